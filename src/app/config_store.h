@@ -1,0 +1,41 @@
+// The per-user configuration file Config.ini. Every write reaches the disk at once
+// (atomically); before a read the file is reloaded when its time stamp changed, so two
+// running copies see each other's writes. A key given without a section belongs to the
+// section "Application".
+#pragma once
+
+#include <QString>
+
+class ConfigStore
+{
+public:
+    // Config.ini under the user's configuration folder, "TKMobil Rarevavuzuve/Config.ini".
+    static QString defaultPath();
+
+    explicit ConfigStore(QString filePath = defaultPath());
+    ~ConfigStore();
+    ConfigStore(const ConfigStore &) = delete;
+    ConfigStore &operator=(const ConfigStore &) = delete;
+
+    QString filePath() const;
+
+    QString readString(const QString &key, const QString &defaultValue = {}) const;
+    QString readString(const QString &section, const QString &key,
+                       const QString &defaultValue) const;
+    // "TRUE", "YES", "Y" / "FALSE", "NO", "N" in any case, otherwise a decimal integer
+    // (non-zero is true); a missing key gives the default.
+    bool readBool(const QString &key, bool defaultValue) const;
+    bool readBool(const QString &section, const QString &key, bool defaultValue) const;
+    int readInt(const QString &section, const QString &key, int defaultValue) const;
+
+    void writeString(const QString &key, const QString &value);
+    void writeString(const QString &section, const QString &key, const QString &value);
+    // Written as "TRUE" or "FALSE".
+    void writeBool(const QString &key, bool value);
+    void writeBool(const QString &section, const QString &key, bool value);
+    void writeInt(const QString &section, const QString &key, int value);
+
+private:
+    struct Impl;
+    Impl *m_impl;
+};

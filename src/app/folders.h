@@ -1,0 +1,12 @@
+// The two shared data folders under the documents folder shared by all users
+// ($TKMOBIL_SHARED_DOCUMENTS when set, else the user's documents folder). Both results
+// end with a separator.
+#pragma once
+
+#include <QString>
+
+QString SharedDocumentsFolder();
+// ".../TKMobil Rarevavuzuve/FWUpdate/"; never created.
+QString FirmwareUpdatesFolder();
+// ".../TKMobil Rarevavuzuve/TransmitterLists/"; created with all missing parents.
+QString TransmitterListsFileFolder();

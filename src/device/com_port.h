@@ -1,0 +1,77 @@
+// The serial port every device exchange runs over, and the three transport helpers built
+// on it. Reads block with the device protocol's timeouts: a Read of N bytes ends when all
+// N arrived, after a gap of more than 2100 ms between bytes (timed from the first byte),
+// or 3000 + 10 * N ms after it began, and returns the count it got.
+//
+// ComPort is a seam: QtComPort drives a real (or pseudo-terminal) port through
+// QSerialPort; tests of pure logic use an in-memory port.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <functional>
+
+class ComPort : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kReadIntervalTimeoutMs = 2100;
+    static constexpr int kReadTotalTimeoutPerByteMs = 10;
+    static constexpr int kReadTotalTimeoutConstantMs = 3000;
+    static constexpr int kWriteTotalTimeoutPerByteMs = 10;
+    static constexpr int kWriteTotalTimeoutConstantMs = 2000;
+
+    explicit ComPort(QObject *parent = nullptr);
+
+    QString portName() const { return m_portName; }
+    // Changes the name used by the next open; an open port whose name differs is closed
+    // and opened again at once under the new name (both signals).
+    void setPortName(const QString &name);
+
+    bool connected() const { return isPortOpen(); }
+    // Opens with exclusive access and the line settings, then emits afterOpen. Does
+    // nothing when already open. Throws TkError when the port cannot be opened.
+    void open();
+    // Only if open: closes, then emits afterClose.
+    void close();
+
+    // Throw TkError when the port is closed or the driver fails; a failing port is closed
+    // (with afterClose) before the error is raised, so a vanished device never spins.
+    int write(const char *data, int len);
+    int read(char *data, int len);
+    int inputCount();
+    int outputCount();
+    void clearBuffers();
+
+Q_SIGNALS:
+    void afterOpen();
+    void afterClose();
+
+protected:
+    virtual bool isPortOpen() const = 0;
+    virtual void openPort(const QString &name) = 0; // throws TkError
+    virtual void closePort() = 0;
+    virtual int writePort(const char *data, int len) = 0;
+    virtual int readPort(char *data, int len) = 0;
+    virtual int inputCountPort() = 0;
+    virtual int outputCountPort() = 0;
+    virtual void clearPort() = 0;
+
+private:
+    QString m_portName = QStringLiteral("COM1");
+};
+
+// Sends the bytes of s with one write, then waits until the output queue is empty.
+int WriteStringToPort(ComPort &port, const QByteArray &s);
+// Sends len bytes with one write and returns at once.
+int WriteBytesToPort(ComPort &port, const char *Buffer, int len);
+
+// The millisecond tick source of BusyWait, as a 32-bit counter that may wrap.
+using TickSource = std::function<std::uint32_t()>;
+TickSource steadyTickSource();
+// Blocks for at least ms milliseconds without handling any event; sleeps in short
+// slices instead of spinning a core. Correct across a wrap of the tick counter.
+void BusyWait(std::uint32_t ms, const TickSource &ticks = steadyTickSource());

@@ -1,0 +1,39 @@
+#include "device/device_types.h"
+
+QString devicePrefix(TDeviceEnum device)
+{
+    switch (device) {
+    case deTX8:
+        return QStringLiteral("TX8");
+    case deRX8:
+        return QStringLiteral("RX8");
+    case deRepeater8:
+        return QStringLiteral("RP8");
+    case deBootloader:
+        return QStringLiteral("Bootloader");
+    case deNone:
+        break;
+    }
+    return QStringLiteral("NONE");
+}
+
+QString firmwareMask(TDeviceEnum device) { return devicePrefix(device) + QStringLiteral("_V0*.hex"); }
+
+QString controllerTargetName(TController controller)
+{
+    switch (controller) {
+    case atxmega32A4U:
+        return QStringLiteral("atxmega32A4U");
+    case atxmega64A4U:
+        return QStringLiteral("atxmega64A4U");
+    case atxmega64A3U:
+        return QStringLiteral("atxmega64A3U");
+    case atxmega128A3U:
+        return QStringLiteral("atxmega128A3U");
+    case atxmega128A1U:
+        return QStringLiteral("atxmega128A1U");
+    case nocontroller:
+        break;
+    }
+    return QStringLiteral("none");
+}
