@@ -122,7 +122,7 @@ void translateWindow(QWidget *window)
         QVariantHash sources = o->property(kSources).toHash();
         for (const TextSlot &slot : slotsOf(o)) {
             const QString text = slot.get(o, slot.index);
-            if (text.isEmpty())
+            if (text.isEmpty() || sources.contains(slot.key))
                 continue;
             sources.insert(slot.key, text);
             slot.set(o, slot.index, tk::tr(text));
