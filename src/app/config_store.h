@@ -1,9 +1,12 @@
 // The per-user configuration file Config.ini. Every write reaches the disk at once
 // (atomically); before a read the file is reloaded when its time stamp changed, so two
 // running copies see each other's writes. A key given without a section belongs to the
-// section "Application".
+// section "Application". A write that cannot reach the disk throws TkError; a file that
+// cannot be read gives the defaults, and is then never overwritten.
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 class ConfigStore
@@ -34,6 +37,8 @@ public:
     void writeBool(const QString &key, bool value);
     void writeBool(const QString &section, const QString &key, bool value);
     void writeInt(const QString &section, const QString &key, int value);
+    // Several keys of one section in a single write, so the file never holds half of them.
+    void writeValues(const QString &section, const QList<QPair<QString, QString>> &values);
 
 private:
     struct Impl;

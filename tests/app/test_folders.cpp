@@ -1,0 +1,49 @@
+#include "app/folders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class FoldersTest : public ::testing::TestWithParam<const char *>
+{
+protected:
+    void SetUp() override { saved = qgetenv("TKMOBIL_SHARED_DOCUMENTS"); }
+    void TearDown() override { qputenv("TKMOBIL_SHARED_DOCUMENTS", saved); }
+    QTemporaryDir dir;
+    QByteArray saved;
+};
+
+// With or without a trailing separator on the shared folder, the results are the same.
+TEST_P(FoldersTest, ListFolderCreatedWithParents_FirmwareFolderNot)
+{
+    qputenv("TKMOBIL_SHARED_DOCUMENTS", (dir.path() + GetParam()).toUtf8());
+    const QString root = dir.path() + "/TKMobil Rarevavuzuve/";
+
+    EXPECT_EQ(FirmwareUpdatesFolder(), root + "FWUpdate/");
+    EXPECT_FALSE(QFileInfo::exists(root));
+
+    EXPECT_EQ(TransmitterListsFileFolder(), root + "TransmitterLists/");
+    EXPECT_TRUE(QFileInfo(root + "TransmitterLists").isDir());
+    EXPECT_FALSE(QFileInfo::exists(root + "FWUpdate"));
+    EXPECT_EQ(TransmitterListsFileFolder(), root + "TransmitterLists/"); // exists already
+}
+
+INSTANTIATE_TEST_SUITE_P(Separators, FoldersTest, ::testing::Values("", "/"));
+
+TEST(Folders, WithoutOverride_UsesDocumentsFolder)
+{
+    const QByteArray saved = qgetenv("TKMOBIL_SHARED_DOCUMENTS");
+    qunsetenv("TKMOBIL_SHARED_DOCUMENTS");
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(SharedDocumentsFolder(), documents);
+    EXPECT_EQ(FirmwareUpdatesFolder(), documents + "/TKMobil Rarevavuzuve/FWUpdate/");
+    if (!saved.isNull())
+        qputenv("TKMOBIL_SHARED_DOCUMENTS", saved);
+}
+
+} // namespace
