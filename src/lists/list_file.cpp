@@ -1,0 +1,248 @@
+#include "lists/list_file.h"
+
+#include "app/tk_error.h"
+#include "app/translate.h"
+#include "lists/code_page.h"
+#include "lists/lists_log.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <nlohmann/json.hpp>
+
+namespace
+{
+
+using json = nlohmann::json;
+
+// Far beyond any receiver's list; keeps a hostile file from exhausting memory.
+constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+constexpr std::size_t kMaxEntries = 1'000'000;
+
+std::string utf8(const QByteArray &ansi)
+{
+    return fromAnsi(ansi).toStdString();
+}
+
+QByteArray ansi(const std::string &utf8Text)
+{
+    return toAnsi(QString::fromStdString(utf8Text));
+}
+
+// nlohmann's messages start with "[json.exception.parse_error.101] ".
+QString jsonMessage(const std::string &what)
+{
+    const auto end = what.find("] ");
+    return QString::fromStdString(end == std::string::npos ? what : what.substr(end + 2));
+}
+
+// Reads a list file as events, keeping only what "Transmitters" holds, so a hostile file
+// costs no more memory than its entries. The first fault stops the parse.
+class ListFileReader
+{
+public:
+    explicit ListFileReader(const QString &filename) : m_filename(filename) {}
+
+    const QString &error() const { return m_error; }
+    TSubscriberList takeEntries() { return std::move(m_entries); }
+
+    bool null() { return value(Kind::Null, {}); }
+    bool boolean(bool v) { return value(Kind::Text, v ? "true" : "false"); }
+    bool number_integer(json::number_integer_t v) { return value(Kind::Text, std::to_string(v)); }
+    bool number_unsigned(json::number_unsigned_t v) { return value(Kind::Text, std::to_string(v)); }
+    // The number as it stands in the file.
+    bool number_float(json::number_float_t, const json::string_t &text)
+    {
+        return value(Kind::Text, text);
+    }
+    bool string(json::string_t &v) { return value(Kind::Text, v); }
+    bool binary(json::binary_t &) { return value(Kind::Null, {}); }
+
+    bool start_object(std::size_t) { return value(Kind::Object, {}) && enter(); }
+    bool start_array(std::size_t) { return value(Kind::Array, {}) && enter(); }
+    bool key(json::string_t &k)
+    {
+        m_key = std::move(k);
+        return true;
+    }
+    bool end_object()
+    {
+        --m_depth;
+        if (m_depth == 2 && m_inElement) {
+            m_inElement = false;
+            m_entries.append(makeSubscriber(ansi(m_id), ansi(m_name)));
+        }
+        return true;
+    }
+    bool end_array()
+    {
+        --m_depth;
+        if (m_depth == 1)
+            m_inTransmitters = false;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &e)
+    {
+        return fail(
+            tk::tr("The file \"%1\" is not valid JSON: %2").arg(m_filename, jsonMessage(e.what())));
+    }
+
+private:
+    enum class Kind { Null, Text, Object, Array };
+    enum class Role { Root, Transmitters, Element, Name, Id, Ignored };
+
+    Role role() const
+    {
+        if (m_depth == 0)
+            return Role::Root;
+        if (m_depth == 1 && m_key == "Transmitters")
+            return Role::Transmitters;
+        if (m_depth == 2 && m_inTransmitters)
+            return Role::Element;
+        if (m_depth == 3 && m_inElement)
+            return m_key == "Name" ? Role::Name : m_key == "ID" ? Role::Id : Role::Ignored;
+        return Role::Ignored;
+    }
+
+    // Called at the start of every value, before a container is entered.
+    bool value(Kind kind, const std::string &text)
+    {
+        switch (role()) {
+        case Role::Root:
+            if (kind != Kind::Object)
+                return fail(tk::tr("The file \"%1\" is not a list of transmitters: its content "
+                                   "is not a JSON object.")
+                                .arg(m_filename));
+            return true;
+        case Role::Transmitters:
+            if (kind != Kind::Array)
+                return fail(tk::tr("The file \"%1\" is not a list of transmitters: "
+                                   "\"Transmitters\" is not an array.")
+                                .arg(m_filename));
+            // A repeated member replaces the earlier one, as in any JSON object.
+            m_entries.clear();
+            m_inTransmitters = true;
+            return true;
+        case Role::Element:
+            if (kind != Kind::Object)
+                return fail(tk::tr("Entry %1 of the list in \"%2\" is not a JSON object.")
+                                .arg(m_entries.count() + 1)
+                                .arg(m_filename));
+            if (std::size_t(m_entries.count()) >= kMaxEntries)
+                return fail(tk::tr("The file \"%1\" holds more than %2 transmitters.")
+                                .arg(m_filename)
+                                .arg(kMaxEntries));
+            m_inElement = true;
+            m_name.clear();
+            m_id.clear();
+            return true;
+        case Role::Name:
+        case Role::Id:
+            if (kind != Kind::Text)
+                return fail(tk::tr("\"%1\" of entry %2 of the list in \"%3\" is not text.")
+                                .arg(QString::fromStdString(m_key))
+                                .arg(m_entries.count() + 1)
+                                .arg(m_filename));
+            (role() == Role::Name ? m_name : m_id) = text;
+            return true;
+        case Role::Ignored:
+            return true;
+        }
+        return true;
+    }
+
+    bool enter()
+    {
+        ++m_depth;
+        return true;
+    }
+
+    bool fail(const QString &message)
+    {
+        m_error = message;
+        return false;
+    }
+
+    QString m_filename;
+    QString m_error;
+    TSubscriberList m_entries;
+    int m_depth = 0; // containers entered and not yet left
+    std::string m_key;
+    bool m_inTransmitters = false;
+    bool m_inElement = false;
+    std::string m_name;
+    std::string m_id;
+};
+
+} // namespace
+
+QString formatListDateTime(const QDateTime &time)
+{
+    const QDateTime utc = time.toUTC();
+    return utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.")) +
+           QString::number(utc.time().msec()) + QLatin1Char('Z');
+}
+
+QByteArray listFileBytes(const TSubscriberList &list, const QString &Info, const QDateTime &savedAt)
+{
+    nlohmann::ordered_json transmitters = nlohmann::ordered_json::array();
+    for (const auto &entry : list) {
+        nlohmann::ordered_json element;
+        element["Name"] = utf8(entry->Name);
+        element["ID"] = utf8(entry->SerialNum);
+        transmitters.push_back(std::move(element));
+    }
+    nlohmann::ordered_json root;
+    root["SuperviserID"] = "";
+    root["UserID"] = "";
+    root["Info"] = Info.toStdString();
+    root["Location"] = "";
+    root["DateTime"] = formatListDateTime(savedAt).toStdString();
+    root["Transmitters"] = std::move(transmitters);
+    return toAnsi(QString::fromStdString(root.dump()));
+}
+
+TSubscriberList parseListFile(const QByteArray &bytes, const QString &filename)
+{
+    if (bytes.trimmed().isEmpty())
+        throw TkError(tk::tr("The file \"%1\" is empty.").arg(filename));
+    // Taken as Windows-1252, a UTF-8 byte-order mark is three stray characters.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        throw TkError(tk::tr("The file \"%1\" is not valid JSON: it begins with a UTF-8 "
+                             "byte-order mark.")
+                          .arg(filename));
+    ListFileReader reader(filename);
+    if (!json::sax_parse(ansiToUtf8(bytes), &reader))
+        throw TkError(reader.error());
+    return reader.takeEntries();
+}
+
+void WriteJson(const TSubscriberList &list, const QString &filename, const QString &Info,
+               const QDateTime &savedAt)
+{
+    const QByteArray bytes = listFileBytes(list, Info, savedAt);
+    QSaveFile file(filename);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        throw TkError(
+            tk::tr("The list could not be saved to \"%1\": %2").arg(filename, file.errorString()));
+    }
+    qCDebug(lcLists) << "saved" << list.count() << "transmitters to" << filename;
+}
+
+void ReadJson(TSubscriberList &list, const QString &filename)
+{
+    QFile file(filename);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw TkError(tk::tr("The list could not be loaded from \"%1\": %2")
+                          .arg(filename, file.errorString()));
+    }
+    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    if (bytes.size() > kMaxFileSize)
+        throw TkError(
+            tk::tr("The file \"%1\" is too large for a list of transmitters.").arg(filename));
+    if (file.error() != QFileDevice::NoError) {
+        throw TkError(tk::tr("The list could not be loaded from \"%1\": %2")
+                          .arg(filename, file.errorString()));
+    }
+    list = parseListFile(bytes, filename);
+    qCDebug(lcLists) << "loaded" << list.count() << "transmitters from" << filename;
+}

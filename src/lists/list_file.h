@@ -1,0 +1,32 @@
+// Transmitter list files: a compact JSON text in Windows-1252 without a byte-order mark.
+//
+//   {"SuperviserID":"","UserID":"","Info":"...","Location":"","DateTime":"...",
+//    "Transmitters":[{"Name":"...","ID":"..."},...]}
+//
+// Only "Transmitters" is read back. A save replaces the file atomically, so a failed save
+// leaves the old file whole. A load parses and checks the whole file before it touches the
+// list, so a failed load leaves the list exactly as it was.
+#pragma once
+
+#include "lists/subscriber.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+// "2025-03-02T09:05:03.7Z": UTC, milliseconds without leading zeros.
+QString formatListDateTime(const QDateTime &time);
+
+// The bytes of a list file.
+QByteArray listFileBytes(const TSubscriberList &list, const QString &Info,
+                         const QDateTime &savedAt);
+// The entries of a list file's bytes; throws TkError (with the file name given for the
+// message) when they are not a list file.
+TSubscriberList parseListFile(const QByteArray &bytes, const QString &filename);
+
+// Throws TkError when the file cannot be written.
+void WriteJson(const TSubscriberList &list, const QString &filename, const QString &Info,
+               const QDateTime &savedAt = QDateTime::currentDateTimeUtc());
+// Replaces the list with the file's entries; throws TkError and leaves the list alone when
+// the file cannot be read or is not a list file.
+void ReadJson(TSubscriberList &list, const QString &filename);

@@ -1,0 +1,255 @@
+#include "app/tk_error.h"
+#include "lists/code_page.h"
+#include "lists/list_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <random>
+#include <sys/resource.h>
+
+namespace
+{
+
+const QDateTime kSavedAt(QDate(2025, 3, 2), QTime(9, 5, 3, 7), Qt::UTC);
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+TSubscriberList listOf(std::initializer_list<std::pair<const char *, const char *>> entries)
+{
+    TSubscriberList list;
+    for (const auto &[name, id] : entries)
+        list.append(makeSubscriber(id, name));
+    return list;
+}
+
+std::vector<std::pair<QByteArray, QByteArray>> contents(const TSubscriberList &list)
+{
+    std::vector<std::pair<QByteArray, QByteArray>> result;
+    for (const auto &entry : list)
+        result.emplace_back(entry->Name, entry->SerialNum);
+    return result;
+}
+
+class ListFileTest : public ::testing::Test
+{
+protected:
+    QString path(const QString &name = QStringLiteral("list.json")) const
+    {
+        return m_dir.filePath(name);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST(ListFileFormat, Save_WritesCompactMembersInOrder)
+{
+    const TSubscriberList list =
+        listOf({{"Hall", "0123456789:ABCD:EF00:FF"}, {"Gate", "0000000000:0000:0000:01"}});
+    EXPECT_EQ(listFileBytes(list, "Tarvesk Mobil Rarevavuzuve", kSavedAt),
+              R"({"SuperviserID":"","UserID":"","Info":"Tarvesk Mobil Rarevavuzuve",)"
+              R"("Location":"","DateTime":"2025-03-02T09:05:03.7Z","Transmitters":[)"
+              R"({"Name":"Hall","ID":"0123456789:ABCD:EF00:FF"},)"
+              R"({"Name":"Gate","ID":"0000000000:0000:0000:01"}]})");
+    EXPECT_TRUE(listFileBytes({}, "", kSavedAt).endsWith(R"("Transmitters":[]})"));
+}
+
+TEST(ListFileFormat, DateTime_IsUtcWithShortMilliseconds)
+{
+    struct Case {
+        QDateTime time;
+        const char *text;
+    };
+    const Case cases[] = {
+        {kSavedAt, "2025-03-02T09:05:03.7Z"},
+        {QDateTime(QDate(2025, 3, 2), QTime(9, 5, 3, 0), Qt::UTC), "2025-03-02T09:05:03.0Z"},
+        {QDateTime(QDate(2025, 3, 2), QTime(9, 5, 3, 70), Qt::UTC), "2025-03-02T09:05:03.70Z"},
+        {QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59, 999), Qt::UTC),
+         "2025-12-31T23:59:59.999Z"},
+        // Local time in Berlin, summer: two hours ahead of UTC.
+        {QDateTime(QDate(2025, 7, 1), QTime(1, 30, 0, 250), QTimeZone("Europe/Berlin")),
+         "2025-06-30T23:30:00.250Z"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(formatListDateTime(c.time), c.text);
+}
+
+TEST(ListFileFormat, Strings_UseShortAndLowerCaseEscapes)
+{
+    struct Case {
+        QByteArray name;
+        const char *json;
+    };
+    const Case cases[] = {
+        {"a\"b\\c/d", R"("a\"b\\c/d")"},
+        {"\b\t\n\f\r", R"("\b\t\n\f\r")"},
+        {QByteArray("\x00\x01\x1f", 3), R"("\u0000\u0001\u001f")"},
+        {"\x7f\xe4\x80", "\"\x7f\xe4\x80\""}, // written as they are, in the code page
+    };
+    for (const Case &c : cases) {
+        TSubscriberList list;
+        list.append(makeSubscriber("0000000000:0000:0000:00", c.name));
+        const QByteArray file = listFileBytes(list, "", kSavedAt);
+        EXPECT_TRUE(file.contains(QByteArray("{\"Name\":") + c.json + ",")) << file.constData();
+        // and they read back to the same name
+        EXPECT_EQ(parseListFile(file, "f").at(0).Name, c.name);
+    }
+}
+
+TEST_F(ListFileTest, NonAsciiNames_RoundTripInWindows1252)
+{
+    const TSubscriberList list = listOf({{"K\xfc"
+                                          "che",
+                                          "0123456789:ABCD:EF00:FF"},
+                                         {"\xe4\xf6\xfc\xdf \x80", "FFFFFFFFFF:FFFF:FFFF:FF"},
+                                         {"", "0000000000:0000:0000:00"}});
+    WriteJson(list, path(), QString::fromUtf8("Büro € 中"), kSavedAt);
+
+    const QByteArray bytes = readAll(path());
+    EXPECT_TRUE(bytes.startsWith("{\"SuperviserID\"")); // no byte-order mark
+    EXPECT_TRUE(bytes.contains("\"Info\":\"B\xfcro \x80 ?\""));
+    EXPECT_TRUE(bytes.contains("\"Name\":\"\xe4\xf6\xfc\xdf \x80\""));
+    EXPECT_FALSE(bytes.contains("\xc3")); // nothing in UTF-8
+
+    TSubscriberList loaded;
+    ReadJson(loaded, path());
+    EXPECT_EQ(contents(loaded), contents(list));
+    for (const auto &entry : loaded)
+        EXPECT_EQ(entry->Status, sOff);
+}
+
+TEST_F(ListFileTest, ValidFiles_LoadWithCoercions)
+{
+    struct Case {
+        const char *json;
+        std::vector<std::pair<QByteArray, QByteArray>> entries; // name, ID
+    };
+    const Case cases[] = {
+        {"{}", {}},
+        {R"({"Transmitters":[]})", {}},
+        {R"({"Transmitters":[{"Name":"A","ID":123}]})", {{"A", "123"}}},
+        {R"({"Transmitters":[{"Name":true,"ID":-5},{"Name":false,"ID":1.50}]})",
+         {{"true", "-5"}, {"false", "1.50"}}},
+        {R"({"Transmitters":[{},{"ID":"X"},{"Name":"N"}]})", {{"", ""}, {"", "X"}, {"N", ""}}},
+        {" {\"Transmitters\" : [ {\"ID\":\"X\",\n\"Name\":\"N\"} ] }\r\n", {{"N", "X"}}},
+        // other members and anything nested elsewhere are ignored
+        {R"({"Info":{"Transmitters":[{"Name":"no"}]},"Transmitters":[{"Name":"A",)"
+         R"("More":{"Name":"no","x":[[]]},"ID":"1"}],"Later":[{"Name":"no"}]})",
+         {{"A", "1"}}},
+        // a repeated member counts once, the last one
+        {R"({"Transmitters":[{"Name":"old"}],"Transmitters":[{"Name":"new"}]})", {{"new", ""}}},
+        // escapes beyond the code page become "?"
+        {R"({"Transmitters":[{"Name":"\u00e4\u4e2d\ud83d\ude00"}]})", {{"\xe4??", ""}}},
+    };
+    for (const Case &c : cases) {
+        writeAll(path(), c.json);
+        TSubscriberList list = listOf({{"before", "0000000000:0000:0000:00"}});
+        ReadJson(list, path());
+        EXPECT_EQ(contents(list), c.entries) << c.json;
+    }
+}
+
+TEST_F(ListFileTest, BadFiles_AreRefusedAndLeaveTheListAsItWas)
+{
+    const QByteArray cases[] = {
+        "",
+        " \r\n\t ",
+        "[]",
+        R"("Transmitters")",
+        R"({"Transmitters":{}})",
+        R"({"Transmitters":null})",
+        R"({"Transmitters":[null]})",
+        R"({"Transmitters":[{"Name":"A"},7]})",
+        R"({"Transmitters":[{"Name":null}]})",
+        R"({"Transmitters":[{"ID":[]}]})",
+        R"({"Transmitters":[{"ID":{}}]})",
+        R"({"Transmitters":[{"Name":"A","ID":"1"},{"Name":"B")", // cut short
+        R"({"Transmitters":[]} x)",
+        "\xef\xbb\xbf{}", // a UTF-8 byte-order mark reads as three characters
+        QByteArrayLiteral("{\"Transmitters\":[{\"Name\":\"A\0\"}]}"),
+    };
+    for (const QByteArray &bytes : cases) {
+        writeAll(path(), bytes);
+        TSubscriberList list = listOf({{"Hall", "0123456789:ABCD:EF00:FF"}});
+        try {
+            ReadJson(list, path());
+            ADD_FAILURE() << "accepted: " << bytes.constData();
+        } catch (const TkError &e) {
+            EXPECT_TRUE(e.message().contains(path())) << e.message().toStdString();
+        }
+        EXPECT_EQ(contents(list), contents(listOf({{"Hall", "0123456789:ABCD:EF00:FF"}})))
+            << bytes.constData();
+    }
+}
+
+TEST_F(ListFileTest, MissingFile_IsRefused)
+{
+    TSubscriberList list = listOf({{"Hall", "0123456789:ABCD:EF00:FF"}});
+    EXPECT_THROW(ReadJson(list, path("missing.json")), TkError);
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_THROW(WriteJson(list, path("no/such/folder.json"), ""), TkError);
+}
+
+TEST_F(ListFileTest, HostileInput_NeverCrashes)
+{
+    const QByteArray valid = listFileBytes(
+        listOf({{"Hall", "0123456789:ABCD:EF00:FF"}, {"Gate", "1"}}), "info", kSavedAt);
+    std::mt19937 random(4711);
+    std::vector<QByteArray> inputs = {
+        QByteArray(1'000'000, '['),
+        QByteArray(500'000, '{') + "\"a\":", "{\"Transmitters\":[" + QByteArray(1'000'000, '[')};
+    for (int i = 0; i < 2000; ++i) {
+        QByteArray mutated = valid;
+        for (int n = 1 + int(random() % 4); n > 0; --n)
+            mutated[int(random() % mutated.size())] = char(random());
+        inputs.push_back(mutated);
+    }
+    for (const QByteArray &bytes : inputs) {
+        try {
+            parseListFile(bytes, "f");
+        } catch (const TkError &) {
+        }
+    }
+}
+
+TEST_F(ListFileTest, FailedSave_LeavesTheOldFileWhole)
+{
+    const TSubscriberList small = listOf({{"Hall", "0123456789:ABCD:EF00:FF"}});
+    WriteJson(small, path(), "old", kSavedAt);
+    const QByteArray before = readAll(path());
+
+    TSubscriberList large;
+    for (int i = 0; i < 1000; ++i)
+        large.append(makeSubscriber("0123456789:ABCD:EF00:FF", "Transmitter"));
+
+    // Let the disk "fill up" after 4 KiB: writes beyond that fail.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limited = old;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    EXPECT_THROW(WriteJson(large, path(), "new", kSavedAt), TkError);
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_EQ(readAll(path()), before);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"list.json"});
+}
