@@ -1,0 +1,33 @@
+// GNU gettext MO catalogues (as msgfmt writes them) read into a hash map at load.
+//
+// The reader trusts nothing in the file: both byte orders are accepted, every offset and
+// length is checked against the file's size, every string must end in its NUL, and a file
+// larger than kMaxFileBytes is not read. A file that fails any check is no catalogue at
+// all, so the program stays English rather than showing half a translation.
+//
+// Plural entries translate by their first form; entries with a context (id "ctx\x04text")
+// are kept under that joined id. The header entry gives the character set of the
+// translations (UTF-8 when it names none).
+#pragma once
+
+#include "app/translate.h"
+
+#include <QHash>
+#include <QString>
+#include <memory>
+
+class MoCatalogue : public tk::Catalogue
+{
+public:
+    static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+
+    // nullptr when the file is missing, unreadable, too large or malformed.
+    static std::shared_ptr<const MoCatalogue> load(const QString &filePath);
+    static std::shared_ptr<const MoCatalogue> fromBytes(const QByteArray &bytes);
+
+    QString lookup(const QByteArray &msgid) const override;
+    qsizetype size() const { return m_translations.size(); }
+
+private:
+    QHash<QByteArray, QString> m_translations;
+};
