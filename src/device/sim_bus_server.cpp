@@ -1,0 +1,134 @@
+#include "device/sim_bus_server.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcSimBus, "tk.device.simbus")
+
+namespace
+{
+
+bool sameDevice(const UsbDeviceInfo &a, const UsbDeviceInfo &b)
+{
+    return a.vid == b.vid && a.pid == b.pid && a.port == b.port;
+}
+
+// The instance part of the device path: the port, so two simulators stay apart.
+QString instanceFor(const QString &port)
+{
+    QString instance = QStringLiteral("SIM");
+    for (QChar c : port)
+        instance += c.isLetterOrNumber() && c.unicode() < 0x80 ? c : QLatin1Char('_');
+    return instance;
+}
+
+} // namespace
+
+SimBusServer::SimBusServer(QObject *parent) : QObject(parent), m_server(new QLocalServer(this))
+{
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &SimBusServer::acceptClients);
+}
+
+bool SimBusServer::listen(const QString &path)
+{
+    QLocalServer::removeServer(path);
+    if (!m_server->listen(path)) {
+        qCWarning(lcSimBus) << "cannot listen at" << path << ":" << m_server->errorString();
+        return false;
+    }
+    qCInfo(lcSimBus) << "listening at" << m_server->fullServerName();
+    return true;
+}
+
+QString SimBusServer::path() const
+{
+    return m_server->fullServerName();
+}
+
+QList<UsbDeviceInfo> SimBusServer::presentDevices() const
+{
+    QList<UsbDeviceInfo> devices;
+    for (const Announced &announced : m_present)
+        devices.append(announced.info);
+    return devices;
+}
+
+void SimBusServer::acceptClients()
+{
+    while (QLocalSocket *client = m_server->nextPendingConnection()) {
+        connect(client, &QLocalSocket::readyRead, this, [this, client] { readLines(client); });
+        connect(client, &QLocalSocket::disconnected, this, [this, client] { clientGone(client); });
+        readLines(client);
+    }
+}
+
+void SimBusServer::readLines(QLocalSocket *client)
+{
+    // A handler may run an event loop in which the client goes away.
+    QPointer<QLocalSocket> alive(client);
+    while (alive && client->canReadLine())
+        handleLine(client, client->readLine(kMaxLineLength + 1).trimmed());
+    if (alive && client->bytesAvailable() > kMaxLineLength) {
+        qCWarning(lcSimBus) << "dropping a client that sends no line ends";
+        client->abort();
+    }
+}
+
+void SimBusServer::handleLine(QLocalSocket *client, const QByteArray &line)
+{
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    UsbDeviceInfo device;
+    const bool wellFormed = fields.size() == 4 && (fields[0] == "add" || fields[0] == "remove") &&
+                            parseUsbId(QString::fromLatin1(fields[1]), &device.vid) &&
+                            parseUsbId(QString::fromLatin1(fields[2]), &device.pid);
+    if (!wellFormed) {
+        qCWarning(lcSimBus) << "ignoring the line" << line;
+        return;
+    }
+    const QString port = QString::fromUtf8(fields[3]);
+    device.port = port == QLatin1String("-") ? QString() : port;
+    device.instance = instanceFor(device.port);
+    if (fields[0] == "add")
+        add(client, device);
+    else
+        remove(device);
+}
+
+void SimBusServer::add(QLocalSocket *client, const UsbDeviceInfo &device)
+{
+    for (const Announced &announced : std::as_const(m_present)) {
+        if (sameDevice(announced.info, device)) {
+            qCInfo(lcSimBus) << "already present:" << device.devicePath();
+            return;
+        }
+    }
+    m_present.append({device, client});
+    Q_EMIT arrived(device);
+}
+
+void SimBusServer::remove(const UsbDeviceInfo &device)
+{
+    for (qsizetype i = 0; i < m_present.size(); ++i) {
+        if (sameDevice(m_present[i].info, device)) {
+            const UsbDeviceInfo removedDevice = m_present.takeAt(i).info;
+            Q_EMIT removed(removedDevice);
+            return;
+        }
+    }
+    qCInfo(lcSimBus) << "not present, not removed:" << device.devicePath();
+}
+
+void SimBusServer::clientGone(QLocalSocket *client)
+{
+    QList<UsbDeviceInfo> orphans;
+    for (const Announced &announced : std::as_const(m_present)) {
+        if (announced.client == client)
+            orphans.append(announced.info);
+    }
+    for (const UsbDeviceInfo &device : orphans)
+        remove(device);
+    client->deleteLater();
+}

@@ -1,0 +1,57 @@
+// The simulated USB bus: simulators announce the devices they play, so the program finds
+// their pseudo-terminals as it finds real ports. It listens on a local (Unix-domain) socket;
+// every client sends lines
+//     add VID PID PORT
+//     remove VID PID PORT
+// VID and PID four hex digits, PORT a device path or "-" for a device without a serial port
+// (a boot loader). A malformed line is logged and skipped; a client that sends more than
+// kMaxLineLength bytes without a line end is dropped. When a client goes away, the devices it
+// announced are removed, as if unplugged.
+#pragma once
+
+#include "device/usb_device_info.h"
+
+#include <QList>
+#include <QObject>
+
+class QLocalServer;
+class QLocalSocket;
+
+class SimBusServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxLineLength = 1024;
+    // The environment variable naming the socket's path.
+    static constexpr char kEnvironmentVariable[] = "TKMOBIL_SIM_BUS";
+
+    explicit SimBusServer(QObject *parent = nullptr);
+
+    // Listens at path (a stale socket file there is replaced); false when that fails.
+    bool listen(const QString &path);
+    QString path() const;
+
+    // The devices announced and not removed, in the order they arrived.
+    QList<UsbDeviceInfo> presentDevices() const;
+
+Q_SIGNALS:
+    void arrived(const UsbDeviceInfo &device);
+    void removed(const UsbDeviceInfo &device);
+
+private:
+    struct Announced {
+        UsbDeviceInfo info;
+        QLocalSocket *client;
+    };
+
+    void acceptClients();
+    void readLines(QLocalSocket *client);
+    void handleLine(QLocalSocket *client, const QByteArray &line);
+    void clientGone(QLocalSocket *client);
+    void add(QLocalSocket *client, const UsbDeviceInfo &device);
+    void remove(const UsbDeviceInfo &device);
+
+    QLocalServer *m_server;
+    QList<Announced> m_present;
+};

@@ -1,0 +1,51 @@
+// The USB notifier: turns the system's device arrivals and removals into the two events the
+// main window handles, OnUSBArrival and OnUSBRemove, each with the device path
+// \\?\USB#VID_vvvv&PID_pppp#instance#{...} as its Port text. Two back ends feed it: udev (a
+// monitor on the usb and tty subsystems) and, when TKMOBIL_SIM_BUS names a path, the
+// simulated USB bus listening there. A back end that cannot start reports nothing; that is
+// not an error. The notifier remembers the serial port of every device it reported, so a
+// removal's path still yields the port (comPortName) after the port has gone.
+#pragma once
+
+#include "device/usb_device_info.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class SimBusServer;
+class UdevUsbWatcher;
+
+class TComponentUSB : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TComponentUSB(QObject *AOwner = nullptr);
+    ~TComponentUSB() override;
+
+    // The serial port of the device with this path, as last reported; empty when unknown.
+    QString comPortName(const QString &devicePath) const;
+    // Devices on the simulated bus now, with their ports; empty without a bus.
+    QList<UsbDeviceInfo> simulatedDevices() const;
+    bool watchesUdev() const;
+    SimBusServer *simBus() const { return m_simBus; }
+
+Q_SIGNALS:
+    void OnUSBArrival(QObject *Sender, const QString &Port);
+    void OnUSBRemove(QObject *Sender, const QString &Port);
+    // An error escaped a handler; the program's default error report shows message.
+    // Nothing is thrown back into the event loop.
+    void handlerFailed(const QString &message);
+
+private:
+    void deviceArrived(const UsbDeviceInfo &device);
+    void deviceRemoved(const UsbDeviceInfo &device);
+    void remember(const UsbDeviceInfo &device);
+    template <typename Raise> void guarded(Raise raise);
+
+    UdevUsbWatcher *m_udev;
+    SimBusServer *m_simBus = nullptr;
+    QHash<QString, QString> m_portOfPath;
+};

@@ -1,0 +1,190 @@
+#include "device/usb_discovery.h"
+
+#include "device/Ucomlister.h"
+#include "device/com_port.h"
+#include "device/connection.h"
+#include "device/uUsb.h"
+#include "device/usb_port_list.h"
+
+#include <QLoggingCategory>
+#include <array>
+
+Q_LOGGING_CATEGORY(lcDiscovery, "tk.device.discovery")
+
+namespace
+{
+
+constexpr int kApplicationVid = 0x1F26;
+constexpr int kBootloaderVid = 0x03EB;
+
+struct ApplicationDevice {
+    int pid;
+    TDeviceEnum device;
+    TController controller;
+};
+
+constexpr std::array kApplicationDevices{
+    ApplicationDevice{0x8003, deRX8, atxmega128A3U},
+    ApplicationDevice{0x8004, deTX8, atxmega64A3U},
+    ApplicationDevice{0x800B, deRepeater8, atxmega64A3U},
+};
+
+// The start-up search tries them in this order and stops at the first that finds a port.
+const std::array kHardwareIdPrefixes{
+    QStringLiteral("USB\\VID_1F26&PID_8003"),
+    QStringLiteral("USB\\VID_1F26&PID_8004"),
+    QStringLiteral("USB\\VID_1F26&PID_800B"),
+};
+
+const ApplicationDevice *applicationDevice(int vid, int pid)
+{
+    if (vid != kApplicationVid)
+        return nullptr;
+    for (const ApplicationDevice &known : kApplicationDevices) {
+        if (known.pid == pid)
+            return &known;
+    }
+    return nullptr;
+}
+
+class BusyCursor
+{
+public:
+    explicit BusyCursor(UsbDiscoveryHooks &hooks) : m_hooks(hooks) { m_hooks.setBusyCursor(true); }
+    ~BusyCursor() { m_hooks.setBusyCursor(false); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+
+private:
+    UsbDiscoveryHooks &m_hooks;
+};
+
+} // namespace
+
+PortSources PortSources::of(const TComponentUSB *usb)
+{
+    return {
+        [usb] { return systemPortList(usb); },
+        [usb](QStringList &list, const QString &prefix) {
+            FindPortsByHardwareId(list, prefix, usb);
+        },
+        [usb](const QString &devicePath) { return GetComPortName(usb, devicePath); },
+        [](std::uint32_t ms) { BusyWait(ms); },
+    };
+}
+
+UsbDiscovery::UsbDiscovery(DeviceConnection &connection, PortList &ComComboBox1,
+                           UsbDiscoveryHooks &hooks, PortSources sources, QObject *parent)
+    : QObject(parent), m_connection(connection), m_portList(ComComboBox1), m_hooks(hooks),
+      m_sources(std::move(sources))
+{
+    StartupTimer.setInterval(kStartupDelayMs);
+    connect(&StartupTimer, &QTimer::timeout, this, &UsbDiscovery::StartupTimerTimer);
+}
+
+void UsbDiscovery::attach(TComponentUSB &usb)
+{
+    connect(&usb, &TComponentUSB::OnUSBArrival, this, &UsbDiscovery::USBArrival);
+    connect(&usb, &TComponentUSB::OnUSBRemove, this, &UsbDiscovery::USBRemove);
+}
+
+void UsbDiscovery::USBArrival(QObject * /*Sender*/, const QString &Portinfo)
+{
+    const int vid = HexValueAfter(QStringLiteral("VID_"), Portinfo);
+    const int pid = HexValueAfter(QStringLiteral("PID_"), Portinfo);
+    if (applicationDevice(vid, pid))
+        applicationArrived(Portinfo, pid);
+    if (vid == kBootloaderVid && (pid == 0x2FE5 || pid == 0x2FE6))
+        bootloaderArrived(pid);
+}
+
+void UsbDiscovery::applicationArrived(const QString &Portinfo, int pid)
+{
+    BusyCursor cursor(m_hooks);
+    m_connection.port().close();
+    // The new port needs a moment to appear in the system's list.
+    m_sources.busyWait(kArrivalSettleMs);
+
+    const QStringList systemPorts = m_sources.systemPorts();
+    QStringList newPorts;
+    NewEntries(systemPorts, m_portList.entries(), newPorts);
+    m_portList.setEntries(systemPorts);
+    if (!newPorts.isEmpty()) {
+        // Several ports can be new (after an empty start-up search all are); the one the
+        // device brought is the right one, and the sorted first only a guess.
+        const QString own = m_sources.comPortName(Portinfo);
+        const qsizetype ownAt = own.isEmpty() ? -1 : newPorts.indexOf(own);
+        connectTo(newPorts.at(ownAt >= 0 ? ownAt : 0));
+    }
+
+    // After the identification, so these values are the ones that stay.
+    const ApplicationDevice &known = *applicationDevice(kApplicationVid, pid);
+    adoptController(known.controller);
+    m_connection.Device = known.device;
+}
+
+void UsbDiscovery::bootloaderArrived(int pid)
+{
+    m_connection.Device = deBootloader;
+    m_connection.setPictures(DevicePictures::none());
+    adoptController(pid == 0x2FE5 ? atxmega64A3U : atxmega128A3U);
+    m_hooks.setBootloaderReady();
+}
+
+void UsbDiscovery::USBRemove(QObject * /*Sender*/, const QString &Portinfo)
+{
+    // Every removal waits, whatever device it concerns.
+    m_sources.busyWait(kRemovalSettleMs);
+    const int vid = HexValueAfter(QStringLiteral("VID_"), Portinfo);
+    const int pid = HexValueAfter(QStringLiteral("PID_"), Portinfo);
+    if (!applicationDevice(vid, pid))
+        return;
+    try {
+        m_connection.Device = deNone;
+        m_connection.Controller = nocontroller;
+        m_connection.setPictures(DevicePictures::closedPort());
+        m_connection.setDeviceLabel(QString());
+        const QString removedPort = m_sources.comPortName(Portinfo);
+        ComPort &port = m_connection.port();
+        if (!removedPort.isEmpty() && removedPort == port.portName())
+            port.close();
+        m_hooks.closeDeviceWindows();
+    } catch (const std::exception &error) {
+        qCWarning(lcDiscovery) << "removal handling stopped:" << error.what();
+    }
+    m_portList.setEntries(m_sources.systemPorts());
+}
+
+void UsbDiscovery::StartupTimerTimer()
+{
+    StartupTimer.stop();
+    m_hooks.CheckAutoUpdate();
+    // The search runs on every start: udev lists present devices reliably (the check for an
+    // old system that could not is always true here).
+    if (m_connection.port().connected())
+        return;
+    QStringList found;
+    for (const QString &prefix : kHardwareIdPrefixes) {
+        m_sources.findPortsByHardwareId(found, prefix);
+        if (!found.isEmpty())
+            break;
+    }
+    m_portList.setEntries(found);
+    if (!found.isEmpty())
+        connectTo(found.first());
+}
+
+void UsbDiscovery::connectTo(const QString &portName)
+{
+    m_portList.setCurrentIndex(m_portList.indexOf(portName));
+    m_connection.port().setPortName(portName);
+    if (m_portList.currentIndex() >= 0)
+        m_connection.ComComboBox1Change();
+}
+
+void UsbDiscovery::adoptController(TController controller)
+{
+    if (m_connection.Controller != controller)
+        m_hooks.closeDeviceWindows();
+    m_connection.Controller = controller;
+}

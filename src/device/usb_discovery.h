@@ -1,0 +1,97 @@
+// The main window's USB handlers without the window: which port to open when a device
+// arrives, what to drop when it leaves, and the one search at program start.
+//
+// USBArrival (a device path from the notifier):
+//   application device (VID 1F26, PID 8003 receiver / 8004 transmitter / 800B repeater):
+//     busy cursor; close the port; wait 500 ms; the ports of the system list that the port
+//     list lacks are new; the port list becomes the system list; if a port is new, select
+//     and connect it (ComComboBox1Change: close, 100 ms, open, identification); then set
+//     Controller and Device by PID, closing the device windows when Controller changes.
+//     The new port chosen is the device's own port when the notifier knows it and it is
+//     among the new ones, else the first new port in sorted order.
+//   boot loader (VID 03EB, PID 2FE5 / 2FE6): Device deBootloader, no picture, Controller
+//     atxmega64A3U / atxmega128A3U (device windows closed when it changes), Bootloader_Ready.
+//   anything else: nothing.
+// USBRemove: wait 800 ms for every removal; for an application device: no device, picture
+//   off, device label emptied, its port closed if it is the open one, device windows
+//   closed (errors there are dropped); then the port list becomes the system list.
+// StartupTimerTimer (once, 2000 ms after start): timer off; CheckAutoUpdate; unless the
+//   port is open, search the present ports by hardware id for a receiver (8003), else a
+//   transmitter (8004), else a repeater (800B); the port list becomes what was found (even
+//   nothing) and the first port found is connected.
+#pragma once
+
+#include "device/device_types.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+
+class DeviceConnection;
+class PortList;
+class TComponentUSB;
+
+// What the handlers ask of the windows. The defaults do nothing.
+class UsbDiscoveryHooks
+{
+public:
+    virtual ~UsbDiscoveryHooks() = default;
+    // Closes the transfer window, the flashing window and the firmware file chooser, in
+    // that order, where shown; a modal one closes once its running handler has returned.
+    virtual void closeDeviceWindows() {}
+    // Sets the flashing window's Bootloader_Ready.
+    virtual void setBootloaderReady() {}
+    // The hourglass while an arrival is handled (true), the default cursor after (false).
+    virtual void setBusyCursor(bool /*busy*/) {}
+    // The automatic program update check; returns when the check has ended.
+    virtual void CheckAutoUpdate() {}
+};
+
+// Where the handlers get their ports and how they wait; tests put in their own.
+struct PortSources {
+    std::function<QStringList()> systemPorts;
+    std::function<void(QStringList &list, const QString &prefix)> findPortsByHardwareId;
+    // The serial port of the device with that path, or empty.
+    std::function<QString(const QString &devicePath)> comPortName;
+    std::function<void(std::uint32_t ms)> busyWait;
+
+    // The present ports and the notifier's memory of device paths (usb may be nullptr).
+    static PortSources of(const TComponentUSB *usb);
+};
+
+class UsbDiscovery : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::uint32_t kArrivalSettleMs = 500;
+    static constexpr std::uint32_t kRemovalSettleMs = 800;
+    static constexpr int kStartupDelayMs = 2000;
+
+    UsbDiscovery(DeviceConnection &connection, PortList &ComComboBox1, UsbDiscoveryHooks &hooks,
+                 PortSources sources, QObject *parent = nullptr);
+
+    // Binds the notifier's OnUSBArrival and OnUSBRemove to the handlers below.
+    void attach(TComponentUSB &usb);
+
+    // Fires once, kStartupDelayMs after the window starts it.
+    QTimer StartupTimer;
+
+    void USBArrival(QObject *Sender, const QString &Portinfo);
+    void USBRemove(QObject *Sender, const QString &Portinfo);
+    void StartupTimerTimer();
+
+private:
+    void applicationArrived(const QString &Portinfo, int pid);
+    void bootloaderArrived(int pid);
+    void connectTo(const QString &portName);
+    // Sets Controller, closing the device windows first when it changes.
+    void adoptController(TController controller);
+
+    DeviceConnection &m_connection;
+    PortList &m_portList;
+    UsbDiscoveryHooks &m_hooks;
+    PortSources m_sources;
+};

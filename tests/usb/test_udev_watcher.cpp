@@ -1,0 +1,143 @@
+// The udev back end of the USB notifier, fed real uevents by umockdev (run under
+// umockdev-wrapper). umockdev.h comes first: GLib's headers clash with Qt's otherwise.
+#include <umockdev.h>
+
+#include "device/Ucomlister.h"
+#include "device/uUsb.h"
+#include "usb_fixtures.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace usbfixtures;
+
+const QString kReceiverPath =
+    QStringLiteral(R"(\\?\USB#VID_1F26&PID_8003#RX0001#{a5dcbf10-6530-11d2-901f-00c04fb951ed})");
+
+class UdevWatcherTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_testbed = umockdev_testbed_new();
+        ASSERT_NE(m_testbed, nullptr);
+    }
+    void TearDown() override { g_object_unref(m_testbed); }
+
+    void add(const QByteArray &description)
+    {
+        GError *error = nullptr;
+        ASSERT_TRUE(umockdev_testbed_add_from_string(m_testbed, description.constData(), &error))
+            << (error ? error->message : "");
+    }
+    // Children first, as the kernel sends them; umockdev's removal itself sends nothing.
+    void unplug(std::initializer_list<const char *> syspaths)
+    {
+        for (const char *syspath : syspaths) {
+            umockdev_testbed_uevent(m_testbed, syspath, "remove");
+            umockdev_testbed_remove_device(m_testbed, syspath);
+        }
+    }
+    void unplugReceiver()
+    {
+        unplug({kReceiverTtySyspath, "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0",
+                kReceiverSyspath});
+    }
+    // Waits for the first event, then a little longer so duplicates would show.
+    static void settle(QSignalSpy &spy)
+    {
+        if (spy.isEmpty())
+            spy.wait(2000);
+        QTest::qWait(100);
+    }
+
+    UMockdevTestbed *m_testbed = nullptr;
+};
+
+TEST_F(UdevWatcherTest, ReceiverArrivalAndRemoval_CarryItsPathAndPort)
+{
+    TComponentUSB usb;
+    ASSERT_TRUE(usb.watchesUdev());
+    QSignalSpy arrivals(&usb, &TComponentUSB::OnUSBArrival);
+    QSignalSpy removals(&usb, &TComponentUSB::OnUSBRemove);
+
+    add(applicationDevice("8003", "RX0001"));
+    settle(arrivals);
+    ASSERT_EQ(arrivals.size(), 1) << "one arrival per device, once its tty is known";
+    EXPECT_EQ(arrivals[0][0].value<QObject *>(), &usb);
+    EXPECT_EQ(arrivals[0][1].toString(), kReceiverPath);
+    EXPECT_EQ(GetComPortName(&usb, kReceiverPath), QStringLiteral("ttyACM0"));
+
+    unplugReceiver();
+    settle(removals);
+    ASSERT_EQ(removals.size(), 1);
+    EXPECT_EQ(removals[0][1].toString(), kReceiverPath);
+    // The handler asks after its wait, when the tty is long gone.
+    EXPECT_EQ(GetComPortName(&usb, kReceiverPath), QStringLiteral("ttyACM0"));
+}
+
+TEST_F(UdevWatcherTest, DeviceWithoutSerialPort_ArrivesOnItsUsbDevice)
+{
+    struct Case {
+        QByteArray description;
+        const char *syspath;
+        QString path;
+    };
+    const Case cases[] = {
+        {bootloader("2fe6"), kBootloaderSyspath,
+         QStringLiteral(R"(\\?\USB#VID_03EB&PID_2FE6#1-3#{a5dcbf10-6530-11d2-901f-00c04fb951ed})")},
+        {bootloader("2fe5"), kBootloaderSyspath,
+         QStringLiteral(R"(\\?\USB#VID_03EB&PID_2FE5#1-3#{a5dcbf10-6530-11d2-901f-00c04fb951ed})")},
+        {kMouse, kMouseSyspath,
+         QStringLiteral(R"(\\?\USB#VID_046D&PID_C52B#1-4#{a5dcbf10-6530-11d2-901f-00c04fb951ed})")},
+    };
+    TComponentUSB usb;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QSignalSpy arrivals(&usb, &TComponentUSB::OnUSBArrival);
+        QSignalSpy removals(&usb, &TComponentUSB::OnUSBRemove);
+        add(c.description);
+        settle(arrivals);
+        ASSERT_EQ(arrivals.size(), 1);
+        EXPECT_EQ(arrivals[0][1].toString(), c.path);
+        EXPECT_TRUE(GetComPortName(&usb, c.path).isEmpty());
+        unplug({c.syspath});
+        settle(removals);
+        ASSERT_EQ(removals.size(), 1);
+        EXPECT_EQ(removals[0][1].toString(), c.path);
+    }
+}
+
+TEST_F(UdevWatcherTest, DevicePresentAtStart_NotAnnouncedButItsRemovalNamesThePort)
+{
+    add(applicationDevice("8003", "RX0001"));
+    TComponentUSB usb;
+    QSignalSpy arrivals(&usb, &TComponentUSB::OnUSBArrival);
+    QSignalSpy removals(&usb, &TComponentUSB::OnUSBRemove);
+    QTest::qWait(200);
+    EXPECT_TRUE(arrivals.isEmpty());
+
+    unplugReceiver();
+    settle(removals);
+    ASSERT_EQ(removals.size(), 1);
+    EXPECT_EQ(removals[0][1].toString(), kReceiverPath);
+    EXPECT_EQ(GetComPortName(&usb, kReceiverPath), QStringLiteral("ttyACM0"));
+}
+
+TEST_F(UdevWatcherTest, PresentPorts_FoundByHardwareIdAndListed)
+{
+    add(applicationDevice("8004", "TX0001"));
+    add(kMouse);
+    QStringList found{QStringLiteral("stale")};
+    FindPortsByHardwareId(found, QStringLiteral("USB\\VID_1F26&PID_8004"), nullptr);
+    EXPECT_EQ(found, QStringList{QStringLiteral("ttyACM0")});
+    FindPortsByHardwareId(found, QStringLiteral("USB\\VID_1F26&PID_8003"), nullptr);
+    EXPECT_TRUE(found.isEmpty());
+    EXPECT_TRUE(systemPortList(nullptr).contains(QStringLiteral("ttyACM0")));
+}
+
+} // namespace
