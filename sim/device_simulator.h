@@ -1,0 +1,152 @@
+// A transmitter, receiver or repeater played on a pseudo-terminal, for tests and for
+// working without hardware. The simulator owns the pty master and answers from its own
+// thread, so a program that blocks on reads of the slave still gets its replies. It
+// paces its bytes at wire speed (115200 bit/s 8N1, 11 520 bytes/s), since a pty ignores
+// the baud rate, and records every byte it receives.
+//
+// Commands answered: "*D" identification line, "*V" version line, "*|" infrared code
+// (transmitter), "*{" set infrared code (transmitter), "*}" reset, "*u" clock (receiver),
+// "*r" / "*s" list of paired transmitters (receiver), "*U" leave for the boot loader.
+//
+// Fault modes make it misbehave the way devices and cables do; each applies to one
+// command letter or to all.
+#pragma once
+
+#include "device/device_types.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace tksim
+{
+
+enum class Fault {
+    None,
+    Silent,     // no reply at all
+    WrongHead,  // the reply starts with "*?" instead of the command's two bytes
+    CutShort,   // only the first `bytes` bytes of the reply are sent
+    NoLineFeed, // a line reply goes without its LF (text is sent, then nothing)
+    Gap,        // a pause of `gapMs` after the first `bytes` bytes of the reply
+    HangUp,     // the pty is closed after the first `bytes` bytes of the reply
+};
+
+struct FaultSpec {
+    Fault kind = Fault::None;
+    int bytes = 0;
+    int gapMs = 0;
+};
+
+// The command letter a fault is keyed on when it applies to every command.
+constexpr char kAnyCommand = 0;
+
+class DeviceSimulator : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kRecordSize = 33;
+    static constexpr int kWireBytesPerSecond = 11520;
+
+    explicit DeviceSimulator(TDeviceEnum kind, QObject *parent = nullptr);
+    ~DeviceSimulator() override;
+    DeviceSimulator(const DeviceSimulator &) = delete;
+    DeviceSimulator &operator=(const DeviceSimulator &) = delete;
+
+    // Opens a fresh pty and starts answering; returns the slave's path (/dev/pts/N).
+    QString start();
+    // Closes the pty (the program sees a hang-up) and stops answering.
+    void stop();
+    bool running() const;
+    QString portPath() const;
+    TDeviceEnum kind() const { return m_kind; }
+
+    // After a firmware update: comes back on a fresh pty with a new version line.
+    // Returns the new port path.
+    QString restartApplication(const QByteArray &versionLine);
+
+    // Device state. Setters are safe while the simulator runs.
+    void setIdentification(const QByteArray &text);
+    QByteArray identification() const;
+    void setVersionLine(const QByteArray &line);
+    QByteArray versionLine() const;
+    // The next `times` version replies are "0000", later ones the real version line.
+    void setVersionZeroTimes(int times);
+    void setInfrared(std::uint8_t code, std::uint8_t enable);
+    std::uint8_t infraredCode() const;
+    std::uint8_t infraredEnable() const;
+    std::uint32_t clockValue() const;
+    // Paired transmitters as raw 33-byte records (identifier 0-9, name 10-25, zeros).
+    void setRecords(const QList<QByteArray> &records);
+    QList<QByteArray> records() const;
+    // N generated records named "Transmitter 1" and up.
+    void setTransmitterCount(int count);
+    static QByteArray makeRecord(const QByteArray &identifier10, const QByteArray &name);
+    int resetCount() const;
+
+    void setFault(char command, FaultSpec fault);
+    void clearFaults();
+    // Sends bytes now, unasked: stale bytes waiting in the program's input queue.
+    void injectBytes(const QByteArray &bytes);
+
+    // Every byte received since start or the last clearReceived().
+    QByteArray received() const;
+    void clearReceived();
+    // Waits until at least `count` bytes have been received; false on timeout.
+    bool waitForReceived(int count, int timeoutMs) const;
+
+Q_SIGNALS:
+    // Emitted from the simulator's thread after "*U", once the pty is closed.
+    void firmwareUpdateRequested();
+
+private:
+    struct Reply {
+        QByteArray bytes;
+        bool isLine = false;
+    };
+
+    void run(int masterFd, int stopFd);
+    bool handleByte(char byte);
+    Reply replyTo(char command);
+    void applyCommand(char command, const QByteArray &payload);
+    // Sends a reply with the fault of its command; false when the line was hung up.
+    bool sendReply(char command, Reply reply);
+    bool sendPaced(const QByteArray &bytes);
+    void closeLine();
+    FaultSpec faultFor(char command) const;
+
+    const TDeviceEnum m_kind;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_receivedChanged;
+
+    // Guarded by m_mutex.
+    QByteArray m_identification;
+    QByteArray m_versionLine = "0122";
+    int m_versionZeroTimes = 0;
+    std::uint8_t m_irCode = 0x0C;
+    std::uint8_t m_irEnable = 0x01;
+    std::uint32_t m_clock = 0;
+    QList<QByteArray> m_records;
+    int m_resetCount = 0;
+    std::map<char, FaultSpec> m_faults;
+    QByteArray m_received;
+    QString m_portPath;
+    QByteArray m_pendingInjection;
+
+    // Used by the simulator's thread only, apart from start and stop.
+    int m_masterFd = -1;
+    int m_slaveFd = -1;
+    int m_wakeFd = -1;
+    std::thread m_thread;
+    std::atomic<bool> m_running{false};
+    QByteArray m_frame;
+};
+
+} // namespace tksim

@@ -1,0 +1,134 @@
+#include "device/com_port.h"
+
+#include "app/tk_error.h"
+#include "app/translate.h"
+#include "device/device_log.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace
+{
+
+// Runs one driver operation of an open port. A driver failure closes the port before the
+// error goes on to the caller: a vanished device must not be polled again and again.
+template <typename Operation> int guarded(ComPort &port, Operation &&operation)
+{
+    if (!port.connected())
+        throw TkError(tk::tr("The serial port %1 is not open.").arg(port.portName()));
+    try {
+        return operation();
+    } catch (const TkError &error) {
+        qCWarning(lcDevice) << "port" << port.portName() << "failed:" << error.message();
+        port.close();
+        throw;
+    }
+}
+
+} // namespace
+
+ComPort::ComPort(QObject *parent) : QObject(parent) {}
+
+void ComPort::setPortName(const QString &name)
+{
+    if (name == m_portName)
+        return;
+    m_portName = name;
+    if (isPortOpen()) {
+        close();
+        open();
+    }
+}
+
+void ComPort::open()
+{
+    if (isPortOpen())
+        return;
+    openPort(m_portName);
+    qCDebug(lcDevice) << "opened" << m_portName;
+    Q_EMIT afterOpen();
+}
+
+void ComPort::close()
+{
+    if (!isPortOpen())
+        return;
+    closePort();
+    qCDebug(lcDevice) << "closed" << m_portName;
+    Q_EMIT afterClose();
+}
+
+int ComPort::write(const char *data, int len)
+{
+    const int written = guarded(*this, [&] { return writePort(data, len); });
+    qCDebug(lcDevice).noquote() << ">>" << QByteArray(data, written).toHex(' ');
+    return written;
+}
+
+int ComPort::read(char *data, int len)
+{
+    const int got = guarded(*this, [&] { return readPort(data, len); });
+    qCDebug(lcDevice).noquote() << "<<" << QByteArray(data, got).toHex(' ')
+                                << QStringLiteral("(%1 of %2)").arg(got).arg(len);
+    return got;
+}
+
+int ComPort::inputCount()
+{
+    return guarded(*this, [&] { return inputCountPort(); });
+}
+
+int ComPort::outputCount()
+{
+    return guarded(*this, [&] { return outputCountPort(); });
+}
+
+void ComPort::clearBuffers()
+{
+    guarded(*this, [&] {
+        clearPort();
+        return 0;
+    });
+}
+
+int WriteStringToPort(ComPort &port, const QByteArray &s)
+{
+    const int written = port.write(s.constData(), int(s.size()));
+    // The output queue of a device that stops taking data would never drain: give up
+    // after the time a write of these bytes may take at most.
+    const std::uint32_t limit =
+        ComPort::kWriteTotalTimeoutConstantMs + ComPort::kWriteTotalTimeoutPerByteMs * s.size();
+    const TickSource ticks = steadyTickSource();
+    const std::uint32_t start = ticks();
+    while (port.outputCount() > 0) {
+        if (std::uint32_t(ticks() - start) >= limit)
+            throw TkError(tk::tr("The device on %1 does not take data.").arg(port.portName()));
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return written;
+}
+
+int WriteBytesToPort(ComPort &port, const char *Buffer, int len)
+{
+    return port.write(Buffer, len);
+}
+
+TickSource steadyTickSource()
+{
+    return [] {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        return std::uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    };
+}
+
+void BusyWait(std::uint32_t ms, const TickSource &ticks)
+{
+    if (ms == 0)
+        return;
+    // Slices of at most 10 ms keep the wait honest when the tick source jumps, and cost
+    // almost no processor time compared with polling the counter.
+    constexpr std::uint32_t kSliceMs = 10;
+    const std::uint32_t start = ticks();
+    for (std::uint32_t elapsed = 0; elapsed < ms; elapsed = ticks() - start)
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms - elapsed, kSliceMs)));
+}

@@ -1,0 +1,190 @@
+#include "device/qt_com_port.h"
+
+#include "app/tk_error.h"
+#include "app/translate.h"
+#include "device/device_log.h"
+
+#include <QElapsedTimer>
+#include <sys/ioctl.h>
+#include <termios.h>
+
+namespace
+{
+
+class OperationScope
+{
+public:
+    explicit OperationScope(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~OperationScope() { m_flag = false; }
+    OperationScope(const OperationScope &) = delete;
+    OperationScope &operator=(const OperationScope &) = delete;
+
+private:
+    bool &m_flag;
+};
+
+bool isDeviceGone(QSerialPort::SerialPortError error)
+{
+    return error == QSerialPort::ReadError || error == QSerialPort::ResourceError ||
+           error == QSerialPort::WriteError;
+}
+
+} // namespace
+
+QtComPort::QtComPort(QObject *parent) : ComPort(parent)
+{
+    connect(&m_serial, &QSerialPort::errorOccurred, this, &QtComPort::onErrorOccurred);
+}
+
+QtComPort::~QtComPort()
+{
+    // No signals from a dying port: their receivers may be gone already.
+    m_serial.close();
+}
+
+bool QtComPort::isPortOpen() const
+{
+    return m_serial.isOpen();
+}
+
+void QtComPort::openPort(const QString &name)
+{
+    m_gone = false;
+    m_serial.setPortName(name);
+    m_serial.setBaudRate(QSerialPort::Baud115200);
+    m_serial.setDataBits(QSerialPort::Data8);
+    m_serial.setParity(QSerialPort::NoParity);
+    m_serial.setStopBits(QSerialPort::OneStop);
+    m_serial.setFlowControl(QSerialPort::NoFlowControl);
+    // QSerialPort locks the device, which gives the exclusive access.
+    if (!m_serial.open(QIODevice::ReadWrite)) {
+        const QString reason = m_serial.errorString();
+        m_serial.clearError();
+        throw TkError(tk::tr("The serial port %1 cannot be opened: %2").arg(name, reason));
+    }
+    // A pseudo-terminal has no modem lines; the port stays usable without them.
+    if (!m_serial.setDataTerminalReady(false) || !m_serial.setRequestToSend(false))
+        m_serial.clearError();
+}
+
+void QtComPort::closePort()
+{
+    m_serial.close();
+    m_serial.clearError();
+    m_gone = false;
+}
+
+int QtComPort::writePort(const char *data, int len)
+{
+    OperationScope scope(m_inOperation);
+    throwIfGone();
+    const qint64 queued = m_serial.write(data, len);
+    if (queued < 0)
+        fail(tk::tr("Writing to %1 failed: %2"));
+    const int timeoutMs = kWriteTotalTimeoutConstantMs + kWriteTotalTimeoutPerByteMs * len;
+    QElapsedTimer clock;
+    clock.start();
+    while (m_serial.bytesToWrite() > 0) {
+        const int left = timeoutMs - int(clock.elapsed());
+        if (left <= 0)
+            break;
+        if (!m_serial.waitForBytesWritten(left)) {
+            throwIfGone();
+            if (m_serial.error() != QSerialPort::TimeoutError &&
+                m_serial.error() != QSerialPort::NoError)
+                fail(tk::tr("Writing to %1 failed: %2"));
+            m_serial.clearError();
+        }
+    }
+    throwIfGone();
+    return len - int(m_serial.bytesToWrite());
+}
+
+int QtComPort::readPort(char *data, int len)
+{
+    OperationScope scope(m_inOperation);
+    throwIfGone();
+    const qint64 totalMs = kReadTotalTimeoutConstantMs + qint64(kReadTotalTimeoutPerByteMs) * len;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastByteAt = -1;
+    int got = 0;
+    while (got < len) {
+        const qint64 n = m_serial.read(data + got, len - got);
+        if (n < 0)
+            fail(tk::tr("Reading from %1 failed: %2"));
+        if (n > 0) {
+            got += int(n);
+            lastByteAt = clock.elapsed();
+            continue;
+        }
+        qint64 waitMs = totalMs - clock.elapsed();
+        if (lastByteAt >= 0)
+            waitMs = std::min(waitMs, lastByteAt + kReadIntervalTimeoutMs - clock.elapsed());
+        if (waitMs <= 0)
+            break;
+        if (!m_serial.waitForReadyRead(int(waitMs))) {
+            throwIfGone();
+            if (m_serial.error() != QSerialPort::TimeoutError &&
+                m_serial.error() != QSerialPort::NoError)
+                fail(tk::tr("Reading from %1 failed: %2"));
+            m_serial.clearError();
+        }
+    }
+    return got;
+}
+
+int QtComPort::inputCountPort()
+{
+    throwIfGone();
+    // Bytes still in the driver plus those Qt has taken from it already.
+    int pending = 0;
+    if (::ioctl(int(m_serial.handle()), FIONREAD, &pending) < 0)
+        fail(tk::tr("Reading from %1 failed: %2"));
+    return pending + int(m_serial.bytesAvailable());
+}
+
+int QtComPort::outputCountPort()
+{
+    throwIfGone();
+    int pending = 0;
+    if (::ioctl(int(m_serial.handle()), TIOCOUTQ, &pending) < 0)
+        fail(tk::tr("Writing to %1 failed: %2"));
+    return pending + int(m_serial.bytesToWrite());
+}
+
+void QtComPort::clearPort()
+{
+    throwIfGone();
+    if (!m_serial.clear(QSerialPort::AllDirections))
+        fail(tk::tr("Clearing the buffers of %1 failed: %2"));
+}
+
+void QtComPort::onErrorOccurred(QSerialPort::SerialPortError error)
+{
+    if (!isDeviceGone(error) || m_gone || !m_serial.isOpen())
+        return;
+    m_gone = true;
+    qCWarning(lcDevice) << "device on" << portName() << "is gone:" << m_serial.errorString();
+    if (m_inOperation)
+        return; // the running operation throws, and ComPort closes the port
+    // Reported from the event loop: close at once, or Qt repeats the error endlessly.
+    try {
+        close();
+    } catch (const std::exception &closeError) {
+        qCWarning(lcDevice) << "closing after the error failed:" << closeError.what();
+    }
+}
+
+void QtComPort::fail(const QString &what)
+{
+    const QString reason = m_serial.errorString();
+    m_serial.clearError();
+    throw TkError(what.arg(portName(), reason));
+}
+
+void QtComPort::throwIfGone()
+{
+    if (m_gone)
+        throw TkError(tk::tr("The device on %1 is gone.").arg(portName()));
+}
