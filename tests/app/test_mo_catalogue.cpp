@@ -241,3 +241,23 @@ TEST_F(LanguageBinding, DamagedCatalogue_LeavesEnglish)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(ShippedCatalogues, GermanTranslatesAndEnglishKeepsTheIds)
+{
+    const QString bin = qEnvironmentVariable("TK_BIN_DIR");
+    const char *const reset = "Reset all Settings?\n\r(The pairing of transmitter(s) with "
+                              "Receiver(s) remains unaffected.)";
+    tk::bindLanguage(bin, "de");
+    EXPECT_EQ(tk::tr("&Close"), QString::fromUtf8("S&chließen"));
+    EXPECT_TRUE(tk::tr(reset).startsWith("Alle Einstellungen")) << tk::tr(reset).toStdString();
+    EXPECT_TRUE(tk::tr(reset).contains("\n\r("));
+    tk::bindLanguage(bin, "en");
+    EXPECT_EQ(tk::tr("&Close"), "&Close");
+    EXPECT_EQ(tk::tr(reset), reset);
+    tk::setCatalogue(nullptr);
+}
+
+} // namespace
