@@ -2,6 +2,7 @@
 #include "app/mo_catalogue.h"
 #include "app/translate.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -247,7 +248,9 @@ namespace
 
 TEST(ShippedCatalogues, GermanTranslatesAndEnglishKeepsTheIds)
 {
-    const QString bin = qEnvironmentVariable("TK_BIN_DIR");
+    // ctest names the program folder; run by hand, the test sits beside it.
+    const QString bin =
+        qEnvironmentVariable("TK_BIN_DIR", QCoreApplication::applicationDirPath() + "/../bin");
     const char *const reset = "Reset all Settings?\n\r(The pairing of transmitter(s) with "
                               "Receiver(s) remains unaffected.)";
     tk::bindLanguage(bin, "de");
