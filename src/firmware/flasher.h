@@ -1,0 +1,102 @@
+// The external flasher dfu-programmer: where it is, which version it is, the command lines
+// of the three steps in its dialect, and how a write's output is judged.
+//
+// Version 0.7 and later take the command lines
+//   "<flasher>" <target> flash --force --suppress-bootloader-mem --suppress-validation "<H>"
+//   "<flasher>" <target> flash --force --eeprom --suppress-validation "<E>"
+//   "<flasher>" <target> launch --no-reset
+// and print " Success" after a write that worked. The 0.6 series (Debian 12 ships 0.6.1)
+// knows neither --force nor launch: the application write is "erase" followed by
+// "flash --suppress-bootloader-mem --suppress-validation H", the EEPROM write is
+// "flash-eeprom --suppress-validation E", the start is "start". It never prints
+// "Success": a flash that worked ends with "<n> bytes used (<p>%)" and exit code 0, an
+// erase that worked prints nothing; failures print "dfu-programmer: ..." lines, an error
+// text or its usage, and exit non-zero.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+enum class FlasherDialect {
+    Current, // 0.7 and later, and any flasher whose version we cannot read
+    Legacy06,
+};
+
+enum class FlasherStep { WriteApplication, WriteEeprom, StartApplication };
+
+// One run of the flasher: what QProcess starts and the line the monitor log shows.
+struct FlasherCommand {
+    QString program;
+    QStringList arguments;
+    QString displayLine;
+
+    bool operator==(const FlasherCommand &) const = default;
+};
+
+// The dfu-programmer in the firmware folder when there is one, else the one on PATH;
+// empty when there is none.
+QString locateFlasher(const QString &firmwareFolder);
+
+// The dialect of a flasher from its --version text ("dfu-programmer 0.6.1").
+FlasherDialect dialectFromVersionText(const QString &versionText);
+
+// The runs of one step, in order (the 0.6 application write takes two).
+QList<FlasherCommand> flasherCommands(const QString &program, FlasherDialect dialect,
+                                      FlasherStep step, const QString &target,
+                                      const QString &file = {});
+
+// 0.7 and later: the output of the writes shows " Success" (with the space).
+bool currentOutputShowsSuccess(const QString &output);
+// 0.6: whether one run worked, from its output and exit code. A flash must also report
+// the bytes it used.
+bool legacyRunSucceeded(const QStringList &arguments, const QString &output, int exitCode);
+
+// A flasher that has been found and has answered --version.
+class Flasher
+{
+public:
+    static constexpr int kVersionTimeoutMs = 5000;
+
+    // Finds the flasher and runs it with --version, so a missing or broken flasher shows
+    // before the device leaves its application. Throws TkError (translated) when there is
+    // none, it cannot be started or it does not answer.
+    static Flasher probe(const QString &firmwareFolder);
+
+    Flasher(QString program, QString versionText);
+
+    const QString &program() const { return m_program; }
+    const QString &versionText() const { return m_versionText; }
+    FlasherDialect dialect() const { return m_dialect; }
+
+    QList<FlasherCommand> commands(FlasherStep step, const QString &target,
+                                   const QString &file = {}) const
+    {
+        return flasherCommands(m_program, m_dialect, step, target, file);
+    }
+
+private:
+    QString m_program;
+    QString m_versionText;
+    FlasherDialect m_dialect;
+};
+
+// Cuts the flasher's output, as it arrives in chunks of any size, into the pieces the
+// monitor log appends: each piece either continues the log's last line or starts a new
+// one, where the flasher started a new line. Carriage returns are dropped.
+class FlasherOutputSplitter
+{
+public:
+    struct Piece {
+        QString text;
+        bool startsOnNewLine = false;
+        bool operator==(const Piece &) const = default;
+    };
+
+    // A new run: its first output starts a new line of the log.
+    void reset() { m_atLineStart = true; }
+    QList<Piece> split(QString chunk);
+
+private:
+    bool m_atLineStart = true;
+};

@@ -1,0 +1,37 @@
+// A firmware folder and a configuration file in a temporary directory.
+#pragma once
+
+#include "app/config_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+class FirmwareFolderTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir m_root;
+    QString m_folder = m_root.path() + QStringLiteral("/FWUpdate/");
+    ConfigStore m_config{m_root.path() + QStringLiteral("/Config.ini")};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        ASSERT_TRUE(QDir().mkpath(m_folder));
+    }
+
+    QString put(const QString &name, const QByteArray &content = {})
+    {
+        QFile file(m_folder + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+        file.write(content);
+        return file.fileName();
+    }
+};
+
+// A small valid image: one data record and the end record.
+inline QByteArray validHex()
+{
+    return ":10000000000102030405060708090A0B0C0D0E0F78\n:00000001FF\n";
+}
