@@ -1,0 +1,101 @@
+#include "app/single_instance.h"
+
+#include "app/app_log.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace
+{
+
+const QByteArray kRaiseRequest = "raise\n";
+
+QString keyFor(const QString &programPath)
+{
+    const QString path = QFileInfo(programPath).absoluteFilePath().toLower();
+    const QByteArray hash = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256);
+    return QStringLiteral("tkmobil-") + QString::fromLatin1(hash.toHex().left(16));
+}
+
+QString runtimeFolder()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? QDir::tempPath() : runtime;
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString &programPath, QObject *parent)
+    : QObject(parent), m_key(keyFor(programPath)), m_folder(runtimeFolder())
+{
+}
+
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::claim()
+{
+    m_lock = std::make_unique<QLockFile>(QDir(m_folder).filePath(m_key + ".lock"));
+    // Never stale by age: the first copy may run for days. A crashed copy is still
+    // recognised, because the process named in the lock file is gone.
+    m_lock->setStaleLockTime(0);
+    if (m_lock->tryLock(0)) {
+        listen();
+        return true;
+    }
+    if (m_lock->error() != QLockFile::LockFailedError) {
+        // No lock can be made here at all: rather run than refuse to start.
+        qCWarning(lcApp) << "single-instance lock unavailable in" << m_folder;
+        return true;
+    }
+    askFirstCopyToRaise();
+    return false;
+}
+
+void SingleInstance::listen()
+{
+    const QString name = QDir(m_folder).filePath(m_key + ".socket");
+    // Holding the lock, any socket file left is a crashed copy's.
+    QLocalServer::removeServer(name);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(name)) {
+        qCWarning(lcApp) << "cannot listen for other copies:" << m_server->errorString();
+        return;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                if (socket->readAll().startsWith(kRaiseRequest.trimmed()))
+                    Q_EMIT raiseRequested();
+                socket->disconnectFromServer();
+            });
+        }
+    });
+}
+
+void SingleInstance::askFirstCopyToRaise()
+{
+    const QString name = QDir(m_folder).filePath(m_key + ".socket");
+    // The first copy may hold the lock but not listen yet: try again for a while.
+    const QDeadlineTimer deadline(kConnectTimeoutMs);
+    while (!deadline.hasExpired()) {
+        QLocalSocket socket;
+        socket.connectToServer(name);
+        if (socket.waitForConnected(200)) {
+            socket.write(kRaiseRequest);
+            socket.waitForBytesWritten(500);
+            socket.disconnectFromServer();
+            return;
+        }
+        QThread::msleep(50);
+    }
+    qCWarning(lcApp) << "the running copy did not answer";
+}
