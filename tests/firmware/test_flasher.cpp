@@ -1,0 +1,289 @@
+#include "firmware/flasher.h"
+#include "firmware/intel_hex.h"
+
+#include "app/tk_error.h"
+#include "firmware_fixture.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace
+{
+
+const QString kProgram = QStringLiteral("/fw/dfu-programmer");
+const QString kImage = QStringLiteral("/fw/TX8_V01.35.hex");
+const QString kEeprom = QStringLiteral("/fw/TX8_V01.35.eep");
+
+struct CommandCase {
+    FlasherDialect dialect;
+    FlasherStep step;
+    QString file;
+    QStringList displayLines;
+};
+
+class FlasherCommandTest : public ::testing::TestWithParam<CommandCase>
+{
+};
+
+TEST_P(FlasherCommandTest, BuildsTheDialectsCommandLines)
+{
+    const CommandCase &c = GetParam();
+    const QList<FlasherCommand> commands =
+        flasherCommands(kProgram, c.dialect, c.step, "atxmega64A3U", c.file);
+    QStringList lines;
+    for (const FlasherCommand &command : commands) {
+        lines.append(command.displayLine);
+        EXPECT_EQ(command.program, kProgram);
+        // What QProcess is given is the display line without its quotes.
+        QStringList shown = QProcess::splitCommand(command.displayLine);
+        EXPECT_EQ(shown.takeFirst(), kProgram);
+        EXPECT_EQ(shown, command.arguments);
+    }
+    EXPECT_EQ(lines, c.displayLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FlasherCommandTest,
+    ::testing::Values(
+        CommandCase{FlasherDialect::Current,
+                    FlasherStep::WriteApplication,
+                    kImage,
+                    {"\"/fw/dfu-programmer\" atxmega64A3U flash --force --suppress-bootloader-mem "
+                     "--suppress-validation \"/fw/TX8_V01.35.hex\""}},
+        CommandCase{FlasherDialect::Current,
+                    FlasherStep::WriteEeprom,
+                    kEeprom,
+                    {"\"/fw/dfu-programmer\" atxmega64A3U flash --force --eeprom "
+                     "--suppress-validation \"/fw/TX8_V01.35.eep\""}},
+        CommandCase{FlasherDialect::Current,
+                    FlasherStep::StartApplication,
+                    {},
+                    {"\"/fw/dfu-programmer\" atxmega64A3U launch --no-reset"}},
+        CommandCase{FlasherDialect::Legacy06,
+                    FlasherStep::WriteApplication,
+                    kImage,
+                    {"\"/fw/dfu-programmer\" atxmega64A3U erase",
+                     "\"/fw/dfu-programmer\" atxmega64A3U flash --suppress-bootloader-mem "
+                     "--suppress-validation \"/fw/TX8_V01.35.hex\""}},
+        CommandCase{FlasherDialect::Legacy06,
+                    FlasherStep::WriteEeprom,
+                    kEeprom,
+                    {"\"/fw/dfu-programmer\" atxmega64A3U flash-eeprom --suppress-validation "
+                     "\"/fw/TX8_V01.35.eep\""}},
+        CommandCase{FlasherDialect::Legacy06,
+                    FlasherStep::StartApplication,
+                    {},
+                    {"\"/fw/dfu-programmer\" atxmega64A3U start"}}));
+
+TEST(FlasherVersion, DialectFromVersionText)
+{
+    EXPECT_EQ(dialectFromVersionText("dfu-programmer 0.6.1"), FlasherDialect::Legacy06);
+    EXPECT_EQ(dialectFromVersionText("dfu-programmer 0.7.2"), FlasherDialect::Current);
+    EXPECT_EQ(dialectFromVersionText("dfu-programmer 1.0.0"), FlasherDialect::Current);
+    EXPECT_EQ(dialectFromVersionText("something else"), FlasherDialect::Current);
+}
+
+QString recorded(const char *name)
+{
+    QFile file(qEnvironmentVariable("TK_SOURCE_DIR") + "/tests/firmware/transcripts/" + name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return QString::fromLocal8Bit(file.readAll());
+}
+
+struct TranscriptCase {
+    const char *scenario;
+    QStringList arguments;
+    QString output;
+    int exitCode;
+    bool succeeded;
+};
+
+class LegacyJudgeTest : public ::testing::TestWithParam<TranscriptCase>
+{
+};
+
+TEST_P(LegacyJudgeTest, JudgesTheRun)
+{
+    const TranscriptCase &c = GetParam();
+    EXPECT_EQ(legacyRunSucceeded(c.arguments, c.output, c.exitCode), c.succeeded);
+}
+
+const QStringList kFlash{"atxmega64A3U", "flash", "--suppress-bootloader-mem",
+                         "--suppress-validation", "/fw/TX8_V01.35.hex"};
+const QStringList kErase{"atxmega64A3U", "erase"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Transcripts, LegacyJudgeTest,
+    ::testing::Values(
+        TranscriptCase{"FlashWorked", kFlash, "3354 bytes used (5.46%)\n", 0, true},
+        TranscriptCase{"EraseWorked", kErase, "", 0, true},
+        TranscriptCase{"NoDevice", kFlash, recorded("legacy_no_device.txt"), 1, false},
+        TranscriptCase{"LineNotAccepted", kFlash, recorded("legacy_usage.txt"), 1, false},
+        TranscriptCase{"FlashSilent", kFlash, "", 0, false},
+        TranscriptCase{"FlashErrorText", kFlash, "Error while flashing.\n", 0, false},
+        TranscriptCase{"NonZeroExit", kFlash, "3354 bytes used (5.46%)\n", 1, false},
+        TranscriptCase{"Crashed", kFlash, "3354 bytes used (5.46%)\n", -1, false}),
+    [](const auto &info) { return std::string(info.param.scenario); });
+
+TEST(CurrentJudge, NeedsTheSpaceBeforeSuccess)
+{
+    EXPECT_TRUE(currentOutputShowsSuccess("[>>>>>>]  Success\n"));
+    EXPECT_FALSE(currentOutputShowsSuccess("Programming...\nSuccess\n"));
+    EXPECT_FALSE(currentOutputShowsSuccess("Success"));
+}
+
+// Chunks as QProcess hands them over, and the log lines they must give.
+struct SplitCase {
+    const char *scenario;
+    QStringList chunks;
+    QStringList lines;
+};
+
+class OutputSplitterTest : public ::testing::TestWithParam<SplitCase>
+{
+};
+
+TEST_P(OutputSplitterTest, KeepsLinesInOrder)
+{
+    QStringList log{"Writing ROM."};
+    FlasherOutputSplitter splitter;
+    for (const QString &chunk : GetParam().chunks)
+        for (const auto &piece : splitter.split(chunk)) {
+            if (piece.startsOnNewLine)
+                log.append(piece.text);
+            else
+                log.last() += piece.text;
+        }
+    EXPECT_EQ(log.mid(1), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, OutputSplitterTest,
+    ::testing::Values(SplitCase{"WholeLines", {"one\ntwo\n"}, {"one", "two"}},
+                      SplitCase{"LineCutAcrossChunks",
+                                {"Progr", "amming\n[>>", ">>]  Success\n"},
+                                {"Programming", "[>>>>]  Success"}},
+                      SplitCase{"BreakAtChunkStart", {"one", "\ntwo"}, {"one", "two"}},
+                      SplitCase{"EmptyLineKept", {"one\n", "\n", "two"}, {"one", "", "two"}},
+                      SplitCase{"CarriageReturnsDropped", {"one\r\ntwo\r", "\n"}, {"one", "two"}},
+                      SplitCase{"NoFinalBreak", {"one"}, {"one"}}),
+    [](const auto &info) { return std::string(info.param.scenario); });
+
+struct HexCase {
+    const char *scenario;
+    QByteArray content;
+    const char *problemContains; // nullptr: valid
+};
+
+class IntelHexTest : public ::testing::TestWithParam<HexCase>
+{
+};
+
+TEST_P(IntelHexTest, ChecksTheImage)
+{
+    const HexCase &c = GetParam();
+    const QString problem = intelHexProblem(c.content);
+    if (!c.problemContains)
+        EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+    else
+        EXPECT_TRUE(problem.contains(c.problemContains)) << problem.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, IntelHexTest,
+    ::testing::Values(
+        HexCase{"Valid", validHex(), nullptr},
+        HexCase{"CrLfAndAddressRecords", ":020000040000FA\r\n:0100000055AA\r\n\r\n:00000001FF\r\n",
+                nullptr},
+        HexCase{"BadChecksum", ":10000000000102030405060708090A0B0C0D0E0F79\n:00000001FF\n",
+                "line 1 has a wrong checksum"},
+        HexCase{"NoEndRecord", ":10000000000102030405060708090A0B0C0D0E0F78\n",
+                "end record is missing"},
+        HexCase{"Empty", "", "end record is missing"},
+        HexCase{"OnlyEndRecord", ":00000001FF\n", "no data"},
+        HexCase{"NotHex", "hello\n:00000001FF\n", "line 1 does not start with ':'"},
+        HexCase{"OddDigits", ":0100000055A\n:00000001FF\n", "line 1 is not a record"},
+        HexCase{"CountMismatch", ":0200000055A9\n:00000001FF\n", "line 1 has a byte count"},
+        HexCase{"UnknownType", ":0100000655A4\n:00000001FF\n", "line 1 has an unknown record"},
+        HexCase{"TextAfterEnd", ":0100000055AA\n:00000001FF\n:0100000055AA\n",
+                "line 3 follows the end record"}),
+    [](const auto &info) { return std::string(info.param.scenario); });
+
+TEST(IntelHexFile, MissingOrFolderIsRefused)
+{
+    QTemporaryDir dir;
+    EXPECT_TRUE(intelHexFileProblem(dir.path() + "/absent.hex").contains("does not exist"));
+    EXPECT_TRUE(intelHexFileProblem(dir.path()).contains("does not exist"));
+    EXPECT_THROW(requireIntelHexFile(dir.path() + "/absent.hex"), TkError);
+}
+
+class FlasherProbeTest : public FirmwareFolderTest
+{
+};
+
+TEST_F(FlasherProbeTest, LocalFlasherPreferredAndItsVersionRead)
+{
+    const QString script = put("dfu-programmer", "#!/bin/sh\necho 'dfu-programmer 0.6.1' >&2\n"
+                                                 "exit 1\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const Flasher flasher = Flasher::probe(m_folder);
+    EXPECT_EQ(flasher.program(), script);
+    EXPECT_EQ(flasher.versionText(), "dfu-programmer 0.6.1");
+    EXPECT_EQ(flasher.dialect(), FlasherDialect::Legacy06);
+}
+
+TEST_F(FlasherProbeTest, MissingOrBrokenFlasher_Throws)
+{
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", m_root.path().toUtf8());
+    EXPECT_THROW(Flasher::probe(m_folder), TkError) << "none anywhere";
+    // Executable, but no program the system can start.
+    const QString broken = put("dfu-programmer", "\x7f"
+                                                 "ELF garbage");
+    QFile::setPermissions(broken, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    try {
+        Flasher::probe(m_folder);
+        ADD_FAILURE() << "a broken flasher was accepted";
+    } catch (const TkError &e) {
+        EXPECT_TRUE(e.message().contains("could not be started")) << e.message().toStdString();
+    }
+    qputenv("PATH", path);
+}
+
+// The installed 0.6 flasher parses every line we give it: with no device attached it
+// answers "no device present"; a line it did not accept would print its usage.
+TEST(InstalledLegacyFlasher, AcceptsOurCommandLines)
+{
+    const QString program = QStandardPaths::findExecutable("dfu-programmer");
+    if (program.isEmpty())
+        GTEST_SKIP() << "dfu-programmer is not installed";
+    QProcess version;
+    version.setProcessChannelMode(QProcess::MergedChannels);
+    version.start(program, {"--version"});
+    ASSERT_TRUE(version.waitForFinished(5000));
+    if (dialectFromVersionText(QString::fromLocal8Bit(version.readAll())) !=
+        FlasherDialect::Legacy06)
+        GTEST_SKIP() << "the installed flasher is not of the 0.6 series";
+
+    for (const char *target :
+         {"atxmega32A4U", "atxmega64A4U", "atxmega64A3U", "atxmega128A3U", "atxmega128A1U"}) {
+        for (FlasherStep step : {FlasherStep::WriteApplication, FlasherStep::WriteEeprom,
+                                 FlasherStep::StartApplication}) {
+            const QString file = step == FlasherStep::StartApplication ? QString() : kImage;
+            for (const FlasherCommand &command :
+                 flasherCommands(program, FlasherDialect::Legacy06, step, target, file)) {
+                QProcess run;
+                run.setProcessChannelMode(QProcess::MergedChannels);
+                run.start(command.program, command.arguments);
+                ASSERT_TRUE(run.waitForFinished(10000));
+                const QString output = QString::fromLocal8Bit(run.readAll());
+                EXPECT_TRUE(output.contains("no device present") && !output.contains("Usage"))
+                    << command.displayLine.toStdString() << "\n"
+                    << output.toStdString();
+            }
+        }
+    }
+}
+
+} // namespace
