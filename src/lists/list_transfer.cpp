@@ -1,0 +1,136 @@
+#include "lists/list_transfer.h"
+
+#include "app/tk_error.h"
+#include "app/translate.h"
+#include "device/com_port.h"
+#include "lists/code_page.h"
+#include "lists/lists_log.h"
+
+#include <QCoreApplication>
+#include <QScopeGuard>
+#include <algorithm>
+#include <thread>
+
+namespace
+{
+
+const QByteArray kReadCommand = QByteArrayLiteral("*r");
+const QByteArray kWriteCommand = QByteArrayLiteral("*s");
+
+void processEventsBriefly()
+{
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Waits for `count` input bytes while the program's events go on. False after the time
+// limit; throws TkError when the port closes meanwhile, even if it opens again.
+bool waitForInput(ComPort &port, int count, const ListReadOptions &options)
+{
+    bool closed = false;
+    const QMetaObject::Connection watch =
+        QObject::connect(&port, &ComPort::afterClose, [&closed] { closed = true; });
+    const auto disconnect = qScopeGuard([&watch] { QObject::disconnect(watch); });
+    const auto deadline = std::chrono::steady_clock::now() + options.countWait;
+    const auto &pump = options.processEvents ? options.processEvents : processEventsBriefly;
+    while (true) {
+        if (closed || !port.connected())
+            throw TkError(tk::tr("The receiver was disconnected while its list was read."));
+        if (port.inputCount() >= count)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        pump();
+    }
+}
+
+ListReadResult readRecords(ComPort &port, TSubscriberList &list, int count, int recordSize)
+{
+    if (count > 0 && recordSize < kMinRecordSize) {
+        qCWarning(lcLists) << "receiver announced records of" << recordSize << "bytes";
+        return ListReadResult::Incomplete;
+    }
+    QByteArray buffer(recordSize, '\0');
+    for (int i = 0; i < count; ++i) {
+        const int got = port.read(buffer.data(), recordSize);
+        if (got < recordSize) {
+            qCWarning(lcLists) << "record" << i + 1 << "of" << count << "arrived short:" << got
+                               << "of" << recordSize << "bytes";
+            return ListReadResult::Incomplete;
+        }
+        ListRecord record{};
+        std::copy_n(buffer.constData(), std::min(recordSize, kListRecordSize), record.begin());
+        list.append(SubscriberFromRecord(record));
+    }
+    return ListReadResult::Read;
+}
+
+} // namespace
+
+ListReadResult readReceiverList(ComPort &port, TSubscriberList &list,
+                                const ListReadOptions &options)
+{
+    try {
+        port.clearBuffers();
+        WriteStringToPort(port, kReadCommand);
+        BusyWait(ListReadOptions::kReplyDelayMs);
+        char head[2] = {};
+        if (port.read(head, 2) != 2 || QByteArrayView(head, 2) != kReadCommand)
+            return ListReadResult::NoReply;
+        if (!waitForInput(port, 2, options))
+            return ListReadResult::NoReply;
+        unsigned char sizes[2] = {};
+        if (port.read(reinterpret_cast<char *>(sizes), 2) != 2)
+            return ListReadResult::NoReply;
+        const ListReadResult result = readRecords(port, list, sizes[0], sizes[1]);
+        qCInfo(lcLists) << "read" << list.count() << "of" << sizes[0] << "transmitters";
+        return result;
+    } catch (const TkError &error) {
+        qCWarning(lcLists) << "list read ended:" << error.message();
+        return ListReadResult::Interrupted;
+    }
+}
+
+QByteArray receiverListPayload(const TSubscriberList &list)
+{
+    if (list.count() > kMaxReceiverEntries) {
+        throw TkError(tk::tr("A receiver holds at most %1 transmitters, but the list has %2. "
+                             "Delete some before writing the list to the receiver.")
+                          .arg(kMaxReceiverEntries)
+                          .arg(list.count()));
+    }
+    QByteArray payload;
+    payload.reserve(2 + list.count() * kListRecordSize);
+    payload.append(char(list.count()));
+    payload.append(char(kListRecordSize));
+    for (int i = 0; i < list.count(); ++i) {
+        const TSubscriberData &entry = list.at(i);
+        try {
+            const ListRecord record = RecordFromSubscriber(entry);
+            payload.append(record.data(), kListRecordSize);
+        } catch (const TkError &) {
+            throw TkError(tk::tr("Transmitter %1 \"%2\" has the ID \"%3\", which is not a valid "
+                                 "transmitter ID. Nothing was written to the receiver.")
+                              .arg(i + 1)
+                              .arg(fromAnsi(entry.Name), fromAnsi(entry.SerialNum)));
+        }
+    }
+    return payload;
+}
+
+ListSendResult sendReceiverList(ComPort &port, const TSubscriberList &list)
+{
+    const QByteArray payload = receiverListPayload(list);
+    try {
+        port.clearBuffers();
+        WriteStringToPort(port, kWriteCommand);
+        WriteBytesToPort(port, payload.constData(), 2);
+        for (qsizetype at = 2; at < payload.size(); at += kListRecordSize)
+            WriteBytesToPort(port, payload.constData() + at, kListRecordSize);
+        qCInfo(lcLists) << "wrote" << list.count() << "transmitters";
+        return ListSendResult::Sent;
+    } catch (const TkError &error) {
+        qCWarning(lcLists) << "list write ended:" << error.message();
+        return ListSendResult::PortFailed;
+    }
+}

@@ -1,0 +1,282 @@
+// The list exchanges on an in-memory port: replies of every shape, and the guards.
+#include "app/dialog_service.h"
+#include "app/tk_error.h"
+#include "device/memory_com_port.h"
+#include "lists/receiver_list.h"
+
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::_;
+using ::testing::Return;
+
+namespace
+{
+
+QByteArray record(int size, char idByte, const QByteArray &name)
+{
+    QByteArray bytes(size, '\x55'); // filler beyond the name shows what is ignored
+    bytes.replace(0, 10, QByteArray(10, idByte));
+    bytes.replace(10, 16, name.leftJustified(16, '\0'));
+    return bytes;
+}
+
+QByteArray listReply(int count, int size, const QByteArray &records)
+{
+    return QByteArray("*r") + char(count) + char(size) + records;
+}
+
+class MockDialogs : public DialogService
+{
+public:
+    MOCK_METHOD(int, showMessage, (MessageKind, const QString &, int, MessagePlacement),
+                (override));
+};
+
+class TransferTest : public ::testing::Test
+{
+protected:
+    TransferTest()
+    {
+        m_port.setPortName("mem");
+        m_port.open();
+    }
+
+    // The receiver answers "*r" with `reply`.
+    void answerRead(const QByteArray &reply)
+    {
+        m_port.setResponder(
+            [reply](const QByteArray &written) { return written == "*r" ? reply : QByteArray(); });
+    }
+
+    void fillList(int count, const QByteArray &id = "0123456789:ABCD:EF00:FF")
+    {
+        for (int i = 0; i < count; ++i)
+            m_list.SubscriberList.append(makeSubscriber(id, "T" + QByteArray::number(i)));
+    }
+
+    QByteArrayList names() const
+    {
+        QByteArrayList result;
+        for (const auto &entry : m_list.SubscriberList)
+            result << entry->Name;
+        return result;
+    }
+
+    MemoryComPort m_port;
+    TDeviceEnum m_device = deRX8;
+    ReceiverList m_list{m_port, [this] { return m_device; }};
+    ListReadOptions m_fast{std::chrono::milliseconds(100), {}};
+};
+
+} // namespace
+
+TEST_F(TransferTest, ReplyShapes_GiveTheirEntries)
+{
+    struct Case {
+        const char *what;
+        QByteArray reply;
+        ListReadResult result;
+        QByteArrayList names;
+    };
+    const Case cases[] = {
+        {"no entries", listReply(0, 33, {}), ListReadResult::Read, {}},
+        {"wrong head", "*x", ListReadResult::NoReply, {}},
+        {"silence", {}, ListReadResult::NoReply, {}},
+        {"head only", "*r", ListReadResult::NoReply, {}},
+        {"three records",
+         listReply(3, 33, record(33, 1, "Hall") + record(33, 2, "") + record(33, 3, "Gate")),
+         ListReadResult::Read,
+         {"Hall", "", "Gate"}},
+        {"longer records: first 33 bytes",
+         listReply(2, 40, record(40, 1, "Hall") + record(40, 2, "ABCDEFGHIJKLMNOP")),
+         ListReadResult::Read,
+         {"Hall", "ABCDEFGHIJKLMNOP"}},
+        {"records of 26 bytes",
+         listReply(1, 26, record(26, 1, "Hall")),
+         ListReadResult::Read,
+         {"Hall"}},
+        {"records too short for a name",
+         listReply(1, 25, record(25, 1, "Hall")),
+         ListReadResult::Incomplete,
+         {}},
+        {"last record cut short",
+         listReply(3, 33, record(33, 1, "Hall") + record(33, 2, "Gate") + "0123456789"),
+         ListReadResult::Incomplete,
+         {"Hall", "Gate"}},
+        {"count announced, records missing", listReply(2, 33, {}), ListReadResult::Incomplete, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fillList(2); // a read replaces what was there
+        m_port.clearWritten();
+        answerRead(c.reply);
+        EXPECT_EQ(m_list.GetCallerList(m_fast), c.result);
+        EXPECT_EQ(names(), c.names);
+        EXPECT_EQ(m_port.written(), "*r");
+    }
+}
+
+TEST_F(TransferTest, Read_DecodesIdentifiersAndKeepsTheLastRead)
+{
+    answerRead(listReply(
+        1, 33, QByteArray::fromHex("0123456789ABCDEF00FF") + "Hall" + QByteArray(19, '\0')));
+    ASSERT_EQ(m_list.GetCallerList(m_fast), ListReadResult::Read);
+    ASSERT_EQ(m_list.SubscriberList.count(), 1);
+    EXPECT_EQ(m_list.SubscriberList.at(0).SerialNum, "0123456789:ABCD:EF00:FF");
+    EXPECT_EQ(m_list.SubscriberList.at(0).Status, sOff);
+
+    m_list.SubscriberList.at(0).Name = "edited";
+    ASSERT_TRUE(m_list.lastRead().has_value());
+    EXPECT_EQ(m_list.lastRead()->at(0).Name, "Hall");
+
+    QTemporaryDir dir;
+    const QString backup = m_list.backupLastRead("RX8", QDateTime::currentDateTime(), dir.path());
+    EXPECT_TRUE(QFile::exists(backup));
+
+    answerRead("*x"); // a failed read leaves nothing to back up
+    m_list.GetCallerList(m_fast);
+    EXPECT_FALSE(m_list.lastRead().has_value());
+    EXPECT_EQ(m_list.backupLastRead("RX8", QDateTime::currentDateTime(), dir.path()), "");
+}
+
+TEST_F(TransferTest, PortClosingWhileWaitingForTheCount_InterruptsTheRead)
+{
+    answerRead("*r");
+    for (bool reopen : {false, true}) {
+        fillList(1);
+        ListReadOptions options;
+        options.processEvents = [&] {
+            m_port.close();
+            if (reopen)
+                m_port.open(); // another device on the same port is no answer either
+        };
+        EXPECT_EQ(m_list.GetCallerList(options), ListReadResult::Interrupted);
+        EXPECT_TRUE(m_list.SubscriberList.isEmpty());
+        m_port.open();
+    }
+}
+
+TEST_F(TransferTest, ReadWhileCloningOrReading_SendsNothing)
+{
+    fillList(2);
+    m_list.Cloning = true;
+    EXPECT_EQ(m_list.GetCallerList(m_fast), ListReadResult::Skipped);
+    EXPECT_EQ(m_port.written(), "");
+    EXPECT_EQ(m_port.clearCount(), 0);
+    EXPECT_EQ(m_list.SubscriberList.count(), 2);
+    m_list.Cloning = false;
+
+    // A read started while another waits for its count is skipped, and so is a write.
+    answerRead("*r");
+    ListReadResult nested{};
+    ListSendResult nestedSend{};
+    ListReadOptions options = m_fast;
+    options.processEvents = [&] {
+        nested = m_list.GetCallerList(m_fast);
+        nestedSend = m_list.SendCallerList();
+        m_port.feed(QByteArray("\x00\x21", 2));
+    };
+    EXPECT_EQ(m_list.GetCallerList(options), ListReadResult::Read);
+    EXPECT_EQ(nested, ListReadResult::Skipped);
+    EXPECT_EQ(nestedSend, ListSendResult::Busy);
+    EXPECT_EQ(m_port.written(), "*r");
+}
+
+TEST_F(TransferTest, ListsThatCannotBeWritten_SendNothing)
+{
+    struct Case {
+        const char *what;
+        std::function<void(TSubscriberList &)> fill;
+        const char *mentions;
+    };
+    const Case cases[] = {
+        {"identifier not hexadecimal",
+         [](TSubscriberList &list) {
+             list.append(makeSubscriber("0123456789:ABCD:EF00:FF", "Hall"));
+             list.append(makeSubscriber("Kitchen 12", "Gate"));
+             list.append(makeSubscriber("0123456789:ABCD:EF00:FF", "Door"));
+         },
+         "Transmitter 2 \"Gate\" has the ID \"Kitchen 12\""},
+        {"more than 255 entries",
+         [](TSubscriberList &list) {
+             for (int i = 0; i < 256; ++i)
+                 list.append(makeSubscriber("0123456789:ABCD:EF00:FF", "T"));
+         },
+         "at most 255 transmitters, but the list has 256"},
+    };
+    MockDialogs dialogs;
+    EXPECT_CALL(dialogs, showMessage).Times(0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearSubscriberlist(m_list.SubscriberList);
+        c.fill(m_list.SubscriberList);
+        try {
+            m_list.SendCallerList();
+            ADD_FAILURE() << "sent";
+        } catch (const TkError &e) {
+            EXPECT_TRUE(e.message().contains(c.mentions)) << e.message().toStdString();
+        }
+        EXPECT_THROW(m_list.CloneList(dialogs), TkError);
+        EXPECT_FALSE(m_list.Cloning);
+        EXPECT_EQ(m_port.written(), "");
+        EXPECT_EQ(m_port.clearCount(), 0);
+    }
+}
+
+TEST_F(TransferTest, WriteWithoutReceiver_SendsNothing)
+{
+    fillList(1);
+    m_device = deTX8;
+    EXPECT_EQ(m_list.SendCallerList(), ListSendResult::NoReceiver);
+    m_device = deRX8;
+    m_port.close();
+    EXPECT_EQ(m_list.SendCallerList(), ListSendResult::PortFailed);
+    EXPECT_EQ(m_port.written(), "");
+}
+
+TEST_F(TransferTest, Clone_AsksAndWritesOnlyOnOk)
+{
+    const QString question = "1. Please remove the source receiver.\n\r2. Now connect the "
+                             "destination receiver to the PC and close this window with OK "
+                             "button.";
+    struct Case {
+        int answer;
+        ListSendResult result;
+        QByteArray written;
+    };
+    const Case cases[] = {
+        {mbOK, ListSendResult::Sent, QByteArray("*s\x01\x21", 4)},
+        {mbCancel, ListSendResult::Cancelled, ""},
+        {mbNone, ListSendResult::Cancelled, ""},
+    };
+    fillList(1);
+    for (const Case &c : cases) {
+        m_port.clearWritten();
+        MockDialogs dialogs;
+        EXPECT_CALL(dialogs, showMessage(MessageKind::Information, question, mbOK | mbCancel, _))
+            .WillOnce([&](auto...) {
+                // The destination receiver connects: its page asks for the list.
+                EXPECT_TRUE(m_list.Cloning);
+                EXPECT_EQ(m_list.GetCallerList(m_fast), ListReadResult::Skipped);
+                return c.answer;
+            });
+        EXPECT_EQ(m_list.CloneList(dialogs), c.result);
+        EXPECT_FALSE(m_list.Cloning);
+        EXPECT_EQ(m_port.written().left(4), c.written);
+        EXPECT_EQ(m_list.SubscriberList.count(), 1);
+    }
+}
+
+TEST_F(TransferTest, CloneWithNoDevice_ClearsCloning)
+{
+    fillList(1);
+    MockDialogs dialogs;
+    EXPECT_CALL(dialogs, showMessage).WillOnce([&](auto...) {
+        m_port.close(); // the source is gone, no destination came
+        return mbOK;
+    });
+    EXPECT_EQ(m_list.CloneList(dialogs), ListSendResult::PortFailed);
+    EXPECT_FALSE(m_list.Cloning);
+}
