@@ -27,6 +27,7 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 
 class ComPort;
 
@@ -42,6 +43,8 @@ public:
     virtual bool queryFirmwareCatalogue(TDeviceEnum /*device*/) { return false; }
     // Reset, step 3: empty the firmware file list.
     virtual void clearFirmwareFiles() {}
+    // Reset, step 4: empty the information text, "Version:" on the receiver page.
+    virtual void resetDevicePageTexts() {}
     // Step 12 and reset step 7: choose and fill the device page.
     virtual void refreshDeviceView() {}
 };
@@ -107,6 +110,13 @@ Q_SIGNALS:
     void firmwareUpdateEnabledChanged(bool enabled);
 
 private:
+    void identify();
+    void readVersion();
+    // Reads a line byte by byte up to its LF, at most kReplyBufferSize - 1 characters;
+    // an empty read ends it too. Calls grew after each byte.
+    QByteArray readLine(const std::function<void(const QByteArray &)> &grew = {});
+    void recognise();
+
     ComPort &m_port;
     ConnectionHooks &m_hooks;
     DevicePictures m_pictures;

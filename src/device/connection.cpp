@@ -1,0 +1,238 @@
+#include "device/connection.h"
+
+#include "app/tk_error.h"
+#include "app/translate.h"
+#include "device/com_port.h"
+#include "device/device_log.h"
+
+namespace
+{
+
+constexpr int kReplyWaitMs = 50;
+constexpr int kPortChoiceWaitMs = 100;
+constexpr int kReconnectWaitMs = 500;
+constexpr int kReconnectIntervalMs = 1000;
+
+bool readHead(ComPort &port, char letter)
+{
+    char head[2] = {};
+    return port.read(head, 2) == 2 && head[0] == '*' && head[1] == letter;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    throw TkError(tk::tr("The device reported an invalid firmware version."));
+}
+
+class FlagScope
+{
+public:
+    explicit FlagScope(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~FlagScope() { m_flag = false; }
+    FlagScope(const FlagScope &) = delete;
+    FlagScope &operator=(const FlagScope &) = delete;
+
+private:
+    bool &m_flag;
+};
+
+} // namespace
+
+DeviceConnection::DeviceConnection(ComPort &port, ConnectionHooks &hooks, QObject *parent)
+    : QObject(parent), m_port(port), m_hooks(hooks)
+{
+    ReconnectionTimer.setInterval(kReconnectIntervalMs);
+    connect(&m_port, &ComPort::afterOpen, this, &DeviceConnection::ComPortAfterOpen);
+    connect(&m_port, &ComPort::afterClose, this, &DeviceConnection::ComPortAfterClose);
+    connect(&ReconnectionTimer, &QTimer::timeout, this, &DeviceConnection::ReconnectionTimerTimer);
+}
+
+void DeviceConnection::setPictures(const DevicePictures &pictures)
+{
+    if (pictures == m_pictures)
+        return;
+    m_pictures = pictures;
+    Q_EMIT picturesChanged();
+}
+
+void DeviceConnection::setDeviceLabel(const QString &text)
+{
+    if (text == m_deviceLabel)
+        return;
+    m_deviceLabel = text;
+    Q_EMIT deviceLabelChanged(text);
+}
+
+void DeviceConnection::setVersionLabel(const QString &text)
+{
+    if (text == m_versionLabel)
+        return;
+    m_versionLabel = text;
+    Q_EMIT versionLabelChanged(text);
+}
+
+void DeviceConnection::setProgressVisible(bool visible)
+{
+    if (visible == m_progressVisible)
+        return;
+    m_progressVisible = visible;
+    Q_EMIT progressVisibleChanged(visible);
+}
+
+void DeviceConnection::setFirmwareUpdateEnabled(bool enabled)
+{
+    if (enabled == m_firmwareUpdateEnabled)
+        return;
+    m_firmwareUpdateEnabled = enabled;
+    Q_EMIT firmwareUpdateEnabledChanged(enabled);
+}
+
+void DeviceConnection::ComPortAfterOpen()
+{
+    DeviceString.clear();
+    setProgressVisible(true);
+    if (Communication)
+        return; // an identification is under way; it hides the indicator when it ends
+    {
+        FlagScope busy(Communication);
+        try {
+            setDeviceLabel(QString());
+            setVersionLabel(tk::tr("not connected"));
+            identify();
+            readVersion();
+        } catch (const std::exception &error) {
+            qCWarning(lcDevice) << "identification failed:" << error.what();
+            setDeviceLabel(QString());
+            setVersionLabel(tk::tr("not connected"));
+        }
+    }
+    recognise();
+    setFirmwareUpdateEnabled(m_hooks.queryFirmwareCatalogue(Device));
+    m_hooks.refreshDeviceView();
+    setProgressVisible(false);
+}
+
+void DeviceConnection::identify()
+{
+    m_port.clearBuffers();
+    WriteStringToPort(m_port, "*D");
+    BusyWait(kReplyWaitMs);
+    if (!readHead(m_port, 'D'))
+        return; // no identification text; the version is read all the same
+    DeviceString = readLine([this](const QByteArray &text) {
+        DeviceString = text;
+        setDeviceLabel(QString::fromLatin1(text));
+    });
+}
+
+void DeviceConnection::readVersion()
+{
+    m_port.clearBuffers();
+    WriteStringToPort(m_port, "*V");
+    if (!readHead(m_port, 'V')) {
+        try {
+            m_port.close();
+        } catch (const std::exception &error) {
+            qCWarning(lcDevice) << "closing after a missing version failed:" << error.what();
+            setDeviceLabel(QString());
+            setVersionLabel(tk::tr("not connected"));
+        }
+        return;
+    }
+    // Position 0 is not used; 1 is the major number, 2 and 3 the minor number.
+    const QByteArray line = readLine();
+    if (line.size() < 4)
+        throw TkError(tk::tr("The device reported an invalid firmware version."));
+    const int major = hexDigit(line.at(1));
+    const int minor = hexDigit(line.at(2)) * 16 + hexDigit(line.at(3));
+    Version_Major = std::int16_t(major);
+    Version_Minor = std::uint8_t(minor);
+    setVersionLabel(QStringLiteral("V%1.%2").arg(Version_Major).arg(Version_Minor));
+    if (Version_Major == 0 && Version_Minor == 0) {
+        // The device is not ready yet: try again shortly.
+        m_port.close();
+        setVersionLabel(tk::tr("reconnecting"));
+        ReconnectionTimer.start();
+    }
+}
+
+QByteArray DeviceConnection::readLine(const std::function<void(const QByteArray &)> &grew)
+{
+    // The reply buffer holds the line with its LF; a device that never ends the line, or
+    // falls silent, must not hold the window forever.
+    QByteArray line;
+    while (line.size() < kReplyBufferSize - 1) {
+        char byte = 0;
+        if (m_port.read(&byte, 1) == 0 || byte == '\n')
+            break;
+        line.append(byte);
+        if (grew)
+            grew(line);
+    }
+    return line;
+}
+
+void DeviceConnection::recognise()
+{
+    const QByteArray text = DeviceString.toUpper();
+    if (text.contains("TARVESK MOBIL TX")) {
+        Device = deTX8;
+        Controller = atxmega64A3U;
+        setPictures({.tx = true, .off = false});
+        m_hooks.readTransmitterIRCode();
+    } else if (text.contains("TARVESK MOBIL RX")) {
+        Device = deRX8;
+        Controller = atxmega128A3U;
+        if (Version_Minor < 34)
+            setPictures({.rx = true, .off = false});
+        else
+            setPictures({.newRx = true, .off = false});
+    } else if (text.contains("TARVESK MOBIL REPEATER")) {
+        Device = deRepeater8;
+        Controller = atxmega128A3U;
+        setPictures({.repeater = true, .off = false});
+    } else {
+        Device = deNone;
+        Controller = nocontroller;
+        setPictures(DevicePictures::closedPort());
+    }
+}
+
+void DeviceConnection::ComPortAfterClose()
+{
+    setVersionLabel(tk::tr("not connected"));
+    Device = deNone;
+    m_hooks.clearFirmwareFiles();
+    m_hooks.resetDevicePageTexts();
+    setDeviceLabel(QString());
+    setPictures(DevicePictures::closedPort());
+    Controller = nocontroller;
+    m_hooks.refreshDeviceView();
+    setFirmwareUpdateEnabled(false);
+    setProgressVisible(false);
+}
+
+void DeviceConnection::ComComboBox1Change()
+{
+    try {
+        m_port.close();
+        setVersionLabel(tk::tr("connecting..."));
+        BusyWait(kPortChoiceWaitMs);
+        m_port.open();
+    } catch (const std::exception &error) {
+        qCInfo(lcDevice) << "connecting to" << m_port.portName() << "failed:" << error.what();
+    }
+}
+
+void DeviceConnection::ReconnectionTimerTimer()
+{
+    ReconnectionTimer.stop();
+    BusyWait(kReconnectWaitMs);
+    m_port.open();
+}
