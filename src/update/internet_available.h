@@ -1,0 +1,6 @@
+// Whether the computer has a network connection, as the system's network information
+// reports it. Nothing is dialled: where no report is available, a connection is assumed
+// and the transfer itself finds out.
+#pragma once
+
+bool InternetAvailable();

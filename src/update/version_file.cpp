@@ -1,0 +1,58 @@
+#include "update/version_file.h"
+
+#include "app/ini_file.h"
+#include "app/tk_error.h"
+
+namespace
+{
+
+const QString kSection = QStringLiteral("info");
+
+} // namespace
+
+VersionInfo readVersionFile(const QString &filePath)
+{
+    const IniFile ini = IniFile::load(filePath, kVersionFileMaxBytes);
+    return VersionInfo{
+        ini.profileString(kSection, QStringLiteral("Version")),
+        ini.profileString(kSection, QStringLiteral("Filename")),
+        ini.profileString(kSection, QStringLiteral("FileStamp")),
+        ini.profileString(kSection, QStringLiteral("SHA256")),
+    };
+}
+
+QString readInstalledStamp(const QString &filePath)
+{
+    try {
+        const QString stamp = readVersionFile(filePath).fileStamp;
+        if (stampToDateTime(stamp))
+            return stamp;
+    } catch (const TkError &) {
+        // Missing or unreadable: treated as the oldest release below.
+    }
+    return kNoInstalledStamp;
+}
+
+bool isStampText(const QString &stamp)
+{
+    if (stamp.isEmpty())
+        return false;
+    for (const QChar c : stamp) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+std::optional<QDateTime> stampToDateTime(const QString &stamp)
+{
+    if (stamp.size() != 12 || !isStampText(stamp))
+        return std::nullopt;
+    const auto field = [&stamp](int from, int length) { return stamp.mid(from, length).toInt(); };
+    const QDate date(field(0, 4), field(4, 2), field(6, 2));
+    const QTime time(field(8, 2), field(10, 2));
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    // UTC: a local time zone would turn hours skipped by daylight saving into no time at all.
+    return QDateTime(date, time, Qt::UTC);
+}

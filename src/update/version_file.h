@@ -1,0 +1,33 @@
+// The version file "tkmobil.ver": section [info] with Version, Filename, FileStamp and,
+// optionally, SHA256 of the setup program. The same file sits on the download server and
+// beside the installed program. FileStamp is the release time, 12 digits YYYYMMDDhhmm.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+inline constexpr qint64 kVersionFileMaxBytes = 64 * 1024;
+// Stands for the installed release when its version file is missing or unreadable.
+inline const QString kNoInstalledStamp = QStringLiteral("000101010101");
+
+struct VersionInfo {
+    QString version;  // shown nowhere, decides nothing
+    QString filename; // the setup program, relative to the base URL
+    QString fileStamp;
+    QString sha256; // hexadecimal SHA-256 of the setup program; empty when not given
+};
+
+// Throws TkError when the file is missing, unreadable or larger than kVersionFileMaxBytes.
+VersionInfo readVersionFile(const QString &filePath);
+
+// The installed release's stamp: FileStamp of the file, or kNoInstalledStamp when the file
+// is missing, unreadable or its stamp is no valid time.
+QString readInstalledStamp(const QString &filePath);
+
+// True when the stamp is non-empty and holds decimal digits only.
+bool isStampText(const QString &stamp);
+
+// The stamp as a time (seconds 0, no time zone: stamps are compared as written). Empty
+// unless it is exactly 12 digits naming a valid date and time.
+std::optional<QDateTime> stampToDateTime(const QString &stamp);

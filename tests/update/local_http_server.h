@@ -1,0 +1,135 @@
+// A small HTTP/1.1 server on 127.0.0.1 for the update tests: serves bodies from a table,
+// each path with a fault mode, and records the requests it saw. It runs on the test's
+// thread, so it answers while the code under test waits in a nested event loop.
+#pragma once
+
+#include <QHash>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+class LocalHttpServer : public QObject
+{
+public:
+    enum class Mode {
+        Normal,
+        Slow,     // the body in small pieces, one every 20 ms
+        NotFound, // 404 with an HTML error page
+        Close,    // the connection closed without an answer
+        Stall,    // headers and half the body, then silence
+    };
+
+    struct Request {
+        QByteArray path;
+        QByteArray userAgent;
+    };
+
+    LocalHttpServer()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, &LocalHttpServer::accept);
+    }
+
+    void serve(const QByteArray &path, const QByteArray &body, Mode mode = Mode::Normal)
+    {
+        m_files.insert(path, {body, mode});
+    }
+    // "http://127.0.0.1:<port>/downloads/"
+    QString baseUrl() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/downloads/").arg(m_server.serverPort());
+    }
+    const QList<Request> &requests() const { return m_requests; }
+
+    // A base URL on which every connection is refused.
+    static QString refusedBaseUrl()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        return QStringLiteral("http://127.0.0.1:%1/downloads/").arg(port);
+    }
+
+private:
+    struct File {
+        QByteArray body;
+        Mode mode;
+    };
+
+    void accept()
+    {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            socket->setParent(this);
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+
+    void read(QTcpSocket *socket)
+    {
+        QByteArray &pending = m_pending[socket];
+        pending += socket->readAll();
+        const qsizetype end = pending.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> lines = pending.left(end).split('\n');
+        m_pending.remove(socket);
+        Request request;
+        request.path = lines.value(0).split(' ').value(1);
+        for (const QByteArray &line : lines) {
+            if (line.toLower().startsWith("user-agent:"))
+                request.userAgent = line.mid(11).trimmed();
+        }
+        m_requests.append(request);
+        answer(socket, m_files.value(request.path, {{}, Mode::NotFound}));
+    }
+
+    void answer(QTcpSocket *socket, const File &file)
+    {
+        switch (file.mode) {
+        case Mode::Close:
+            socket->abort();
+            return;
+        case Mode::NotFound: {
+            const QByteArray page = "<html><body>404 Not Found</body></html>";
+            socket->write(head("404 Not Found", page.size()) + page);
+            return;
+        }
+        case Mode::Normal:
+            socket->write(head("200 OK", file.body.size()) + file.body);
+            return;
+        case Mode::Stall:
+            socket->write(head("200 OK", file.body.size()) + file.body.left(file.body.size() / 2));
+            return;
+        case Mode::Slow:
+            socket->write(head("200 OK", file.body.size()));
+            sendSlowly(socket, file.body);
+            return;
+        }
+    }
+
+    void sendSlowly(QTcpSocket *socket, QByteArray rest)
+    {
+        auto *timer = new QTimer(socket);
+        timer->setInterval(20);
+        connect(timer, &QTimer::timeout, socket, [socket, timer, rest]() mutable {
+            socket->write(rest.left(64));
+            rest.remove(0, 64);
+            if (rest.isEmpty())
+                timer->stop();
+        });
+        timer->start();
+    }
+
+    static QByteArray head(const QByteArray &status, qsizetype length)
+    {
+        return "HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(length) +
+               "\r\nContent-Type: application/octet-stream\r\n\r\n";
+    }
+
+    QTcpServer m_server;
+    QHash<QByteArray, File> m_files;
+    QHash<QTcpSocket *, QByteArray> m_pending;
+    QList<Request> m_requests;
+};

@@ -1,0 +1,97 @@
+#include "update/version_file.h"
+#include "update/web_update.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct StampCase {
+    const char *stamp;
+    bool valid;
+};
+
+class StampToDateTime : public ::testing::TestWithParam<StampCase>
+{
+};
+
+TEST_P(StampToDateTime, AcceptsOnlyTwelveDigitsOfAValidTime)
+{
+    EXPECT_EQ(stampToDateTime(QString::fromLatin1(GetParam().stamp)).has_value(), GetParam().valid)
+        << GetParam().stamp;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stamps, StampToDateTime,
+    ::testing::Values(StampCase{"202401311259", true}, StampCase{"000101010101", true},
+                      // an hour that daylight saving skips in Europe is still a stamp
+                      StampCase{"202603290230", true}, StampCase{"2024013112", false},
+                      StampCase{"2024013112590", false}, StampCase{"202402300000", false},
+                      StampCase{"202401312400", false}, StampCase{"202401311260", false},
+                      StampCase{"000001010000", false}, StampCase{"2024a1311259", false},
+                      StampCase{"", false}));
+
+TEST(StampToDateTime, ComparesMinutes)
+{
+    EXPECT_LT(*stampToDateTime("202401311259"), *stampToDateTime("202401311300"));
+    EXPECT_EQ(*stampToDateTime("000101010101"), QDateTime(QDate(1, 1, 1), QTime(1, 1), Qt::UTC));
+}
+
+TEST(IsStampText, DigitsOnlyAndNotEmpty)
+{
+    EXPECT_TRUE(isStampText("0012"));
+    EXPECT_FALSE(isStampText(""));
+    EXPECT_FALSE(isStampText("12 3"));
+    EXPECT_FALSE(isStampText("１２")); // full-width digits are no stamp
+}
+
+class VersionFileTest : public ::testing::Test
+{
+protected:
+    QString write(const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath("tkmobil.ver");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(VersionFileTest, ProfileRules_NamesWithoutCaseMissingKeysEmpty)
+{
+    const VersionInfo info = readVersionFile(
+        write("[other]\nFileStamp=1\n\n[INFO]\r\nversion = 2.5\r\nFILENAME=\"Setup 2.5.exe\"\r\n"
+              "filestamp=202401311259\r\n"));
+    EXPECT_EQ(info.version, "2.5");
+    EXPECT_EQ(info.filename, "Setup 2.5.exe");
+    EXPECT_EQ(info.fileStamp, "202401311259");
+    EXPECT_TRUE(info.sha256.isEmpty());
+}
+
+TEST_F(VersionFileTest, LargerThan64KiB_Refused)
+{
+    const QByteArray text = "[info]\nFileStamp=202401311259\n;";
+    const QString path = write(text + QByteArray(kVersionFileMaxBytes - text.size() + 1, 'x'));
+    EXPECT_ANY_THROW(readVersionFile(path));
+}
+
+TEST_F(VersionFileTest, InstalledStamp_MissingOrInvalidIsTheOldest)
+{
+    EXPECT_EQ(readInstalledStamp(m_dir.filePath("none.ver")), kNoInstalledStamp);
+    EXPECT_EQ(readInstalledStamp(write("[info]\nFileStamp=2024013112\n")), kNoInstalledStamp);
+    EXPECT_EQ(readInstalledStamp(write("[info]\nVersion=1\n")), kNoInstalledStamp);
+    EXPECT_EQ(readInstalledStamp(write("[info]\nFileStamp=202401311259\n")), "202401311259");
+}
+
+TEST(UpdateBaseUrl, ConfiguredUrlReplacesTheMakers)
+{
+    EXPECT_EQ(updateBaseUrl(""), "https://download.tarvesk-mobil.example/downloads/");
+    EXPECT_EQ(updateBaseUrl(" http://127.0.0.1:8080/dl "), "http://127.0.0.1:8080/dl/");
+    EXPECT_EQ(updateBaseUrl("http://127.0.0.1/dl/"), "http://127.0.0.1/dl/");
+}
+
+} // namespace
