@@ -1,5 +1,6 @@
 // tkmobil-sim: plays one device on a pseudo-terminal until it is killed. Prints the
 // port path on stdout (one line) so a script or test can point the program at it.
+#include "control_usb_device.h"
 #include "device_simulator.h"
 
 #include <QCommandLineParser>
@@ -32,6 +33,10 @@ void addOptions(QCommandLineParser &parser)
         {"version", "Version line the device reports, e.g. 0122.", "line"},
         {"id", "Identification text.", "text"},
         {"transmitters", "Number of paired transmitters (receiver).", "count"},
+        {"bus", "Announce the device on the program's simulated USB bus at this socket path.",
+         "path"},
+        {"bootloader-delay", "Milliseconds from \"*U\" to the boot loader's arrival.", "ms",
+         "1000"},
     });
 }
 
@@ -77,5 +82,7 @@ int main(int argc, char **argv)
 
     std::printf("%s\n", qPrintable(simulator.start()));
     std::fflush(stdout);
+    tksim::UsbDevicePlayer::play(simulator, parser.value("bus"),
+                                 parser.value("bootloader-delay").toInt(), &app);
     return app.exec();
 }

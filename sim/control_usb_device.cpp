@@ -1,0 +1,123 @@
+#include "control_usb_device.h"
+
+#include "bus_client.h"
+#include "device_simulator.h"
+
+namespace tksim
+{
+
+namespace
+{
+
+constexpr std::uint16_t kApplicationVid = 0x1F26;
+constexpr std::uint16_t kBootloaderVid = 0x03EB;
+
+} // namespace
+
+UsbDevicePlayer::UsbDevicePlayer(DeviceSimulator &simulator, BusClient *bus, QObject *parent)
+    : QObject(parent), m_simulator(simulator), m_bus(bus)
+{
+    m_bootloaderDelay.setSingleShot(true);
+    m_bootloaderDelay.setInterval(kDefaultBootloaderDelayMs);
+    connect(&m_bootloaderDelay, &QTimer::timeout, this, &UsbDevicePlayer::enterBootloader);
+    // Emitted on the simulator's thread: handled here, on ours.
+    connect(&m_simulator, &DeviceSimulator::firmwareUpdateRequested, this,
+            &UsbDevicePlayer::leaveApplication, Qt::QueuedConnection);
+}
+
+UsbDevicePlayer *UsbDevicePlayer::play(DeviceSimulator &simulator, const QString &busPath,
+                                       int bootloaderDelayMs, QObject *parent)
+{
+    BusClient *bus = busPath.isEmpty() ? nullptr : new BusClient(busPath, parent);
+    auto *player = new UsbDevicePlayer(simulator, bus, parent);
+    player->setBootloaderDelayMs(bootloaderDelayMs);
+    const QString controlPath = qEnvironmentVariable(ControlServer::kEnvironmentVariable);
+    if (!controlPath.isEmpty())
+        (new ControlServer(*player, player))->listen(controlPath);
+    player->announce();
+    return player;
+}
+
+std::uint16_t UsbDevicePlayer::applicationPid(TDeviceEnum kind)
+{
+    switch (kind) {
+    case deTX8:
+        return 0x8004;
+    case deRepeater8:
+        return 0x800B;
+    default:
+        return 0x8003;
+    }
+}
+
+std::uint16_t UsbDevicePlayer::bootloaderPid(TDeviceEnum kind)
+{
+    return kind == deRX8 ? 0x2FE6 : 0x2FE5;
+}
+
+void UsbDevicePlayer::announce()
+{
+    m_announcedPort = m_simulator.portPath();
+    if (m_bus)
+        m_bus->add(kApplicationVid, applicationPid(m_simulator.kind()), m_announcedPort);
+}
+
+QString UsbDevicePlayer::target() const
+{
+    if (!m_inBootloader)
+        return QStringLiteral("none");
+    return bootloaderPid(m_simulator.kind()) == 0x2FE6 ? QStringLiteral("atxmega128A3U")
+                                                       : QStringLiteral("atxmega64A3U");
+}
+
+bool UsbDevicePlayer::flashed(int major, int minor)
+{
+    if (!m_inBootloader)
+        return false;
+    // The version line's first character is not read; the next three are hex digits.
+    m_flashedVersion = QStringLiteral("0%1%2")
+                           .arg(major, 1, 16)
+                           .arg(minor, 2, 16, QLatin1Char('0'))
+                           .toUpper()
+                           .toLatin1();
+    return true;
+}
+
+bool UsbDevicePlayer::launch()
+{
+    if (!m_inBootloader)
+        return false;
+    m_inBootloader = false;
+    // After the reply has gone out, as a device resets once the command is acknowledged.
+    QTimer::singleShot(0, this, &UsbDevicePlayer::startApplication);
+    return true;
+}
+
+void UsbDevicePlayer::leaveApplication()
+{
+    if (m_bus)
+        m_bus->remove(kApplicationVid, applicationPid(m_simulator.kind()), m_announcedPort);
+    m_bootloaderDelay.start();
+}
+
+void UsbDevicePlayer::enterBootloader()
+{
+    m_inBootloader = true;
+    if (m_bus)
+        m_bus->add(kBootloaderVid, bootloaderPid(m_simulator.kind()), QString());
+    Q_EMIT bootloaderEntered();
+}
+
+void UsbDevicePlayer::startApplication()
+{
+    if (m_bus)
+        m_bus->remove(kBootloaderVid, bootloaderPid(m_simulator.kind()), QString());
+    const QByteArray version =
+        m_flashedVersion.isEmpty() ? m_simulator.versionLine() : m_flashedVersion;
+    m_flashedVersion.clear();
+    m_simulator.restartApplication(version);
+    announce();
+    Q_EMIT applicationLaunched(m_announcedPort);
+}
+
+} // namespace tksim
