@@ -1,0 +1,154 @@
+#include "device/device_settings.h"
+
+#include "app/dialog_service.h"
+#include "app/translate.h"
+#include "device/com_port.h"
+#include "device/device_log.h"
+
+#include <QTimeZone>
+
+namespace
+{
+
+constexpr int kReplyWaitMs = 50;
+
+IrChoice choiceForCode(std::uint8_t code)
+{
+    switch (code) {
+    case 0x0C:
+        return IrChoice::Code1;
+    case 0x0D:
+        return IrChoice::Code2;
+    case 0x0E:
+        return IrChoice::Code3;
+    case 0x0F:
+        return IrChoice::Code4;
+    default:
+        return IrChoice::Disabled;
+    }
+}
+
+} // namespace
+
+ClockFacts systemClockFacts()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    ClockFacts facts;
+    facts.localNow = now;
+    facts.daylightInEffect = zone.isDaylightTime(now);
+    // The bias counts the other way round: an hour of daylight time is a bias of -60.
+    facts.daylightBiasMinutes = -zone.daylightTimeOffset(now) / 60;
+    return facts;
+}
+
+std::uint32_t deviceClockValue(const ClockFacts &facts, int versionMajor)
+{
+    QDateTime local = facts.localNow;
+    if (versionMajor == 1 && facts.daylightInEffect)
+        local = local.addSecs(qint64(facts.daylightBiasMinutes / 60) * 2 * 3600);
+    // Wall-clock arithmetic on the date and time as shown, without any zone conversion.
+    const qint64 days = local.date().toJulianDay() - QDate(1970, 1, 1).toJulianDay();
+    const qint64 ms = days * 86'400'000 + local.time().msecsSinceStartOfDay();
+    qint64 seconds = ms / 1000;
+    const qint64 rest = ms % 1000;
+    if (rest > 500 || (rest == 500 && seconds % 2 != 0))
+        ++seconds; // the nearest second, an exact half to the even one
+    return std::uint32_t(seconds);
+}
+
+DeviceSettings::DeviceSettings(DeviceConnection &connection, DialogService &dialogs,
+                               QObject *parent)
+    : QObject(parent), m_connection(connection), m_dialogs(dialogs)
+{
+    TXChangeTimer.setInterval(kChangeDebounceMs);
+    connect(&TXChangeTimer, &QTimer::timeout, this, &DeviceSettings::TXChangeTimerTimer);
+}
+
+void DeviceSettings::selectIrChoice(IrChoice choice)
+{
+    if (choice == m_irChoice)
+        return;
+    m_irChoice = choice;
+    Q_EMIT irChoiceChanged(choice);
+    TX8_IR_Change_();
+}
+
+std::pair<std::uint8_t, std::uint8_t> DeviceSettings::irBytes(IrChoice choice)
+{
+    switch (choice) {
+    case IrChoice::Disabled:
+        return {0x0C, 0x00};
+    case IrChoice::Code1:
+        return {0x0C, 0x01};
+    case IrChoice::Code2:
+        return {0x0D, 0x01};
+    case IrChoice::Code3:
+        return {0x0E, 0x01};
+    case IrChoice::Code4:
+        return {0x0F, 0x01};
+    }
+    return {0x0C, 0x00};
+}
+
+void DeviceSettings::ReadTransmitterIRCode()
+{
+    if (m_connection.Version_Major <= 0 || m_connection.Version_Minor <= 33)
+        return;
+    ComPort &port = m_connection.port();
+    WriteStringToPort(port, "*|");
+    BusyWait(kReplyWaitMs);
+    char reply[4] = {};
+    if (port.read(reply, 4) != 4 || reply[0] != '*' || reply[1] != '|')
+        return;
+    selectIrChoice(choiceForCode(std::uint8_t(reply[2])));
+    // A code that is switched off always shows as "Disabled"; passing through the code
+    // first makes the choice go back to the device even when "Disabled" was shown.
+    if (reply[3] == 0)
+        selectIrChoice(IrChoice::Disabled);
+}
+
+void DeviceSettings::TX8_IR_Change_()
+{
+    m_connection.setProgressVisible(true);
+    TXChangeTimer.start();
+}
+
+void DeviceSettings::TXChangeTimerTimer()
+{
+    TXChangeTimer.stop();
+    const auto [code, enable] = irBytes(m_irChoice);
+    const char frame[4] = {'*', '{', char(code), char(enable)};
+    WriteStringToPort(m_connection.port(), QByteArray(frame, 4));
+    BusyWait(kAfterSendWaitMs);
+    m_connection.setProgressVisible(false);
+}
+
+void DeviceSettings::ActionRXResetSettingsExecute()
+{
+    const QString question =
+        tk::tr("Reset all Settings?\n\r(The pairing of transmitter(s) with Receiver(s) remains "
+               "unaffected.)");
+    if (m_dialogs.showMessage(MessageKind::Information, question, mbYes | mbNo) != mbYes)
+        return;
+    WriteStringToPort(m_connection.port(), "*}");
+    if (m_connection.Device == deTX8)
+        ReadTransmitterIRCode();
+}
+
+bool DeviceSettings::ActionSetTimeDateUpdate() const
+{
+    return m_connection.Version_Major == 1 && m_connection.Version_Minor > 26 &&
+           m_connection.Device == deRX8;
+}
+
+void DeviceSettings::SendDateTime()
+{
+    const std::uint32_t value = deviceClockValue(m_clock(), m_connection.Version_Major);
+    qCDebug(lcDevice) << "clock value" << value;
+    ComPort &port = m_connection.port();
+    WriteStringToPort(port, "*u");
+    const char bytes[4] = {char(value & 0xFF), char((value >> 8) & 0xFF),
+                           char((value >> 16) & 0xFF), char((value >> 24) & 0xFF)};
+    WriteStringToPort(port, QByteArray(bytes, 4));
+}
