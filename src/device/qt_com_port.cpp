@@ -3,6 +3,7 @@
 #include "app/tk_error.h"
 #include "app/translate.h"
 #include "device/device_log.h"
+#include "device/usb_port_access.h"
 
 #include <QElapsedTimer>
 #include <sys/ioctl.h>
@@ -59,7 +60,10 @@ void QtComPort::openPort(const QString &name)
     // QSerialPort locks the device, which gives the exclusive access.
     if (!m_serial.open(QIODevice::ReadWrite)) {
         const QString reason = m_serial.errorString();
+        const bool denied = m_serial.error() == QSerialPort::PermissionError;
         m_serial.clearError();
+        if (denied && !portAccessible(name))
+            throw TkError(portAccessDeniedMessage(name));
         throw TkError(tk::tr("The serial port %1 cannot be opened: %2").arg(name, reason));
     }
     // A pseudo-terminal has no modem lines; the port stays usable without them.
