@@ -44,18 +44,19 @@ QString fromAnsi(QByteArrayView bytes)
 
 QByteArray toAnsi(QStringView text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char *out = bytes.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         // A character beyond the 16-bit range is one character: one substitute.
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            bytes.append(kSubstitute);
+            *out++ = kSubstitute;
             ++i;
             continue;
         }
-        bytes.append(byteOf(c.unicode()));
+        *out++ = byteOf(c.unicode());
     }
+    bytes.truncate(out - bytes.data());
     return bytes;
 }
 

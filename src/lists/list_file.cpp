@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace
@@ -25,6 +26,9 @@ std::string utf8(const QByteArray &ansi)
 
 QByteArray ansi(const std::string &utf8Text)
 {
+    // Most names and every identifier are plain ASCII, the same in both encodings.
+    if (std::all_of(utf8Text.begin(), utf8Text.end(), [](char c) { return c >= 0; }))
+        return QByteArray(utf8Text.data(), qsizetype(utf8Text.size()));
     return toAnsi(QString::fromStdString(utf8Text));
 }
 

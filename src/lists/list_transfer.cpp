@@ -83,7 +83,7 @@ ListReadResult readReceiverList(ComPort &port, TSubscriberList &list,
         if (port.read(reinterpret_cast<char *>(sizes), 2) != 2)
             return ListReadResult::NoReply;
         const ListReadResult result = readRecords(port, list, sizes[0], sizes[1]);
-        qCInfo(lcLists) << "read" << list.count() << "of" << sizes[0] << "transmitters";
+        qCDebug(lcLists) << "read" << list.count() << "of" << sizes[0] << "transmitters";
         return result;
     } catch (const TkError &error) {
         qCWarning(lcLists) << "list read ended:" << error.message();
@@ -127,7 +127,7 @@ ListSendResult sendReceiverList(ComPort &port, const TSubscriberList &list)
         WriteBytesToPort(port, payload.constData(), 2);
         for (qsizetype at = 2; at < payload.size(); at += kListRecordSize)
             WriteBytesToPort(port, payload.constData() + at, kListRecordSize);
-        qCInfo(lcLists) << "wrote" << list.count() << "transmitters";
+        qCDebug(lcLists) << "wrote" << list.count() << "transmitters";
         return ListSendResult::Sent;
     } catch (const TkError &error) {
         qCWarning(lcLists) << "list write ended:" << error.message();

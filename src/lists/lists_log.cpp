@@ -1,3 +1,3 @@
 #include "lists/lists_log.h"
 
-Q_LOGGING_CATEGORY(lcLists, "tk.lists")
+Q_LOGGING_CATEGORY(lcLists, "tk.lists", QtInfoMsg)
