@@ -1,0 +1,97 @@
+#include "device/qt_com_port.h"
+#include "device_simulator.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using tksim::DeviceSimulator;
+
+class SimulatorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        port.setPortName(sim.start());
+        port.open();
+    }
+
+    QByteArray exchange(const QByteArray &frame, int replySize)
+    {
+        WriteStringToPort(port, frame);
+        QByteArray reply(replySize, '\0');
+        reply.resize(port.read(reply.data(), replySize));
+        return reply;
+    }
+
+    DeviceSimulator sim{deRX8};
+    QtComPort port;
+};
+
+TEST_F(SimulatorTest, ListWrittenThenRead_RoundTripsRecords)
+{
+    const QList<QByteArray> records = {
+        DeviceSimulator::makeRecord(QByteArray::fromHex("0123456789abcdef00ff"), "Door"),
+        DeviceSimulator::makeRecord(QByteArray(10, '\x2a'), "Star *")};
+    WriteStringToPort(port, "*s");
+    WriteBytesToPort(port, "\x02\x21", 2);
+    for (const QByteArray &record : records)
+        WriteBytesToPort(port, record.constData(), int(record.size()));
+    ASSERT_TRUE(sim.waitForReceived(4 + 2 * 33, 2000));
+    EXPECT_EQ(sim.records(), records);
+    EXPECT_EQ(exchange("*r", 4 + 66), "*r\x02\x21" + records[0] + records[1]);
+}
+
+TEST_F(SimulatorTest, ClockCommand_StoresValueLeastSignificantFirst)
+{
+    WriteStringToPort(port, "*u");
+    WriteStringToPort(port, QByteArray("\x20\xE5\x44\x6A", 4));
+    ASSERT_TRUE(sim.waitForReceived(6, 2000));
+    QTest::qWait(20);
+    EXPECT_EQ(sim.clockValue(), 1782900000u);
+}
+
+TEST_F(SimulatorTest, RepliesArePacedAtWireSpeed)
+{
+    sim.setTransmitterCount(30); // 994 bytes, about 86 ms on the wire
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray reply = exchange("*r", 4 + 30 * 33);
+    EXPECT_EQ(reply.size(), 4 + 30 * 33);
+    EXPECT_GE(clock.elapsed(), 80);
+}
+
+TEST_F(SimulatorTest, VersionZeroTimes_ThenRealVersion)
+{
+    sim.setVersionZeroTimes(2);
+    EXPECT_EQ(exchange("*V", 7), "*V0000\n");
+    EXPECT_EQ(exchange("*V", 7), "*V0000\n");
+    EXPECT_EQ(exchange("*V", 7), "*V0122\n");
+}
+
+TEST_F(SimulatorTest, GapFault_PausesInsideReply)
+{
+    sim.setFault('V', {tksim::Fault::Gap, 3, 400});
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(exchange("*V", 7), "*V0122\n");
+    EXPECT_GE(clock.elapsed(), 390);
+}
+
+TEST_F(SimulatorTest, FirmwareUpdate_LeavesLineThenComesBackWithNewVersion)
+{
+    QSignalSpy requested(&sim, &DeviceSimulator::firmwareUpdateRequested);
+    WriteStringToPort(port, "*U");
+    ASSERT_TRUE(requested.wait(2000));
+    EXPECT_FALSE(sim.running());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !port.connected(); }, 2000));
+
+    port.setPortName(sim.restartApplication("0123"));
+    port.open();
+    EXPECT_EQ(exchange("*V", 7), "*V0123\n");
+}
+
+} // namespace
