@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QWidget>
@@ -85,6 +86,13 @@ QList<TextSlot> slotsOf(QObject *o)
                  [](QObject *x, int n) { return as<QTabWidget>(x)->tabText(n); },
                  [](QObject *x, int n, const QString &t) { as<QTabWidget>(x)->setTabText(n, t); },
                  i});
+    // A tab widget's own bar is handled through the tab widget.
+    if (auto *bar = as<QTabBar>(o); bar && !as<QTabWidget>(bar->parent()))
+        for (int i = 0; i < bar->count(); ++i)
+            result.append(
+                {QStringLiteral("bartab%1").arg(i),
+                 [](QObject *x, int n) { return as<QTabBar>(x)->tabText(n); },
+                 [](QObject *x, int n, const QString &t) { as<QTabBar>(x)->setTabText(n, t); }, i});
     if (auto *table = as<QTableWidget>(o))
         for (int i = 0; i < table->columnCount(); ++i)
             if (table->horizontalHeaderItem(i))

@@ -1,0 +1,105 @@
+#include "ui/application.h"
+
+#include "app/tk_error.h"
+#include "ui/message_boxes.h"
+#include "ui/uTransferform.h"
+#include "ui/umain.h"
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QLoggingCategory>
+#include <QToolTip>
+#include <QWidget>
+
+namespace
+{
+Q_LOGGING_CATEGORY(lcShell, "tk.ui.shell")
+
+const QString kSansFace = QStringLiteral("Liberation Sans");
+const QString kFallbackFace = QStringLiteral("DejaVu Sans");
+} // namespace
+
+void installFontSubstitutes()
+{
+    // Liberation Sans has Arial's metrics; it is the closest free face to the other two.
+    for (const char *face : {"Segoe UI", "Arial", "Tahoma"})
+        QFont::insertSubstitutions(QString::fromLatin1(face), {kSansFace, kFallbackFace});
+}
+
+QString HintRewriter::rewritten(const QString &hint)
+{
+    QString text = hint;
+    return text.replace(QLatin1Char('@'), QLatin1Char('\n'));
+}
+
+bool HintRewriter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || !widget->toolTip().contains(QLatin1Char('@')))
+        return false;
+    const auto *help = static_cast<QHelpEvent *>(event);
+    QToolTip::showText(help->globalPos(), rewritten(widget->toolTip()), widget);
+    return true;
+}
+
+TkApplication::TkApplication(int &argc, char **argv)
+    : QApplication(argc, argv), m_dialogs(std::make_unique<MessageBoxDialogService>())
+{
+    setApplicationName(QStringLiteral("tkmobil"));
+    setApplicationDisplayName(QString::fromLatin1(kTitle));
+    installFontSubstitutes();
+    setFont(QFont(QStringLiteral("Segoe UI"), 9));
+
+    // Hints: white bold text in a flat dark window.
+    QFont hintFont(QStringLiteral("Segoe UI"), 8);
+    hintFont.setBold(true);
+    QToolTip::setFont(hintFont);
+    QPalette hints = QToolTip::palette();
+    hints.setColor(QPalette::ToolTipBase, QColor(0x3c, 0x42, 0x4a));
+    hints.setColor(QPalette::ToolTipText, Qt::white);
+    QToolTip::setPalette(hints);
+    installEventFilter(new HintRewriter(this));
+}
+
+TkApplication::~TkApplication() = default;
+
+void TkApplication::setErrorReport(std::function<void(const QString &)> report)
+{
+    m_report = std::move(report);
+}
+
+void TkApplication::reportError(const QString &message)
+{
+    qCWarning(lcShell) << "error report:" << message;
+    if (m_report)
+        m_report(message);
+    else
+        showErrorReport(*m_dialogs, message);
+}
+
+bool TkApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const TkError &error) {
+        reportError(error.message());
+    } catch (const std::exception &error) {
+        reportError(QString::fromLocal8Bit(error.what()));
+    }
+    return false;
+}
+
+int runProgram(TkApplication &app)
+{
+    // Single-instance check: the core for it has not landed; every copy runs.
+    TMainform mainform;
+    QObject::connect(&mainform, &TMainform::closed, &app, &QCoreApplication::quit);
+    TTransferform transferform(&mainform);
+    mainform.Transferform = &transferform;
+    // Windows 3 to 8 (flashing, file chooser, web update, monitor, list editor, firmware
+    // news) are created here as their modules land.
+    mainform.show();
+    return app.exec();
+}

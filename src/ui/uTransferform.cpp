@@ -1,0 +1,38 @@
+#include "ui/uTransferform.h"
+
+#include "ui/window_translator.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TTransferform::TTransferform(QWidget *mainform) : QDialog(mainform)
+{
+    setObjectName(QStringLiteral("Transferform"));
+    setWindowTitle(QStringLiteral("Transfer"));
+    resize(kClientWidth, kClientHeight);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    m_ok = new QPushButton(QStringLiteral("Ok"), this);
+    m_ok->setObjectName(QStringLiteral("OkButton"));
+    m_ok->setDefault(true);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto *column = new QVBoxLayout(this);
+    column->addWidget(Memo1);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(m_ok);
+    column->addLayout(row);
+
+    translateWindow(this);
+}
+
+void TTransferform::showEvent(QShowEvent *event)
+{
+    // Centred on the main window each time it is shown.
+    if (QWidget *owner = parentWidget())
+        move(owner->frameGeometry().center() - rect().center());
+    QDialog::showEvent(event);
+}

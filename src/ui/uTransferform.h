@@ -1,0 +1,27 @@
+// The transfer window TTransferform: a text box and an Ok button. USB discovery closes it
+// when a device arrives or leaves.
+#pragma once
+
+#include <QDialog>
+
+class QPlainTextEdit;
+class QPushButton;
+
+class TTransferform : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kClientWidth = 442;
+    static constexpr int kClientHeight = 337;
+
+    explicit TTransferform(QWidget *mainform = nullptr);
+
+    QPlainTextEdit *Memo1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QPushButton *m_ok = nullptr;
+};

@@ -1,0 +1,253 @@
+// The main window TMainform: the ribbon with the port list and the commands, the device
+// picture, and one page per device kind (transmitter, receiver, repeater, none) that
+// RefreshDeviceView chooses from the connection state. It owns the serial port, the device
+// connection, the configuration store and the timers, and implements what the connection
+// asks of the windows (ConnectionHooks).
+//
+// The class is spread over several files by concern:
+//   umain.cpp          construction and layout
+//   umain_start.cpp    FormCreate, language, placement, closing
+//   umain_device.cpp   connection binding, RefreshDeviceView, the port list
+//   umain_actions.cpp  actions, their enable rules, shortcut gate, info window
+//   umain_seams.cpp    handlers whose work lives in modules not wired in yet
+#pragma once
+
+#include "app/config_store.h"
+#include "app/dialog_service.h"
+#include "device/com_port.h"
+#include "device/connection.h"
+#include "device/usb_port_list.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class SvgPicture;
+class QTableWidget;
+class QTextEdit;
+class BusyIndicator;
+class InfoWindow;
+class LedLamp;
+class Ribbon;
+class StatusBadge;
+class TTransferform;
+namespace tk
+{
+class Catalogue;
+}
+
+// What the program (or a test) hands the main window at creation.
+struct MainformSetup {
+    QString configPath;    // empty: the per-user Config.ini
+    QString programFolder; // where the catalogues and the manual lie; empty: the program's
+    DialogService *dialogs = nullptr; // nullptr: message boxes
+    std::unique_ptr<ComPort> port;    // nullptr: the system's serial port
+};
+
+class TMainform : public QMainWindow, public ConnectionHooks
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kClientWidth = 875;
+    static constexpr int kClientHeight = 595;
+    static constexpr int kPictureAreaWidth = 289;
+    static constexpr int kInfoPanelWidth = 586;
+    static constexpr int kStartupTimerMs = 2000;
+    static constexpr int kTXChangeTimerMs = 1000;
+    static constexpr char kWebsite[] = "https://www.tarvesk-mobil.example/";
+    static constexpr char kManualFile[] = "Tarvesk-Mobil.pdf";
+
+    explicit TMainform(MainformSetup setup = {}, QWidget *parent = nullptr);
+    ~TMainform() override;
+
+    // Shared with the other windows.
+    ConfigStore &config() const { return *m_config; }
+    DialogService &dialogs() const { return *m_dialogs; }
+    ComPort &port() const { return *m_port; }
+    DeviceConnection &connection() const { return *m_connection; }
+    PortList &portList() { return m_portList; }
+    const QString &programFolder() const { return m_programFolder; }
+    QString FirmwareUpdatesFolder() const;
+    QString TransmitterListsFileFolder() const;
+
+    // Lower-case language code of the user interface.
+    QString Language;
+    bool Cloning = false;
+
+    // The windows created after this one.
+    QPointer<TTransferform> Transferform;
+
+    // What the connection asks of the window.
+    void readTransmitterIRCode() override;
+    bool queryFirmwareCatalogue(TDeviceEnum device) override;
+    void clearFirmwareFiles() override;
+    void refreshDeviceView() override { RefreshDeviceView(); }
+
+    // Page, titles and firmware texts from the connection state.
+    void RefreshDeviceView();
+    void SetLanguage(const QString &code, bool firstTime);
+    void German1Click();
+    void English1Click();
+    // The enable rules of the actions; runs whenever the program is about to wait.
+    void UpdateActions();
+    // True when the running system has the start-up port search; always on Linux.
+    bool IsWindows10OrLater() const { return true; }
+    // The window takes keys as its shortcuts only while it is the active window.
+    bool IsShortCut() const;
+
+    void ComPortAfterOpen();
+    void ComPortAfterClose();
+    void ComComboBox1Change();
+    void ReconnectionTimerTimer();
+
+    QTimer StartupTimer;
+    QTimer TXChangeTimer;
+    void StartupTimerTimer();
+
+Q_SIGNALS:
+    // The window has closed; the program ends.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // umain.cpp
+    void createActions();
+    void buildRibbon();
+    void buildPictureArea(QWidget *client);
+    void buildInformationPanel(QWidget *client);
+    void buildPageTX8();
+    void buildPageRX8();
+    void buildPageRP8();
+    void buildPageNoDevice();
+    QGroupBox *systemGroup(QWidget *page, QLabel *&versionLabel, StatusBadge *&badge,
+                           const char *versionName, const char *badgeName);
+
+    // umain_start.cpp
+    void FormCreate();
+    void FormCloseQuery();
+    void applyPlacement();
+    void savePlacement();
+    void showRibbonCaption();
+
+    // umain_device.cpp
+    void bindConnection();
+    void fillPortList();
+    void showPortList();
+    void ComComboBox1Activated(int index);
+    void showPictures();
+    void firmwareBadgeStep(StatusBadge *badge);
+    QString versionText() const;
+    void PageRX8Show();
+
+    // umain_actions.cpp
+    void Action_PDFHelpExecute();
+    void Action_WebupdateExecute();
+    void Action_ShowWebsiteExecute();
+    void ActionTransmitterListExecute();
+    void Action_FirmwareUpdateUpdate();
+    void ActionSetTimeDateUpdate();
+    void ActionTransmitterListUpdate();
+    bool FlashExplicit() const;
+    void showInformationWindow();
+
+    // umain_seams.cpp
+    int FindNewUpdate() const;
+    QString firmwareFileName(int index) const;
+    void setFirmwareNewsCaption(const QString &caption);
+    void GetCallerList();
+    void FillSubcriberLists(bool onMainform, bool onCallersForm);
+    void TX8_IR_Change_();
+    void TXChangeTimerTimer();
+    void Action_FirmwareUpdateExecute();
+    void ActionSetTimeDateExecute();
+    void ActionRXResetSettingsExecute();
+    void ActionNewFirmwareInfoExecute();
+    void showCallersFormModal();
+    void showWebUpdateWindow();
+    void createUsbNotifier();
+    static std::shared_ptr<const tk::Catalogue> loadCatalogue(const QString &path);
+
+    // Services
+    std::unique_ptr<ConfigStore> m_config;
+    std::unique_ptr<DialogService> m_ownDialogs;
+    DialogService *m_dialogs = nullptr;
+    std::unique_ptr<ComPort> m_port;
+    std::unique_ptr<DeviceConnection> m_connection;
+    PortList m_portList;
+    QString m_programFolder;
+    QMetaObject::Connection m_idleHook;
+    bool m_placementApplied = false;
+    bool m_placementSaved = false;
+    QPointer<InfoWindow> m_infoWindow;
+
+    // Ribbon
+    Ribbon *m_ribbon = nullptr;
+    QComboBox *ComComboBox1 = nullptr;
+    LedLamp *ComLed1 = nullptr;
+    QLabel *DeviceLabel = nullptr;
+    QLabel *VersionLabel = nullptr;
+    QMenu *LanguageMenu = nullptr;
+    QAction *German1 = nullptr;
+    QAction *English1 = nullptr;
+
+    // Pictures
+    SvgPicture *Image_TX = nullptr;
+    SvgPicture *Image_RX = nullptr;
+    SvgPicture *ImageNewRX = nullptr;
+    SvgPicture *Image_Repeater = nullptr;
+    SvgPicture *Image_Off = nullptr;
+
+    // Information panel and pages
+    BusyIndicator *Progress = nullptr;
+    QLabel *DeviceInfoLabel = nullptr;
+    QStackedWidget *DevicePages = nullptr;
+    QWidget *PageTX8 = nullptr;
+    QWidget *PageRX8 = nullptr;
+    QWidget *PageRP8 = nullptr;
+    QWidget *PageNoDevice = nullptr;
+
+    QLabel *TXVersionLabel = nullptr;
+    QPushButton *TX_Reset_Settings_Button = nullptr;
+    StatusBadge *TX_NewFirmware_Indicator = nullptr;
+    QGroupBox *TX_IR_GroupBox = nullptr;
+    QRadioButton *TX8_IR_Disabled = nullptr;
+    QRadioButton *TX8_IR_Code1 = nullptr;
+    QRadioButton *TX8_IR_Code2 = nullptr;
+    QRadioButton *TX8_IR_Code3 = nullptr;
+    QRadioButton *TX8_IR_Code4 = nullptr;
+
+    QLabel *RX_VersionLabel = nullptr;
+    QPushButton *RX_Reset_Settings_Button = nullptr;
+    StatusBadge *RX_NewFirmware_Indicator = nullptr;
+    QLabel *LabelPairedTransmitterCount = nullptr;
+    QTableWidget *Callergrid = nullptr;
+
+    QLabel *RP_versionLabel = nullptr;
+    StatusBadge *RP_NewFirmware_Indicator = nullptr;
+
+    QTextEdit *Info1 = nullptr;
+
+    // Actions
+    QAction *Action_FirmwareUpdate = nullptr;
+    QAction *Action_PDFHelp = nullptr;
+    QAction *Action_Webupdate = nullptr;
+    QAction *Action_ShowWebsite = nullptr;
+    QAction *ActionSetTimeDate = nullptr;
+    QAction *ActionTransmitterList = nullptr;
+    QAction *ActionRXResetSettings = nullptr;
+    QAction *ActionNewFirmwareInfo = nullptr;
+};

@@ -1,0 +1,94 @@
+// TMainform: the actions of the ribbon and the device pages, their enable rules, the
+// shortcut gate and the information window.
+#include "ui/umain.h"
+
+#include "device/com_port.h"
+#include "ui/info_window.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEvent>
+#include <QUrl>
+
+void TMainform::Action_PDFHelpExecute()
+{
+    // A missing manual or no PDF viewer: nothing happens, as with any shell request.
+    QDesktopServices::openUrl(
+        QUrl::fromLocalFile(QDir(m_programFolder).filePath(QLatin1String(kManualFile))));
+}
+
+void TMainform::Action_ShowWebsiteExecute()
+{
+    QDesktopServices::openUrl(QUrl(QLatin1String(kWebsite)));
+}
+
+void TMainform::Action_WebupdateExecute()
+{
+    showWebUpdateWindow();
+}
+
+void TMainform::ActionTransmitterListExecute()
+{
+    FillSubcriberLists(true, true);
+    showCallersFormModal();
+}
+
+bool TMainform::FlashExplicit() const
+{
+    return m_config->readBool(QStringLiteral("Flash_Explicit"), false);
+}
+
+void TMainform::UpdateActions()
+{
+    Action_FirmwareUpdateUpdate();
+    ActionSetTimeDateUpdate();
+    ActionTransmitterListUpdate();
+}
+
+void TMainform::Action_FirmwareUpdateUpdate()
+{
+    Action_FirmwareUpdate->setEnabled((FlashExplicit() && m_port->connected()) ||
+                                      FindNewUpdate() >= 0);
+}
+
+namespace
+{
+// Receivers from firmware 1.27 on keep a clock and a list of paired transmitters.
+bool receiverWithClockAndList(const DeviceConnection &c)
+{
+    return c.Version_Major == 1 && c.Version_Minor > 26 && c.Device == deRX8;
+}
+} // namespace
+
+void TMainform::ActionSetTimeDateUpdate()
+{
+    ActionSetTimeDate->setEnabled(receiverWithClockAndList(*m_connection));
+}
+
+void TMainform::ActionTransmitterListUpdate()
+{
+    ActionTransmitterList->setEnabled(receiverWithClockAndList(*m_connection));
+}
+
+bool TMainform::IsShortCut() const
+{
+    return isActiveWindow();
+}
+
+bool TMainform::eventFilter(QObject *watched, QEvent *event)
+{
+    // A shortcut of one of the window's actions while another window is active is swallowed.
+    if (event->type() == QEvent::Shortcut && qobject_cast<QAction *>(watched) && !IsShortCut())
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainform::showInformationWindow()
+{
+    if (!m_infoWindow) {
+        m_infoWindow = new InfoWindow(this);
+        m_infoWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_infoWindow->popUp(this);
+}

@@ -1,0 +1,186 @@
+// TMainform: the device connection on screen (labels, lamp, pictures, port list) and the
+// device view refresh that chooses the page from the visible picture.
+#include "ui/umain.h"
+
+#include "app/translate.h"
+#include "device/Ucomlister.h"
+#include "device/com_port.h"
+#include "ui/busy_indicator.h"
+#include "ui/led_lamp.h"
+#include "ui/status_badge.h"
+
+#include "ui/svg_picture.h"
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextEdit>
+
+namespace
+{
+// A port the program is pointed at by hand (a simulator's pseudo-terminal, which the system
+// port list never holds).
+constexpr char kDemoPortVariable[] = "TKMOBIL_DEMO_PORT";
+// Firmware from this minor version on has the infrared code and the settings reset.
+constexpr int kLastMinorWithoutSettings = 33;
+} // namespace
+
+void TMainform::bindConnection()
+{
+    // Repaint at once: the identification blocks the event loop while the text grows.
+    connect(m_connection.get(), &DeviceConnection::deviceLabelChanged, this,
+            [this](const QString &text) {
+                DeviceLabel->setText(text);
+                DeviceLabel->repaint();
+            });
+    connect(m_connection.get(), &DeviceConnection::versionLabelChanged, this,
+            [this](const QString &text) {
+                VersionLabel->setText(text);
+                VersionLabel->repaint();
+            });
+    connect(m_connection.get(), &DeviceConnection::progressVisibleChanged, this,
+            [this](bool visible) {
+                Progress->setVisible(visible);
+                if (visible)
+                    Progress->repaint();
+            });
+    connect(m_connection.get(), &DeviceConnection::picturesChanged, this, &TMainform::showPictures);
+    connect(m_connection.get(), &DeviceConnection::firmwareUpdateEnabledChanged,
+            Action_FirmwareUpdate, &QAction::setEnabled);
+
+    connect(&m_portList, &PortList::entriesChanged, this, &TMainform::showPortList);
+    connect(&m_portList, &PortList::currentIndexChanged, this, &TMainform::showPortList);
+    connect(ComComboBox1, &QComboBox::activated, this, &TMainform::ComComboBox1Activated);
+}
+
+void TMainform::fillPortList()
+{
+    QStringList ports = systemPortList(nullptr);
+    const QString demo = qEnvironmentVariable(kDemoPortVariable);
+    if (!demo.isEmpty() && !ports.contains(demo))
+        ports.prepend(demo);
+    m_portList.setEntries(ports);
+    m_portList.setCurrentIndex(m_portList.indexOf(m_port->portName()));
+}
+
+void TMainform::showPortList()
+{
+    const QSignalBlocker quiet(ComComboBox1);
+    if (ComComboBox1->count() != m_portList.entries().size() || [this] {
+            for (int i = 0; i < ComComboBox1->count(); ++i)
+                if (ComComboBox1->itemText(i) != m_portList.entries().at(i))
+                    return true;
+            return false;
+        }()) {
+        ComComboBox1->clear();
+        ComComboBox1->addItems(m_portList.entries());
+    }
+    ComComboBox1->setCurrentIndex(m_portList.currentIndex());
+    ComComboBox1->setPlaceholderText(m_port->portName());
+}
+
+void TMainform::ComComboBox1Activated(int index)
+{
+    // The chosen name goes to the port at once (an open port reopens under it), then the
+    // port-choice handler connects.
+    m_portList.setCurrentIndex(index);
+    m_port->setPortName(m_portList.currentText());
+    ComComboBox1Change();
+}
+
+void TMainform::ComPortAfterOpen()
+{
+    m_connection->ComPortAfterOpen();
+}
+
+void TMainform::ComPortAfterClose()
+{
+    m_connection->ComPortAfterClose();
+}
+
+void TMainform::ComComboBox1Change()
+{
+    m_connection->ComComboBox1Change();
+}
+
+void TMainform::ReconnectionTimerTimer()
+{
+    m_connection->ReconnectionTimerTimer();
+}
+
+void TMainform::showPictures()
+{
+    const DevicePictures &shown = m_connection->pictures();
+    Image_TX->setVisible(shown.tx);
+    Image_RX->setVisible(shown.rx);
+    ImageNewRX->setVisible(shown.newRx);
+    Image_Repeater->setVisible(shown.repeater);
+    Image_Off->setVisible(shown.off);
+}
+
+QString TMainform::versionText() const
+{
+    return tk::tr("Firmware V") + QString::number(m_connection->Version_Major) + '.' +
+           QString::number(m_connection->Version_Minor);
+}
+
+void TMainform::RefreshDeviceView()
+{
+    const DevicePictures &shown = m_connection->pictures();
+    const bool settings = m_connection->Version_Minor > kLastMinorWithoutSettings;
+    Info1->setUpdatesEnabled(false);
+    Info1->clear();
+    if (shown.tx) {
+        DevicePages->setCurrentWidget(PageTX8);
+        TX_IR_GroupBox->setVisible(settings);
+        TX_Reset_Settings_Button->setVisible(settings);
+        DeviceInfoLabel->setText(tk::tr("Tarvesk Mobil Transmitter TX8"));
+        DeviceInfoLabel->show();
+        TXVersionLabel->setText(versionText());
+        firmwareBadgeStep(TX_NewFirmware_Indicator);
+    } else if (shown.rx || shown.newRx) {
+        DevicePages->setCurrentWidget(PageRX8);
+        RX_Reset_Settings_Button->setVisible(settings);
+        DeviceInfoLabel->setText(tk::tr("Tarvesk Mobil Receiver RX8"));
+        DeviceInfoLabel->show();
+        RX_VersionLabel->setText(versionText());
+        firmwareBadgeStep(RX_NewFirmware_Indicator);
+    } else if (shown.repeater) {
+        DevicePages->setCurrentWidget(PageRP8);
+        DeviceInfoLabel->setText(tk::tr("Tarvesk Mobil Repeater RP8"));
+        DeviceInfoLabel->show();
+        RP_versionLabel->setText(versionText());
+        firmwareBadgeStep(RP_NewFirmware_Indicator);
+    } else {
+        DevicePages->setCurrentWidget(PageNoDevice);
+        // Visibility stays: hidden at start, shown once a device has been.
+        DeviceInfoLabel->setText(tk::tr("No device connected"));
+        Info1->setPlainText(
+            tk::tr("Please connect the Tarvesk Mobil device with the USB port of the computer.") +
+            QStringLiteral("\n\n") +
+            tk::tr("If the Tarvesk Mobil device is switched off, you have to switch the device "
+                   "on again."));
+    }
+    Info1->setUpdatesEnabled(true);
+}
+
+void TMainform::firmwareBadgeStep(StatusBadge *badge)
+{
+    const int index = FindNewUpdate();
+    if (index < 0) {
+        badge->hide();
+        return;
+    }
+    const QString version = firmwareFileName(index).mid(6, 4);
+    badge->setText(tk::tr("New Firmware V") + version + tk::tr(" available"));
+    badge->adjustSize();
+    badge->show();
+    setFirmwareNewsCaption(tk::tr("New Firmware V") + version);
+}
+
+void TMainform::PageRX8Show()
+{
+    GetCallerList();
+}

@@ -1,0 +1,80 @@
+// TMainform: handlers whose work belongs to modules that are not wired into the window yet.
+// Each does nothing and says so; the module's developer moves it into its own umain_*.cpp.
+#include "ui/umain.h"
+
+#include "app/translate.h"
+
+#include <QLoggingCategory>
+
+namespace
+{
+Q_LOGGING_CATEGORY(lcSeams, "tk.ui.seams")
+} // namespace
+
+// Firmware catalogue: no firmware files known, so no newer one.
+int TMainform::FindNewUpdate() const
+{
+    return -1;
+}
+QString TMainform::firmwareFileName(int) const
+{
+    return {};
+}
+void TMainform::setFirmwareNewsCaption(const QString &) {}
+bool TMainform::queryFirmwareCatalogue(TDeviceEnum)
+{
+    return FlashExplicit();
+}
+void TMainform::clearFirmwareFiles() {}
+void TMainform::Action_FirmwareUpdateExecute()
+{
+    qCInfo(lcSeams) << "firmware flashing window not wired yet";
+}
+void TMainform::ActionNewFirmwareInfoExecute()
+{
+    qCInfo(lcSeams) << "firmware news window not wired yet";
+}
+
+// Receiver list: nothing read, the grid stays as it is.
+void TMainform::GetCallerList()
+{
+    qCInfo(lcSeams) << "receiver list read not wired yet";
+}
+void TMainform::FillSubcriberLists(bool, bool) {}
+void TMainform::showCallersFormModal()
+{
+    qCInfo(lcSeams) << "list editor not wired yet";
+}
+
+// Device settings: the infrared code, the settings reset and the clock are not sent yet.
+void TMainform::readTransmitterIRCode() {}
+void TMainform::TX8_IR_Change_() {}
+void TMainform::TXChangeTimerTimer()
+{
+    TXChangeTimer.stop();
+}
+void TMainform::ActionSetTimeDateExecute()
+{
+    qCInfo(lcSeams) << "clock setting not wired yet";
+}
+void TMainform::ActionRXResetSettingsExecute()
+{
+    qCInfo(lcSeams) << "settings reset not wired yet";
+}
+
+// USB discovery and web update: no notifier, no start-up search, no update window.
+void TMainform::createUsbNotifier() {}
+void TMainform::StartupTimerTimer()
+{
+    StartupTimer.stop();
+}
+void TMainform::showWebUpdateWindow()
+{
+    qCInfo(lcSeams) << "web update window not wired yet";
+}
+
+// Catalogue reader: every text stays English.
+std::shared_ptr<const tk::Catalogue> TMainform::loadCatalogue(const QString &)
+{
+    return nullptr;
+}

@@ -1,0 +1,173 @@
+// TMainform: creation steps, language, window placement and closing.
+#include "ui/umain.h"
+
+#include "app/folders.h"
+#include "app/translate.h"
+#include "app/window_placement.h"
+#include "tk_version.h"
+#include "ui/busy_indicator.h"
+#include "ui/ribbon.h"
+#include "ui/uTransferform.h"
+#include "ui/window_translator.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QScreen>
+#include <QStackedWidget>
+
+namespace
+{
+const QString kDefaultLanguage = QStringLiteral("de");
+} // namespace
+
+void TMainform::FormCreate()
+{
+    Cloning = false;
+    // The configuration store points at its file since construction.
+    createUsbNotifier();
+    // Port names are no texts to translate.
+    excludeFromTranslation(ComComboBox1);
+    QString language = m_config->readString(QStringLiteral("Language"), QString());
+    if (language.isEmpty())
+        language = kDefaultLanguage;
+    SetLanguage(language, true);
+    showRibbonCaption();
+    m_connection->Device = deNone;
+    Progress->hide();
+    DevicePages->setCurrentWidget(PageNoDevice);
+    // The port's line settings and timeouts are those of ComPort; it is opened later.
+    fillPortList();
+    StartupTimer.start();
+    m_idleHook = connect(QAbstractEventDispatcher::instance(),
+                         &QAbstractEventDispatcher::aboutToBlock, this, &TMainform::UpdateActions);
+    UpdateActions();
+}
+
+void TMainform::showRibbonCaption()
+{
+    m_ribbon->setCaption(tk::tr("Tarvesk Mobil Rarevavuzuve") +
+                         QStringLiteral(" (" TK_FILE_VERSION ")"));
+}
+
+void TMainform::SetLanguage(const QString &code, bool firstTime)
+{
+    Language = code.toLower();
+    tk::setCatalogue(loadCatalogue(QDir(m_programFolder).filePath(Language + ".locale")));
+    German1->setChecked(Language == kDefaultLanguage);
+    English1->setChecked(Language != kDefaultLanguage);
+    // Windows not created yet translate themselves when they are.
+    if (firstTime) {
+        translateWindow(this);
+        if (Transferform)
+            translateWindow(Transferform);
+    } else {
+        retranslateWindow(this);
+        if (Transferform)
+            retranslateWindow(Transferform);
+        // Retranslation puts back the plain window title; keep the version beside it.
+        showRibbonCaption();
+    }
+    RefreshDeviceView();
+}
+
+void TMainform::German1Click()
+{
+    m_config->writeString(QStringLiteral("Language"), QStringLiteral("de"));
+    SetLanguage(QStringLiteral("de"), false);
+    RefreshDeviceView();
+}
+
+void TMainform::English1Click()
+{
+    m_config->writeString(QStringLiteral("Language"), QStringLiteral("en"));
+    SetLanguage(QStringLiteral("en"), false);
+    RefreshDeviceView();
+}
+
+QString TMainform::FirmwareUpdatesFolder() const
+{
+    return ::FirmwareUpdatesFolder();
+}
+
+QString TMainform::TransmitterListsFileFolder() const
+{
+    return ::TransmitterListsFileFolder();
+}
+
+void TMainform::showEvent(QShowEvent *event)
+{
+    if (!m_placementApplied) {
+        m_placementApplied = true;
+        applyPlacement();
+    }
+    QMainWindow::showEvent(event);
+}
+
+void TMainform::closeEvent(QCloseEvent *event)
+{
+    FormCloseQuery();
+    event->accept();
+    Q_EMIT closed();
+}
+
+void TMainform::FormCloseQuery()
+{
+    savePlacement();
+}
+
+void TMainform::applyPlacement()
+{
+    const std::optional<WindowPlacement> stored = readWindowPlacement(*m_config);
+    if (!stored)
+        return;
+    const QRect outer(QPoint(stored->normalLeft, stored->normalTop),
+                      QPoint(stored->normalRight - 1, stored->normalBottom - 1));
+    // A placement saved on a screen that is no longer there would hide the window.
+    const QScreen *screen = QGuiApplication::screenAt(outer.center());
+    if (!screen || outer.width() <= 0 || outer.height() <= 0)
+        return;
+    const QSize frameExtra = frameGeometry().size() - geometry().size();
+    move(outer.topLeft());
+    resize(outer.size() - frameExtra);
+    if (stored->showCmd == WindowPlacement::kShowMaximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TMainform::savePlacement()
+{
+    m_placementSaved = true;
+    const QSize frameExtra = frameGeometry().size() - geometry().size();
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    const QRect outer(normal.topLeft() - (geometry().topLeft() - frameGeometry().topLeft()),
+                      normal.size() + frameExtra);
+    WindowPlacement placement;
+    if (isMinimized())
+        placement.showCmd = WindowPlacement::kShowMinimized;
+    else if (isMaximized())
+        placement.showCmd = WindowPlacement::kShowMaximized;
+    placement.pixelsPerInch = logicalDpiY();
+    placement.normalLeft = outer.left();
+    placement.normalTop = outer.top();
+    placement.normalRight = outer.right() + 1;
+    placement.normalBottom = outer.bottom() + 1;
+    writeWindowPlacement(*m_config, placement);
+}
+
+TMainform::~TMainform()
+{
+    disconnect(m_idleHook);
+    // The port closes as it goes; the window no longer follows it.
+    QObject::disconnect(m_port.get(), nullptr, this, nullptr);
+    QObject::disconnect(m_connection.get(), nullptr, this, nullptr);
+    if (!m_placementSaved) {
+        try {
+            savePlacement();
+        } catch (const std::exception &) {
+            // Nothing is left to report to while the window goes away.
+        }
+    }
+}

@@ -1,0 +1,302 @@
+// The main window under the offscreen platform: pages and titles by device, the enable
+// rules, language start-up, the port list and the identification on screen.
+#include "app/config_store.h"
+#include "app/window_placement.h"
+#include "device/memory_com_port.h"
+#include "ui/status_badge.h"
+#include "ui/umain.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const QString kInstructions =
+    QStringLiteral("Please connect the Tarvesk Mobil device with the USB port of the computer.\n\n"
+                   "If the Tarvesk Mobil device is switched off, you have to switch the device on "
+                   "again.");
+
+class SilentDialogs : public DialogService
+{
+public:
+    int showMessage(MessageKind, const QString &text, int, MessagePlacement) override
+    {
+        shown << text;
+        return mbNo;
+    }
+    QStringList shown;
+};
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    // A window on a fresh configuration (optionally holding a Language) and a memory port.
+    TMainform &open(const QString &language = QString())
+    {
+        ConfigStore store(configPath());
+        if (!language.isNull())
+            store.writeString(QStringLiteral("Language"), language);
+        auto port = std::make_unique<MemoryComPort>();
+        m_port = port.get();
+        m_form = std::make_unique<TMainform>(
+            MainformSetup{configPath(), m_dir.path(), &m_dialogs, std::move(port)});
+        return *m_form;
+    }
+
+    QString configPath() const { return m_dir.filePath(QStringLiteral("Config.ini")); }
+
+    // The connection state a finished identification leaves, then the refresh.
+    void showDevice(TDeviceEnum device, int major, int minor)
+    {
+        DeviceConnection &c = m_form->connection();
+        c.Device = device;
+        c.Version_Major = std::int16_t(major);
+        c.Version_Minor = std::uint8_t(minor);
+        DevicePictures pictures = DevicePictures::none();
+        pictures.tx = device == deTX8;
+        pictures.rx = device == deRX8 && minor < 34;
+        pictures.newRx = device == deRX8 && minor >= 34;
+        pictures.repeater = device == deRepeater8;
+        pictures.off = device == deNone;
+        c.setPictures(pictures);
+        m_form->RefreshDeviceView();
+    }
+
+    template <typename T> T *find(const char *name) const
+    {
+        T *widget = m_form->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QString currentPage() const
+    {
+        return find<QStackedWidget>("DevicePages")->currentWidget()->objectName();
+    }
+    // Runs an event loop that waits, so the idle-time enable rules run.
+    static void idle()
+    {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    QTemporaryDir m_dir;
+    SilentDialogs m_dialogs;
+    MemoryComPort *m_port = nullptr;
+    std::unique_ptr<TMainform> m_form;
+};
+
+TEST_F(MainWindowTest, Start_ShowsInstructionsWithTitleHidden)
+{
+    open();
+    EXPECT_EQ(currentPage(), "PageNoDevice");
+    EXPECT_EQ(find<QTextEdit>("Info1")->toPlainText(), kInstructions);
+    EXPECT_TRUE(find<QLabel>("DeviceInfoLabel")->isHidden());
+    EXPECT_TRUE(find<QWidget>("Progress")->isHidden());
+    EXPECT_FALSE(find<QWidget>("Image_Off")->isHidden());
+    EXPECT_EQ(m_form->size(), QSize(TMainform::kClientWidth, TMainform::kClientHeight));
+}
+
+TEST_F(MainWindowTest, DeviceKinds_ChooseTheirPageTitleAndVersion)
+{
+    struct Case {
+        TDeviceEnum device;
+        int major, minor;
+        const char *page, *title, *versionLabel, *version;
+    };
+    const Case cases[] = {
+        {deTX8, 1, 5, "PageTX8", "Tarvesk Mobil Transmitter TX8", "TXVersionLabel",
+         "Firmware V1.5"},
+        {deRX8, 1, 33, "PageRX8", "Tarvesk Mobil Receiver RX8", "RX_VersionLabel",
+         "Firmware V1.33"},
+        {deRX8, 1, 34, "PageRX8", "Tarvesk Mobil Receiver RX8", "RX_VersionLabel",
+         "Firmware V1.34"},
+        {deRepeater8, 2, 0, "PageRP8", "Tarvesk Mobil Repeater RP8", "RP_versionLabel",
+         "Firmware V2.0"},
+    };
+    open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        showDevice(c.device, c.major, c.minor);
+        EXPECT_EQ(currentPage(), c.page);
+        EXPECT_EQ(find<QLabel>("DeviceInfoLabel")->text(), c.title);
+        EXPECT_FALSE(find<QLabel>("DeviceInfoLabel")->isHidden());
+        EXPECT_EQ(find<QLabel>(c.versionLabel)->text(), c.version);
+    }
+    // Once a device was shown, the title stays visible and says there is none.
+    showDevice(deNone, 1, 34);
+    EXPECT_EQ(currentPage(), "PageNoDevice");
+    EXPECT_EQ(find<QLabel>("DeviceInfoLabel")->text(), "No device connected");
+    EXPECT_FALSE(find<QLabel>("DeviceInfoLabel")->isHidden());
+    EXPECT_EQ(find<QTextEdit>("Info1")->toPlainText(), kInstructions);
+}
+
+TEST_F(MainWindowTest, SettingsControls_FollowMinorVersion)
+{
+    open();
+    for (int minor : {33, 34}) {
+        const bool shown = minor > 33;
+        showDevice(deTX8, 1, minor);
+        EXPECT_EQ(!find<QGroupBox>("TX_IR_GroupBox")->isHidden(), shown) << minor;
+        EXPECT_EQ(!find<QPushButton>("TX_Reset_Settings_Button")->isHidden(), shown) << minor;
+        showDevice(deRX8, 1, minor);
+        EXPECT_EQ(!find<QPushButton>("RX_Reset_Settings_Button")->isHidden(), shown) << minor;
+    }
+}
+
+TEST_F(MainWindowTest, ClockAndListActions_OnlyForReceiversFrom127WithinMajor1)
+{
+    struct Case {
+        TDeviceEnum device;
+        int major, minor;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {deRX8, 1, 27, true},   {deRX8, 1, 26, false}, {deRX8, 2, 40, false},
+        {deRX8, 0, 99, false},  {deTX8, 1, 40, false}, {deRepeater8, 1, 40, false},
+        {deNone, 1, 40, false}, {deRX8, 1, 255, true},
+    };
+    open();
+    for (const Case &c : cases) {
+        showDevice(c.device, c.major, c.minor);
+        idle();
+        for (const char *action : {"ActionSetTimeDate", "ActionTransmitterList"})
+            EXPECT_EQ(find<QAction>(action)->isEnabled(), c.enabled)
+                << action << " device " << int(c.device) << " V" << c.major << "." << c.minor;
+    }
+}
+
+TEST_F(MainWindowTest, UpdateDevice_FollowsExplicitFlashingAndOpenPort)
+{
+    struct Case {
+        const char *flashExplicit;
+        bool portOpen;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"yes", true, true},   {"Y", true, true},   {"1", true, true},
+        {"yes", false, false}, {"no", true, false}, {nullptr, true, false},
+    };
+    for (const Case &c : cases) {
+        open();
+        // An unrecognised device that answers its version keeps the port open.
+        m_port->setResponder([](const QByteArray &written) {
+            return written == "*V" ? QByteArray("*V0101\n") : QByteArray();
+        });
+        if (c.flashExplicit)
+            m_form->config().writeString(QStringLiteral("Flash_Explicit"),
+                                         QString::fromLatin1(c.flashExplicit));
+        if (c.portOpen)
+            m_port->open();
+        idle();
+        EXPECT_EQ(find<QAction>("Action_FirmwareUpdate")->isEnabled(), c.enabled)
+            << (c.flashExplicit ? c.flashExplicit : "(missing)") << " open " << c.portOpen;
+        m_form.reset();
+    }
+}
+
+TEST_F(MainWindowTest, StoredLanguage_ChecksItsMenuItem)
+{
+    struct Case {
+        const char *stored; // nullptr: no key at all
+        const char *language;
+        bool german;
+    };
+    const Case cases[] = {
+        {nullptr, "de", true}, {"", "de", true},   {"EN", "en", false},
+        {"fr", "fr", false},   {"de", "de", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(missing)");
+        open(c.stored ? QString::fromLatin1(c.stored) : QString());
+        EXPECT_EQ(m_form->Language, c.language);
+        EXPECT_EQ(find<QAction>("German1")->isChecked(), c.german);
+        EXPECT_EQ(find<QAction>("English1")->isChecked(), !c.german);
+        m_form.reset();
+        QFile::remove(configPath());
+    }
+}
+
+TEST_F(MainWindowTest, LanguageMenu_WritesChoiceAtOnce)
+{
+    open();
+    find<QAction>("English1")->trigger();
+    EXPECT_EQ(ConfigStore(configPath()).readString(QStringLiteral("Language")), "en");
+    EXPECT_TRUE(find<QAction>("English1")->isChecked());
+    EXPECT_FALSE(find<QAction>("German1")->isChecked());
+    find<QAction>("German1")->trigger();
+    EXPECT_EQ(ConfigStore(configPath()).readString(QStringLiteral("Language")), "de");
+    EXPECT_TRUE(find<QAction>("German1")->isChecked());
+}
+
+TEST_F(MainWindowTest, RibbonCaption_KeepsVersionAfterLanguageChange)
+{
+    open();
+    const QString caption = find<QLabel>("RibbonCaption")->text();
+    EXPECT_TRUE(caption.startsWith("Tarvesk Mobil Rarevavuzuve (")) << caption.toStdString();
+    EXPECT_TRUE(caption.endsWith(")"));
+    m_form->English1Click();
+    EXPECT_EQ(find<QLabel>("RibbonCaption")->text(), caption);
+}
+
+TEST_F(MainWindowTest, PortChoice_AppliesNameAndIdentifiesDevice)
+{
+    open();
+    m_port->setResponder([](const QByteArray &written) -> QByteArray {
+        if (written == "*D")
+            return "*DTarvesk Mobil RX8 (test)\n";
+        if (written == "*V")
+            return "*V0122\n";
+        return {};
+    });
+    m_form->portList().setEntries({QStringLiteral("ttyACM0"), QStringLiteral("ttyACM1")});
+    auto *combo = find<QComboBox>("ComComboBox1");
+    ASSERT_EQ(combo->count(), 2);
+    Q_EMIT combo->activated(1);
+
+    EXPECT_EQ(m_port->portName(), "ttyACM1");
+    EXPECT_EQ(m_port->openedNames(), QStringList{"ttyACM1"});
+    EXPECT_EQ(combo->currentText(), "ttyACM1");
+    EXPECT_EQ(find<QLabel>("DeviceLabel")->text(), "Tarvesk Mobil RX8 (test)");
+    EXPECT_EQ(find<QLabel>("VersionLabel")->text(), "V1.34");
+    EXPECT_EQ(currentPage(), "PageRX8");
+    EXPECT_FALSE(find<QWidget>("ImageNewRX")->isHidden());
+    EXPECT_TRUE(find<QWidget>("Image_Off")->isHidden());
+    EXPECT_TRUE(find<QWidget>("Progress")->isHidden());
+
+    m_port->close();
+    EXPECT_EQ(currentPage(), "PageNoDevice");
+    EXPECT_FALSE(find<QWidget>("Image_Off")->isHidden());
+    EXPECT_EQ(find<QLabel>("VersionLabel")->text(), "not connected");
+}
+
+TEST_F(MainWindowTest, Closing_SavesPlacementThatTheNextWindowApplies)
+{
+    open();
+    m_form->show();
+    m_form->setGeometry(40, 50, 900, 640);
+    m_form->close();
+    const std::optional<WindowPlacement> saved = readWindowPlacement(ConfigStore(configPath()));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->showCmd, WindowPlacement::kShowNormal);
+    m_form.reset();
+
+    auto port = std::make_unique<MemoryComPort>();
+    TMainform again(MainformSetup{configPath(), m_dir.path(), &m_dialogs, std::move(port)});
+    again.show();
+    EXPECT_EQ(again.frameGeometry(),
+              QRect(QPoint(saved->normalLeft, saved->normalTop),
+                    QPoint(saved->normalRight - 1, saved->normalBottom - 1)));
+}
+
+} // namespace
