@@ -300,7 +300,8 @@ TEST_F(SettingsTest, TimeoutFiveQuickChanges_OneSendWithLastChoice)
     EXPECT_EQ(sim.received(), QByteArray("*{\x0D\x01", 4));
     ASSERT_EQ(progressEvents.size(), 2) << "shown at the first change, hidden after the send";
     EXPECT_LT(progressEvents[0], 50);
-    EXPECT_GE(progressEvents[1] - lastChange, 1000 + 500 - 20);
+    // A coarse timer may fire up to 5 % early.
+    EXPECT_GE(progressEvents[1] - lastChange, 950 + 500 - 20);
     EXPECT_LT(progressEvents[1] - lastChange, 2000);
 }
 
