@@ -10,16 +10,9 @@
 
 class FirmwareFolderTest : public ::testing::Test
 {
-protected:
-    QTemporaryDir m_root;
-    QString m_folder = m_root.path() + QStringLiteral("/FWUpdate/");
-    ConfigStore m_config{m_root.path() + QStringLiteral("/Config.ini")};
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_root.isValid());
-        ASSERT_TRUE(QDir().mkpath(m_folder));
-    }
+public:
+    const QString &folder() const { return m_folder; }
+    ConfigStore &config() { return m_config; }
 
     QString put(const QString &name, const QByteArray &content = {})
     {
@@ -27,6 +20,18 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
         file.write(content);
         return file.fileName();
+    }
+
+protected:
+    QTemporaryDir m_root;
+    // With a blank in it, as the real one has, so quoting faults show.
+    QString m_folder = m_root.path() + QStringLiteral("/TKMobil Rarevavuzuve/FWUpdate/");
+    ConfigStore m_config{m_root.path() + QStringLiteral("/Config.ini")};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        ASSERT_TRUE(QDir().mkpath(m_folder));
     }
 };
 

@@ -1,0 +1,141 @@
+// The flashing sequence against a fake main window (hooks), a fake boot loader behind the
+// control socket, and the stand-in flasher as a real process in the firmware folder.
+#pragma once
+
+#include "firmware/flashing_sequence.h"
+
+#include "firmware_fixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+// The simulator's side of the control socket, answering as a device in its boot loader.
+class FakeBootloader : public QObject
+{
+public:
+    QString target = QStringLiteral("atxmega64A3U");
+    QStringList requests;
+
+    explicit FakeBootloader(const QString &path)
+    {
+        QLocalServer::removeServer(path);
+        EXPECT_TRUE(m_server.listen(path)) << m_server.errorString().toStdString();
+        connect(&m_server, &QLocalServer::newConnection, this, [this] {
+            while (QLocalSocket *client = m_server.nextPendingConnection())
+                connect(client, &QLocalSocket::readyRead, this, [this, client] {
+                    while (client->canReadLine()) {
+                        const QString request = QString::fromLatin1(client->readLine().trimmed());
+                        requests.append(request);
+                        client->write(reply(request).toLatin1() + '\n');
+                    }
+                });
+        });
+    }
+
+private:
+    QString reply(const QString &request) const
+    {
+        return request == QLatin1String("target") ? target : QStringLiteral("ok");
+    }
+
+    QLocalServer m_server;
+};
+
+// The main window as the update sees it. Sending "*U" makes the boot loader arrive a little
+// later, as USB discovery would report it while the sequence handles events.
+class FakeMainWindow : public FlashingHooks
+{
+public:
+    FlashingSequence *sequence = nullptr;
+    TController Controller = atxmega64A3U;
+    DeviceVersion Device{deTX8, 1, 34};
+    int updateCommands = 0;
+    int monitorShown = 0;
+    bool bootloaderArrives = true;
+    // What USB discovery writes into Controller meanwhile.
+    TController controllerAfterRemoval = atxmega64A3U;
+
+    TController controller() const override { return Controller; }
+    DeviceVersion device() const override { return Device; }
+    void sendUpdateCommand() override
+    {
+        ++updateCommands;
+        Controller = controllerAfterRemoval;
+        if (bootloaderArrives)
+            QTimer::singleShot(30, [this] { sequence->Bootloader_Ready = true; });
+    }
+    void showMonitor() override { ++monitorShown; }
+};
+
+class SequenceTest : public FirmwareFolderTest
+{
+protected:
+    QString m_controlPath = m_root.path() + QStringLiteral("/control");
+    FakeBootloader m_bootloader{m_controlPath};
+    FakeMainWindow m_main;
+    FirmwareCatalogue m_catalogue{m_config, m_folder};
+    FlashingSequence m_sequence{m_catalogue, m_main};
+    QList<std::uint32_t> m_waits;
+
+    void SetUp() override
+    {
+        FirmwareFolderTest::SetUp();
+        m_main.sequence = &m_sequence;
+        qputenv("TKMOBIL_SIM_CONTROL", m_controlPath.toUtf8());
+        qunsetenv("TKMOBIL_FLASHER_VERSION");
+        qunsetenv("TKMOBIL_FLASHER_FAIL");
+        qunsetenv("TKMOBIL_FLASHER_WRITE_MS");
+        ASSERT_TRUE(QFile::link(qEnvironmentVariable("TK_BIN_DIR") + "/tkmobil-sim-flasher",
+                                m_folder + "dfu-programmer"));
+        // The fixed waits are recorded, and shortened so the suite stays quick.
+        m_sequence.setBusyWait([this](std::uint32_t ms) {
+            m_waits.append(ms);
+            QThread::msleep(std::min<std::uint32_t>(ms, 5));
+        });
+    }
+
+    // Shows the window and runs the update the armed timer would start.
+    void showAndRun(const QString &chosen = {})
+    {
+        if (m_sequence.prepare() == FlashingSequence::Preparation::ChooseImage)
+            m_sequence.setChosenImage(chosen);
+        m_sequence.ActionStartUpdateExecute();
+    }
+
+    QStringList log() const { return m_sequence.monitorText().split('\n'); }
+
+    // The start command is not waited for: let it reach the boot loader and end.
+    bool launched()
+    {
+        return QTest::qWaitFor(
+            [this] {
+                return m_bootloader.requests.contains("launch") &&
+                       m_sequence.findChildren<QProcess *>().isEmpty();
+            },
+            10000);
+    }
+
+    QString flasher() const { return '"' + m_folder + "dfu-programmer\""; }
+};
+
+// True when every line of expected occurs in lines, in this order.
+inline ::testing::AssertionResult containsInOrder(const QStringList &lines,
+                                                  const QStringList &expected)
+{
+    qsizetype at = 0;
+    for (const QString &line : expected) {
+        at = lines.indexOf(line, at);
+        if (at < 0)
+            return ::testing::AssertionFailure()
+                   << "missing in order: " << line.toStdString() << "\nin:\n"
+                   << lines.join('\n').toStdString();
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
