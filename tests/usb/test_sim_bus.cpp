@@ -1,5 +1,6 @@
 // The simulated USB bus: a simulator's announcements reach the notifier as the same events,
 // with the same device-path text, that udev's devices produce.
+#include "app/tk_error.h"
 #include "bus_client.h"
 #include "device/Ucomlister.h"
 #include "device/sim_bus_server.h"
@@ -142,6 +143,18 @@ TEST_F(SimBusTest, MalformedLines_AreSkippedAndEndlessLinesDropTheClient)
     raw.flush();
     EXPECT_TRUE(QTest::qWaitFor([&] { return raw.state() == QLocalSocket::UnconnectedState; }));
     ASSERT_TRUE(waitFor(removals, 1)) << "a dropped client's devices leave with it";
+}
+
+TEST_F(SimBusTest, HandlerError_ReachesTheErrorReportNotTheEventLoop)
+{
+    auto usb = startNotifier();
+    QObject::connect(usb.get(), &TComponentUSB::OnUSBArrival,
+                     [] { throw TkError(QStringLiteral("handler failed")); });
+    QSignalSpy failures(usb.get(), &TComponentUSB::handlerFailed);
+    tksim::BusClient client(busPath());
+    client.add(0x1F26, 0x8003, QStringLiteral("/dev/pts/8"));
+    ASSERT_TRUE(waitFor(failures, 1));
+    EXPECT_EQ(failures[0][0].toString(), QStringLiteral("handler failed"));
 }
 
 } // namespace

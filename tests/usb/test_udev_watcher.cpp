@@ -3,7 +3,11 @@
 #include <umockdev.h>
 
 #include "device/Ucomlister.h"
+#include "device/connection.h"
+#include "device/memory_com_port.h"
 #include "device/uUsb.h"
+#include "device/usb_discovery.h"
+#include "device/usb_port_list.h"
 #include "usb_fixtures.h"
 
 #include <QSignalSpy>
@@ -138,6 +142,48 @@ TEST_F(UdevWatcherTest, PresentPorts_FoundByHardwareIdAndListed)
     FindPortsByHardwareId(found, QStringLiteral("USB\\VID_1F26&PID_8003"), nullptr);
     EXPECT_TRUE(found.isEmpty());
     EXPECT_TRUE(systemPortList(nullptr).contains(QStringLiteral("ttyACM0")));
+}
+
+TEST_F(UdevWatcherTest, PluggedReceiver_IsOpenedAndIdentifiedAndOtherVendorsAreIgnored)
+{
+    // The port itself is in memory: umockdev's tty refuses the output-queue ioctl.
+    TComponentUSB usb;
+    MemoryComPort port;
+    port.setResponder([](const QByteArray &written) -> QByteArray {
+        if (written == "*D")
+            return "*DTARVESK MOBIL RX\n";
+        return written == "*V" ? "*V0122\n" : "";
+    });
+    ConnectionHooks connectionHooks;
+    DeviceConnection connection(port, connectionHooks);
+    PortList ports;
+    ports.setEntries(systemPortList(&usb));
+    UsbDiscoveryHooks hooks;
+    UsbDiscovery discovery(connection, ports, hooks, PortSources::of(&usb));
+    discovery.attach(usb);
+    QSignalSpy arrivals(&usb, &TComponentUSB::OnUSBArrival);
+    QSignalSpy removals(&usb, &TComponentUSB::OnUSBRemove);
+
+    add(applicationDevice("8003", "RX0001"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !arrivals.isEmpty(); }, 3000));
+    EXPECT_TRUE(port.connected());
+    EXPECT_EQ(port.openedNames(), QStringList{QStringLiteral("ttyACM0")});
+    EXPECT_EQ(connection.Device, deRX8);
+    EXPECT_EQ(connection.Controller, atxmega128A3U);
+    EXPECT_EQ(connection.versionLabel(), QStringLiteral("V1.34"));
+
+    add(kMouse);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrivals.size() == 2; }, 3000));
+    unplug({kMouseSyspath});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return removals.size() == 1; }, 3000));
+    EXPECT_TRUE(port.connected());
+    EXPECT_EQ(connection.Device, deRX8);
+
+    unplugReceiver();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return removals.size() == 2; }, 3000));
+    EXPECT_FALSE(port.connected());
+    EXPECT_EQ(connection.Device, deNone);
+    EXPECT_FALSE(ports.entries().contains(QStringLiteral("ttyACM0")));
 }
 
 } // namespace
