@@ -178,7 +178,7 @@ TEST_F(ReceiverSettingsTest, SetDateTime_SendsClockCommandThenValue)
     });
     settings.ActionSetTimeDateExecute();
     EXPECT_EQ(receivedAfter(6, 1000), QByteArray("*u\x20\xE5\x44\x6A", 6));
-    EXPECT_EQ(sim.clockValue(), 1782900000u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sim.clockValue() == 1782900000u; }, 1000));
 }
 
 struct ClockCase {

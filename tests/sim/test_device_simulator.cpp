@@ -40,8 +40,7 @@ TEST_F(SimulatorTest, ListWrittenThenRead_RoundTripsRecords)
     WriteBytesToPort(port, "\x02\x21", 2);
     for (const QByteArray &record : records)
         WriteBytesToPort(port, record.constData(), int(record.size()));
-    ASSERT_TRUE(sim.waitForReceived(4 + 2 * 33, 2000));
-    EXPECT_EQ(sim.records(), records);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sim.records() == records; }, 2000));
     EXPECT_EQ(exchange("*r", 4 + 66), "*r\x02\x21" + records[0] + records[1]);
 }
 
@@ -49,9 +48,7 @@ TEST_F(SimulatorTest, ClockCommand_StoresValueLeastSignificantFirst)
 {
     WriteStringToPort(port, "*u");
     WriteStringToPort(port, QByteArray("\x20\xE5\x44\x6A", 4));
-    ASSERT_TRUE(sim.waitForReceived(6, 2000));
-    QTest::qWait(20);
-    EXPECT_EQ(sim.clockValue(), 1782900000u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sim.clockValue() == 1782900000u; }, 2000));
 }
 
 TEST_F(SimulatorTest, RepliesArePacedAtWireSpeed)
