@@ -190,9 +190,11 @@ bool FlashingSequence::write(const Flasher &flasher, FlasherStep step, const Pla
         appendLine(command.displayLine);
         const RunResult result = runFlasher(command, true);
         m_writesOutput += result.output + QLatin1Char('\n');
+        if (flasher.dialect() != FlasherDialect::Legacy06)
+            continue;
         worked = legacyRunSucceeded(command.arguments, result.output, result.exitCode);
         // A failed erase leaves nothing the flash could be written over.
-        if (!worked && flasher.dialect() == FlasherDialect::Legacy06)
+        if (!worked)
             break;
     }
     return worked;

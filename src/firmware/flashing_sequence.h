@@ -140,6 +140,7 @@ private:
     void checkBeforeLeavingApplication(const Plan &plan) const;
     void runUpdate(const Plan &plan, const Flasher &flasher);
     bool waitForBootloader();
+    // Runs the step's flasher runs; for the 0.6 dialect true when all of them worked.
     bool write(const Flasher &flasher, FlasherStep step, const Plan &plan);
     RunResult runFlasher(const FlasherCommand &command, bool wait);
     void closingSteps();

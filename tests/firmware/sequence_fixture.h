@@ -4,6 +4,8 @@
 
 #include "firmware/flashing_sequence.h"
 
+#include "app/tk_error.h"
+
 #include "firmware_fixture.h"
 
 #include <QCoreApplication>
@@ -63,8 +65,12 @@ public:
 
     TController controller() const override { return Controller; }
     DeviceVersion device() const override { return Device; }
+    bool portOpen = true;
+
     void sendUpdateCommand() override
     {
+        if (!portOpen)
+            throw TkError(QStringLiteral("The serial port is not open."));
         ++updateCommands;
         Controller = controllerAfterRemoval;
         if (bootloaderArrives)

@@ -177,6 +177,17 @@ TEST_F(SequenceTest, WrongTarget_NoSuccessButStarted)
         containsInOrder(log(), {"Reset....", flasher() + " atxmega64A3U launch --no-reset"}));
 }
 
+TEST_F(SequenceTest, PortClosedAtUpdateCommand_ErrorAfterClosingSteps)
+{
+    put("TX8_V01.35.hex", validHex());
+    m_main.portOpen = false;
+    EXPECT_THROW(showAndRun(), TkError);
+    EXPECT_TRUE(m_bootloader.requests.isEmpty());
+    EXPECT_TRUE(m_sequence.startEnabled());
+    EXPECT_FALSE(m_sequence.running());
+    EXPECT_FALSE(m_sequence.ProgressTimer.isActive());
+}
+
 TEST_F(SequenceTest, NoController_NothingHappens)
 {
     put("TX8_V01.35.hex", validHex());
