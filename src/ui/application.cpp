@@ -1,5 +1,6 @@
 #include "ui/application.h"
 
+#include "app/single_instance.h"
 #include "app/tk_error.h"
 #include "ui/message_boxes.h"
 #include "ui/uTransferform.h"
@@ -93,9 +94,18 @@ bool TkApplication::notify(QObject *receiver, QEvent *event)
 
 int runProgram(TkApplication &app)
 {
-    // Single-instance check: the core for it has not landed; every copy runs.
+    SingleInstance instance(QCoreApplication::applicationFilePath());
+    if (!instance.claim()) {
+        qCInfo(lcShell) << "another copy runs from this program file; it was asked to come forward";
+        return 0;
+    }
+    qCInfo(lcShell) << "running as the first copy of" << QCoreApplication::applicationFilePath();
     TMainform mainform;
     QObject::connect(&mainform, &TMainform::closed, &app, &QCoreApplication::quit);
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &mainform, [&mainform] {
+        qCInfo(lcShell) << "a second copy asked this one to come forward";
+        mainform.bringToFront();
+    });
     TTransferform transferform(&mainform);
     mainform.Transferform = &transferform;
     // Windows 3 to 8 (flashing, file chooser, web update, monitor, list editor, firmware

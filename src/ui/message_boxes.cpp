@@ -1,7 +1,9 @@
 #include "ui/message_boxes.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace
 {
@@ -45,14 +47,35 @@ int ourButton(int standard)
     return mbNone;
 }
 
+// Keeps a box centred on a window. The box settles its size only while it is being shown,
+// so it is placed again whenever its size changes.
+class Centring : public QObject
+{
+public:
+    Centring(QWidget *box, QWidget *on) : QObject(box), m_on(on) { box->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+            auto *box = static_cast<QWidget *>(watched);
+            if (m_on)
+                box->move(centredPosition(m_on->frameGeometry(), box->frameGeometry().size()));
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_on;
+};
+
 int showBox(const QString &text, MessageKind kind, int buttons, QWidget *centreOn)
 {
     QMessageBox box(iconOf(kind), QApplication::applicationDisplayName(), text,
                     standardButtons(buttons), centreOn);
     if (centreOn) {
-        // Lay the box out without showing it, so its size is known for the placement.
         box.adjustSize();
-        box.move(centredPosition(centreOn->frameGeometry(), box.frameGeometry().size()));
+        new Centring(&box, centreOn);
     }
     return ourButton(box.exec());
 }

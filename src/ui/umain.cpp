@@ -2,6 +2,7 @@
 // design (client 875 x 595 at 96 dpi); anchors let the page area grow with the window.
 #include "ui/umain.h"
 
+#include "device/device_settings.h"
 #include "device/qt_com_port.h"
 #include "ui/anchors.h"
 #include "ui/busy_indicator.h"
@@ -155,6 +156,7 @@ TMainform::TMainform(MainformSetup setup, QWidget *parent)
     connect(m_port.get(), &ComPort::afterOpen, this, showLamp);
     connect(m_port.get(), &ComPort::afterClose, this, showLamp);
     m_connection = std::make_unique<DeviceConnection>(*m_port, *this);
+    m_settings = std::make_unique<DeviceSettings>(*m_connection, *m_dialogs);
 
     createActions();
     buildRibbon();
@@ -164,11 +166,10 @@ TMainform::TMainform(MainformSetup setup, QWidget *parent)
 
     StartupTimer.setSingleShot(true);
     StartupTimer.setInterval(kStartupTimerMs);
-    TXChangeTimer.setInterval(kTXChangeTimerMs);
     connect(&StartupTimer, &QTimer::timeout, this, &TMainform::StartupTimerTimer);
-    connect(&TXChangeTimer, &QTimer::timeout, this, &TMainform::TXChangeTimerTimer);
 
     bindConnection();
+    bindSettings();
     FormCreate();
 }
 
@@ -343,13 +344,6 @@ void TMainform::buildPageTX8()
     TX8_IR_Code3 = radio(TX_IR_GroupBox, "TX8_IR_Code3", QStringLiteral("Code 3"), 83);
     TX8_IR_Code4 = radio(TX_IR_GroupBox, "TX8_IR_Code4", QStringLiteral("Code 4"), 102);
     TX8_IR_Disabled->setChecked(true);
-    // Runs on every change of the selected button, by the user or by the device's reply.
-    for (QRadioButton *r :
-         {TX8_IR_Disabled, TX8_IR_Code1, TX8_IR_Code2, TX8_IR_Code3, TX8_IR_Code4})
-        connect(r, &QRadioButton::toggled, this, [this](bool on) {
-            if (on)
-                TX8_IR_Change_();
-        });
     DevicePages->addWidget(PageTX8);
 }
 

@@ -9,6 +9,7 @@
 //   umain_start.cpp    FormCreate, language, placement, closing
 //   umain_device.cpp   connection binding, RefreshDeviceView, the port list
 //   umain_actions.cpp  actions, their enable rules, shortcut gate, info window
+//   umain_settings.cpp the infrared code, settings reset and clock of the device pages
 //   umain_seams.cpp    handlers whose work lives in modules not wired in yet
 #pragma once
 
@@ -35,6 +36,8 @@ class SvgPicture;
 class QTableWidget;
 class QTextEdit;
 class BusyIndicator;
+class DeviceSettings;
+enum class IrChoice;
 class InfoWindow;
 class LedLamp;
 class Ribbon;
@@ -63,7 +66,6 @@ public:
     static constexpr int kPictureAreaWidth = 289;
     static constexpr int kInfoPanelWidth = 586;
     static constexpr int kStartupTimerMs = 2000;
-    static constexpr int kTXChangeTimerMs = 1000;
     static constexpr char kWebsite[] = "https://www.tarvesk-mobil.example/";
     static constexpr char kManualFile[] = "Tarvesk-Mobil.pdf";
 
@@ -98,6 +100,8 @@ public:
     void SetLanguage(const QString &code, bool firstTime);
     void German1Click();
     void English1Click();
+    // Restores the window when minimised and brings it to the front.
+    void bringToFront();
     // The enable rules of the actions; runs whenever the program is about to wait.
     void UpdateActions();
     // True when the running system has the start-up port search; always on Linux.
@@ -111,7 +115,6 @@ public:
     void ReconnectionTimerTimer();
 
     QTimer StartupTimer;
-    QTimer TXChangeTimer;
     void StartupTimerTimer();
 
 Q_SIGNALS:
@@ -164,22 +167,25 @@ private:
     bool FlashExplicit() const;
     void showInformationWindow();
 
+    // umain_settings.cpp
+    void bindSettings();
+    QList<QRadioButton *> irButtons() const;
+    void TX8_IR_Change_(IrChoice choice);
+    void showIrChoice();
+    void ActionSetTimeDateExecute();
+    void ActionRXResetSettingsExecute();
+
     // umain_seams.cpp
     int FindNewUpdate() const;
     QString firmwareFileName(int index) const;
     void setFirmwareNewsCaption(const QString &caption);
     void GetCallerList();
     void FillSubcriberLists(bool onMainform, bool onCallersForm);
-    void TX8_IR_Change_();
-    void TXChangeTimerTimer();
     void Action_FirmwareUpdateExecute();
-    void ActionSetTimeDateExecute();
-    void ActionRXResetSettingsExecute();
     void ActionNewFirmwareInfoExecute();
     void showCallersFormModal();
     void showWebUpdateWindow();
     void createUsbNotifier();
-    static std::shared_ptr<const tk::Catalogue> loadCatalogue(const QString &path);
 
     // Services
     std::unique_ptr<ConfigStore> m_config;
@@ -187,6 +193,7 @@ private:
     DialogService *m_dialogs = nullptr;
     std::unique_ptr<ComPort> m_port;
     std::unique_ptr<DeviceConnection> m_connection;
+    std::unique_ptr<DeviceSettings> m_settings;
     PortList m_portList;
     QString m_programFolder;
     QMetaObject::Connection m_idleHook;

@@ -3,6 +3,7 @@
 #include "ui/umain.h"
 
 #include "device/com_port.h"
+#include "device/device_settings.h"
 #include "ui/info_window.h"
 
 #include <QAction>
@@ -63,7 +64,7 @@ bool receiverWithClockAndList(const DeviceConnection &c)
 
 void TMainform::ActionSetTimeDateUpdate()
 {
-    ActionSetTimeDate->setEnabled(receiverWithClockAndList(*m_connection));
+    ActionSetTimeDate->setEnabled(m_settings->ActionSetTimeDateUpdate());
 }
 
 void TMainform::ActionTransmitterListUpdate()

@@ -2,8 +2,6 @@
 // Each does nothing and says so; the module's developer moves it into its own umain_*.cpp.
 #include "ui/umain.h"
 
-#include "app/translate.h"
-
 #include <QLoggingCategory>
 
 namespace
@@ -46,22 +44,6 @@ void TMainform::showCallersFormModal()
     qCInfo(lcSeams) << "list editor not wired yet";
 }
 
-// Device settings: the infrared code, the settings reset and the clock are not sent yet.
-void TMainform::readTransmitterIRCode() {}
-void TMainform::TX8_IR_Change_() {}
-void TMainform::TXChangeTimerTimer()
-{
-    TXChangeTimer.stop();
-}
-void TMainform::ActionSetTimeDateExecute()
-{
-    qCInfo(lcSeams) << "clock setting not wired yet";
-}
-void TMainform::ActionRXResetSettingsExecute()
-{
-    qCInfo(lcSeams) << "settings reset not wired yet";
-}
-
 // USB discovery and web update: no notifier, no start-up search, no update window.
 void TMainform::createUsbNotifier() {}
 void TMainform::StartupTimerTimer()
@@ -71,10 +53,4 @@ void TMainform::StartupTimerTimer()
 void TMainform::showWebUpdateWindow()
 {
     qCInfo(lcSeams) << "web update window not wired yet";
-}
-
-// Catalogue reader: every text stays English.
-std::shared_ptr<const tk::Catalogue> TMainform::loadCatalogue(const QString &)
-{
-    return nullptr;
 }

@@ -2,8 +2,10 @@
 #include "ui/umain.h"
 
 #include "app/folders.h"
+#include "app/language.h"
 #include "app/translate.h"
 #include "app/window_placement.h"
+#include "device/device_settings.h"
 #include "tk_version.h"
 #include "ui/busy_indicator.h"
 #include "ui/ribbon.h"
@@ -55,8 +57,7 @@ void TMainform::showRibbonCaption()
 
 void TMainform::SetLanguage(const QString &code, bool firstTime)
 {
-    Language = code.toLower();
-    tk::setCatalogue(loadCatalogue(QDir(m_programFolder).filePath(Language + ".locale")));
+    Language = tk::bindLanguage(m_programFolder, code);
     German1->setChecked(Language == kDefaultLanguage);
     English1->setChecked(Language != kDefaultLanguage);
     // Windows not created yet translate themselves when they are.
@@ -96,6 +97,15 @@ QString TMainform::FirmwareUpdatesFolder() const
 QString TMainform::TransmitterListsFileFolder() const
 {
     return ::TransmitterListsFileFolder();
+}
+
+void TMainform::bringToFront()
+{
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
 }
 
 void TMainform::showEvent(QShowEvent *event)

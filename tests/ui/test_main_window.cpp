@@ -1,8 +1,10 @@
 // The main window under the offscreen platform: pages and titles by device, the enable
 // rules, language start-up, the port list and the identification on screen.
 #include "app/config_store.h"
+#include "app/translate.h"
 #include "app/window_placement.h"
 #include "device/memory_com_port.h"
+#include "tk_version.h"
 #include "ui/status_badge.h"
 #include "ui/umain.h"
 
@@ -205,26 +207,64 @@ TEST_F(MainWindowTest, UpdateDevice_FollowsExplicitFlashingAndOpenPort)
     }
 }
 
-TEST_F(MainWindowTest, StoredLanguage_ChecksItsMenuItem)
+// The German catalogue as de.locale, and also as en.locale, so that German texts show which
+// file a language code bound.
+class LanguageTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        const QString german = qEnvironmentVariable("TK_BIN_DIR") + "/de.locale";
+        ASSERT_TRUE(QFile::copy(german, m_dir.filePath("de.locale"))) << german.toStdString();
+        ASSERT_TRUE(QFile::copy(german, m_dir.filePath("en.locale")));
+    }
+    void TearDown() override { tk::setCatalogue(nullptr); }
+    bool germanTexts() const
+    {
+        return find<QTextEdit>("Info1")->toPlainText().startsWith("Bitte verbinden");
+    }
+};
+
+TEST_F(LanguageTest, StoredLanguage_BindsItsCatalogueAndChecksItsMenuItem)
 {
     struct Case {
         const char *stored; // nullptr: no key at all
         const char *language;
-        bool german;
+        bool germanChecked;
+        bool germanTexts;
     };
     const Case cases[] = {
-        {nullptr, "de", true}, {"", "de", true},   {"EN", "en", false},
-        {"fr", "fr", false},   {"de", "de", true},
+        {nullptr, "de", true, true}, {"", "de", true, true},     {"de", "de", true, true},
+        {"EN", "en", false, true},   {"fr", "fr", false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "(missing)");
         open(c.stored ? QString::fromLatin1(c.stored) : QString());
         EXPECT_EQ(m_form->Language, c.language);
-        EXPECT_EQ(find<QAction>("German1")->isChecked(), c.german);
-        EXPECT_EQ(find<QAction>("English1")->isChecked(), !c.german);
+        EXPECT_EQ(find<QAction>("German1")->isChecked(), c.germanChecked);
+        EXPECT_EQ(find<QAction>("English1")->isChecked(), !c.germanChecked);
+        EXPECT_EQ(germanTexts(), c.germanTexts);
         m_form.reset();
         QFile::remove(configPath());
     }
+}
+
+TEST_F(LanguageTest, SwitchingLanguage_RewritesDeviceTextsAtOnce)
+{
+    QFile::remove(m_dir.filePath("en.locale"));
+    open(QStringLiteral("en"));
+    showDevice(deRX8, 1, 34);
+    EXPECT_EQ(find<QLabel>("DeviceInfoLabel")->text(), "Tarvesk Mobil Receiver RX8");
+
+    m_form->German1Click();
+    EXPECT_EQ(find<QLabel>("DeviceInfoLabel")->text(), "Tarvesk Mobil Empf\u00e4nger RX8");
+    EXPECT_EQ(find<QLabel>("RX_VersionLabel")->text(), tk::tr("Firmware V") + "1.34");
+    EXPECT_EQ(find<QAction>("Action_PDFHelp")->text(), tk::tr("Manual"));
+    EXPECT_NE(tk::tr("Manual"), "Manual");
+
+    m_form->English1Click();
+    EXPECT_EQ(find<QLabel>("DeviceInfoLabel")->text(), "Tarvesk Mobil Receiver RX8");
+    EXPECT_EQ(find<QAction>("Action_PDFHelp")->text(), "Manual");
 }
 
 TEST_F(MainWindowTest, LanguageMenu_WritesChoiceAtOnce)
@@ -239,14 +279,14 @@ TEST_F(MainWindowTest, LanguageMenu_WritesChoiceAtOnce)
     EXPECT_TRUE(find<QAction>("German1")->isChecked());
 }
 
-TEST_F(MainWindowTest, RibbonCaption_KeepsVersionAfterLanguageChange)
+TEST_F(LanguageTest, RibbonCaption_KeepsVersionAfterLanguageChange)
 {
     open();
-    const QString caption = find<QLabel>("RibbonCaption")->text();
-    EXPECT_TRUE(caption.startsWith("Tarvesk Mobil Rarevavuzuve (")) << caption.toStdString();
-    EXPECT_TRUE(caption.endsWith(")"));
+    const QString version = QStringLiteral(" (" TK_FILE_VERSION ")");
+    EXPECT_EQ(find<QLabel>("RibbonCaption")->text(),
+              tk::tr("Tarvesk Mobil Rarevavuzuve") + version);
     m_form->English1Click();
-    EXPECT_EQ(find<QLabel>("RibbonCaption")->text(), caption);
+    EXPECT_EQ(find<QLabel>("RibbonCaption")->text(), "Tarvesk Mobil Rarevavuzuve" + version);
 }
 
 TEST_F(MainWindowTest, PortChoice_AppliesNameAndIdentifiesDevice)
