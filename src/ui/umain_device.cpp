@@ -63,6 +63,10 @@ void TMainform::fillPortList()
         ports.prepend(demo);
     m_portList.setEntries(ports);
     m_portList.setCurrentIndex(m_portList.indexOf(m_port->portName()));
+    // Pointed at a port by hand: choose it as the user would, once the window runs.
+    if (!demo.isEmpty())
+        QTimer::singleShot(0, this,
+                           [this, demo] { ComComboBox1Activated(m_portList.indexOf(demo)); });
 }
 
 void TMainform::showPortList()
