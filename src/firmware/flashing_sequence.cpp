@@ -40,8 +40,8 @@ FlashingSequence::~FlashingSequence() = default;
 
 QString FlashingSequence::warningText()
 {
-    return tk::tr("Attention!") + QStringLiteral("\n\r") +
-           tk::tr("Please wait until the process is completed. Do not disconnect the device.");
+    return tk::tr("Attention!\n\rPlease wait until the process is completed. Do not disconnect "
+                  "the device.");
 }
 
 FlashingSequence::Preparation FlashingSequence::prepare()
@@ -148,15 +148,15 @@ void FlashingSequence::runUpdate(const Plan &plan, const Flasher &flasher)
     setProgress(0);
     appendStatusLine(tk::tr("Writing ROM."));
     appendLine(plan.image);
+    // Each write is judged on its own output: a " Success" printed by the EEPROM write
+    // must not cover an application write that failed.
     bool written = write(flasher, FlasherStep::WriteApplication, plan);
     m_busyWait(kAfterWriteMs);
     if (plan.writeEeprom) {
         appendStatusLine(tk::tr("Writing EEPROM."));
         written = write(flasher, FlasherStep::WriteEeprom, plan) && written;
     }
-    m_succeeded = flasher.dialect() == FlasherDialect::Legacy06
-                      ? written
-                      : currentOutputShowsSuccess(m_writesOutput);
+    m_succeeded = written;
     m_busyWait(kBeforeStartMs);
 
     // The device is started whatever the writes printed: left in its boot loader it could
@@ -189,10 +189,9 @@ bool FlashingSequence::write(const Flasher &flasher, FlasherStep step, const Pla
          flasher.commands(step, controllerTargetName(plan.controller), file)) {
         appendLine(command.displayLine);
         const RunResult result = runFlasher(command, true);
-        m_writesOutput += result.output + QLatin1Char('\n');
-        if (flasher.dialect() != FlasherDialect::Legacy06)
-            continue;
-        worked = legacyRunSucceeded(command.arguments, result.output, result.exitCode);
+        worked = flasher.dialect() == FlasherDialect::Legacy06
+                     ? legacyRunSucceeded(command.arguments, result.output, result.exitCode)
+                     : currentOutputShowsSuccess(result.output);
         // A failed erase leaves nothing the flash could be written over.
         if (!worked)
             break;
@@ -325,7 +324,6 @@ void FlashingSequence::setProgress(int value)
 void FlashingSequence::clearLog()
 {
     m_log.clear();
-    m_writesOutput.clear();
     logChanged();
 }
 

@@ -21,8 +21,9 @@
 //      first log line, handle pending events, stop when aborted;
 //   6. "Writing ROM.", H, the application write (events handled while it runs), 100 ms;
 //   7. "Writing EEPROM." and the EEPROM write, when decided in step 2;
-//   8. success test on the writes' output, 3000 ms, "Reset....", the start command (not
-//      waited for) - also after a failed write;
+//   8. success test: every write that ran shows success in its own output (so the
+//      EEPROM's " Success" cannot cover a failed application write); 3000 ms,
+//      "Reset....", the start command (not waited for) - also after a failed write;
 //   9. closing: start and close enabled again, progress timer off, "Update completed
 //      successfully!" on success. Errors propagate after the closing steps.
 // AbortUpdate ends the boot-loader wait within about a second; during a write it ends that
@@ -140,7 +141,8 @@ private:
     void checkBeforeLeavingApplication(const Plan &plan) const;
     void runUpdate(const Plan &plan, const Flasher &flasher);
     bool waitForBootloader();
-    // Runs the step's flasher runs; for the 0.6 dialect true when all of them worked.
+    // Runs the step's flasher runs; true when all of them worked (0.7: " Success" in the
+    // run's own output).
     bool write(const Flasher &flasher, FlasherStep step, const Plan &plan);
     RunResult runFlasher(const FlasherCommand &command, bool wait);
     void closingSteps();
@@ -161,7 +163,6 @@ private:
     Wait m_busyWait;
     QString m_chosenImage;
     QStringList m_log;
-    QString m_writesOutput; // what the writes printed: the success test reads only this
     QString m_processLabel;
     QString m_filelabel;
     int m_progress = 0;

@@ -147,8 +147,11 @@ TEST_P(WriteOutcomeTest, StartCommandGivenWhateverTheWritePrinted)
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteOutcomeTest,
     ::testing::Values(OutcomeCase{"FailedWrite", "0.7.2", "application", false, false},
-                      // " Success" anywhere in the writes' output counts, also the EEPROM's.
-                      OutcomeCase{"OnlyEepromWorked", "0.7.2", "application", true, true},
+                      // Each write must show its own " Success": the EEPROM's cannot cover
+                      // a failed application write.
+                      OutcomeCase{"OnlyEepromWorked", "0.7.2", "application", true, false},
+                      OutcomeCase{"OnlyApplicationWorked", "0.7.2", "eeprom", true, false},
+                      OutcomeCase{"BothWorked", "0.7.2", "", true, true},
                       OutcomeCase{"LegacyFailedWrite", "0.6.1", "application", false, false},
                       OutcomeCase{"LegacyFailedEeprom", "0.6.1", "eeprom", true, false},
                       OutcomeCase{"LegacyBothWorked", "0.6.1", "", true, true}),
