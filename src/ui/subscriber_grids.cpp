@@ -1,0 +1,64 @@
+#include "ui/subscriber_grids.h"
+
+#include "app/translate.h"
+#include "lists/code_page.h"
+#include "lists/subscriber.h"
+
+#include <QLabel>
+#include <QScopeGuard>
+#include <QTableWidget>
+
+namespace
+{
+
+QTableWidgetItem *cell(const QByteArray &ansiText, Qt::ItemFlags flags)
+{
+    auto *item = new QTableWidgetItem(fromAnsi(ansiText));
+    item->setFlags(flags);
+    return item;
+}
+
+void fillGrid(QTableWidget *grid, const TSubscriberList &list, bool namesEditable)
+{
+    grid->setRowCount(0);
+    grid->setHorizontalHeaderLabels({tk::tr("Name"), tk::tr("Transmitter ID")});
+    grid->setRowCount(list.count());
+    const Qt::ItemFlags readOnly = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    int row = 0;
+    for (const auto &entry : list) {
+        grid->setItem(row, 0,
+                      cell(entry->Name, namesEditable ? readOnly | Qt::ItemIsEditable : readOnly));
+        QTableWidgetItem *id = cell(entry->SerialNum, readOnly);
+        id->setForeground(QColor(kIdentifierGrey, kIdentifierGrey, kIdentifierGrey));
+        grid->setItem(row, 1, id);
+        ++row;
+    }
+}
+
+} // namespace
+
+void FillSubcriberLists(const TSubscriberList &list, const SubscriberGrids &grids, bool onMainform,
+                        bool onCallersForm)
+{
+    if (grids.countLabel)
+        grids.countLabel->setText(tk::tr("Count: ") + QString::number(list.count()));
+
+    QTableWidget *mainGrid = onMainform ? grids.mainGrid : nullptr;
+    QTableWidget *editorGrid = onCallersForm ? grids.editorGrid : nullptr;
+    for (QTableWidget *grid : {mainGrid, editorGrid})
+        if (grid)
+            grid->setUpdatesEnabled(false);
+    const auto resume = qScopeGuard([&] {
+        for (QTableWidget *grid : {mainGrid, editorGrid})
+            if (grid)
+                grid->setUpdatesEnabled(true);
+    });
+
+    if (editorGrid)
+        fillGrid(editorGrid, list, true);
+    if (mainGrid) {
+        fillGrid(mainGrid, list, false);
+        // The receiver page shows the names alone.
+        mainGrid->setColumnHidden(1, true);
+    }
+}

@@ -1,0 +1,401 @@
+#include "ui/uCallers.h"
+
+#include "app/dialog_service.h"
+#include "app/folders.h"
+#include "app/tk_error.h"
+#include "app/translate.h"
+#include "lists/code_page.h"
+#include "lists/list_file.h"
+#include "lists/receiver_list.h"
+#include "ui/message_boxes.h"
+#include "ui/subscriber_grids.h"
+#include "ui/window_translator.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScopedValueRollback>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QToolButton>
+
+namespace
+{
+
+constexpr int kButtonTop = 346;
+constexpr int kButtonHeight = 53;
+constexpr int kHeaderHeight = 22;
+constexpr int kRowHeight = 24;
+constexpr int kNameColumnWidth = 426;
+constexpr int kIdColumnWidth = 219;
+
+// Runs the name checks before the grid stores a typed name; a refused name leaves the
+// cell as it was.
+class NameDelegate : public QStyledItemDelegate
+{
+public:
+    explicit NameDelegate(TCallersForm *form) : QStyledItemDelegate(form), m_form(form) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        if (!m_form->CallerGridCanEditCell(index.column(), index.row() + 1))
+            return nullptr;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override
+    {
+        auto *edit = qobject_cast<QLineEdit *>(editor);
+        // A message box takes the focus from the editor, which commits it once more.
+        if (!edit || m_validating)
+            return;
+        QString name = edit->text();
+        if (name == index.data().toString())
+            return;
+        QScopedValueRollback guard(m_validating, true);
+        if (m_form->CallerGridCellValidate(index.column(), index.row() + 1, name))
+            model->setData(index, name);
+    }
+
+private:
+    TCallersForm *m_form;
+    mutable bool m_validating = false;
+};
+
+} // namespace
+
+// The icons of the buttons live in the window library's own resource file.
+static void initEditorResources()
+{
+    Q_INIT_RESOURCE(editor);
+}
+
+TCallersForm::TCallersForm(CallersFormSetup setup, QWidget *parent)
+    : QDialog(parent,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_setup(std::move(setup)), m_lists(*m_setup.lists), m_dialogs(*m_setup.dialogs)
+{
+    initEditorResources();
+    if (!m_setup.fileDialogs)
+        m_setup.fileDialogs = std::make_unique<QtListFileDialogs>();
+    if (!m_setup.TransmitterListsFileFolder)
+        m_setup.TransmitterListsFileFolder = [] { return ::TransmitterListsFileFolder(); };
+    if (!m_setup.mainCaption)
+        m_setup.mainCaption = [] { return tk::tr("Tarvesk Mobil Rarevavuzuve"); };
+
+    setObjectName(QStringLiteral("CallersForm"));
+    setWindowTitle(QStringLiteral("List of Transmitters"));
+    setModal(true);
+    setFixedSize(kClientWidth, kClientHeight);
+    buildGrid();
+    buildButtons();
+    // The main window cannot reach this grid before the constructor has returned.
+    ::FillSubcriberLists(m_lists.SubscriberList, {nullptr, CallerGrid, nullptr}, false, true);
+    translateWindow(this);
+
+    // Whenever the program is about to wait, as the main window's actions do.
+    if (auto *dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                &TCallersForm::ActionDeleteTransmitterUpdate);
+    connect(CallerGrid, &QTableWidget::currentCellChanged, this,
+            &TCallersForm::ActionDeleteTransmitterUpdate);
+    ActionDeleteTransmitterUpdate();
+}
+
+TCallersForm::~TCallersForm() = default;
+
+void TCallersForm::buildGrid()
+{
+    CallerGrid = new QTableWidget(0, 2, this);
+    CallerGrid->setObjectName(QStringLiteral("CallerGrid"));
+    CallerGrid->setGeometry(20, 12, 716, 319);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(16); // 12 points at 96 dpi
+    CallerGrid->setFont(font);
+    font.setBold(true);
+    QHeaderView *header = CallerGrid->horizontalHeader();
+    header->setFont(font);
+    header->setFixedHeight(kHeaderHeight);
+    header->setHighlightSections(false);
+    header->setSectionsClickable(false);
+    CallerGrid->setColumnWidth(0, kNameColumnWidth);
+    CallerGrid->setColumnWidth(1, kIdColumnWidth);
+    CallerGrid->verticalHeader()->hide();
+    CallerGrid->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    CallerGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    CallerGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    CallerGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    CallerGrid->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                QAbstractItemView::EditKeyPressed |
+                                QAbstractItemView::AnyKeyPressed);
+    CallerGrid->setItemDelegate(new NameDelegate(this));
+    // Names are the user's own, never texts of the program.
+    excludeFromTranslation(CallerGrid);
+}
+
+QToolButton *TCallersForm::button(const char *name, int left, int width, const QString &icon)
+{
+    auto *b = new QToolButton(this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(left, kButtonTop, width, kButtonHeight);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setIcon(QIcon(QStringLiteral(":/editor/%1.svg").arg(icon)));
+    b->setIconSize({24, 24});
+    return b;
+}
+
+namespace
+{
+
+QAction *makeAction(QObject *owner, const char *name, const char *caption, const char *hint)
+{
+    auto *a = new QAction(QString::fromUtf8(caption), owner);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setToolTip(QString::fromUtf8(hint));
+    return a;
+}
+
+// The button shows the action's caption (with its accelerator), hint and enabled state,
+// and runs the action.
+void mirror(QToolButton *b, QAction *action)
+{
+    auto sync = [b, action] {
+        b->setText(action->text());
+        b->setToolTip(action->toolTip());
+        b->setEnabled(action->isEnabled());
+    };
+    sync();
+    QObject::connect(action, &QAction::changed, b, sync);
+    QObject::connect(b, &QToolButton::clicked, action, &QAction::trigger);
+}
+
+} // namespace
+
+void TCallersForm::buildButtons()
+{
+    ActionSaveToReceiver = makeAction(this, "ActionSaveToReceiver", "&Save to Receiver",
+                                      "Save the list of transmitters back to the receiver");
+    ActionCloneList = makeAction(this, "ActionCloneList", "Cl&one",
+                                 "Clone list of transmitters to another receiver ");
+    ActionDeleteTransmitter = makeAction(this, "ActionDeleteTransmitter", "&Delete",
+                                         "Delete selected transmitter from list");
+    connect(ActionSaveToReceiver, &QAction::triggered, this,
+            &TCallersForm::ActionSaveToReceiverExecute);
+    connect(ActionCloneList, &QAction::triggered, this, &TCallersForm::ActionCloneListExecute);
+    connect(ActionDeleteTransmitter, &QAction::triggered, this,
+            &TCallersForm::ActionDeleteTransmitterExecute);
+
+    mirror(button("SaveToReceiverButton", 20, 135, QStringLiteral("save_to_receiver")),
+           ActionSaveToReceiver);
+    mirror(button("CloneButton", 167, 89, QStringLiteral("clone")), ActionCloneList);
+
+    QToolButton *save = button("SaveToFileButton", 262, 115, QStringLiteral("save_file"));
+    save->setText(QStringLiteral("Save to file"));
+    save->setToolTip(QStringLiteral("Save the list of transmitters to file"));
+    connect(save, &QToolButton::clicked, this, &TCallersForm::SaveToFileButtonClick);
+
+    QToolButton *load = button("LoadFromFileButton", 387, 115, QStringLiteral("load_file"));
+    load->setText(QStringLiteral("Load from file"));
+    load->setToolTip(QStringLiteral("Load the list of transmitters from file"));
+    connect(load, &QToolButton::clicked, this, &TCallersForm::LoadFromFileButtonClick);
+
+    mirror(button("DeleteButton", 529, 99, QStringLiteral("delete")), ActionDeleteTransmitter);
+
+    QToolButton *close = button("CloseButton", 647, 89, QStringLiteral("close"));
+    close->setText(QStringLiteral("&Close"));
+    connect(close, &QToolButton::clicked, this, &QDialog::close);
+}
+
+void TCallersForm::fillLists(bool onMainform, bool onCallersForm)
+{
+    if (m_setup.FillSubcriberLists)
+        m_setup.FillSubcriberLists(onMainform, onCallersForm);
+    else
+        ::FillSubcriberLists(m_lists.SubscriberList, {nullptr, CallerGrid, nullptr}, false,
+                             onCallersForm);
+}
+
+bool TCallersForm::CallerGridCanEditCell(int ACol, int ARow) const
+{
+    return ACol == 0 && ARow >= 1;
+}
+
+bool TCallersForm::CallerGridCellValidate(int ACol, int ARow, QString &Value)
+{
+    if (!CallerGridCanEditCell(ACol, ARow) || ARow > m_lists.SubscriberList.count())
+        return false;
+    // The name as the entry will hold it, in the 8-bit code page.
+    const QByteArray ansiName = toAnsi(Value);
+    const QString name = fromAnsi(ansiName);
+    bool valid = true;
+    if (ansiName.size() > kMaxNameLength) {
+        m_dialogs.showMessage(MessageKind::Information,
+                              tk::tr("The name can only have up to 15 characters!"), mbOK);
+        valid = false;
+    }
+    if (name.isEmpty()) {
+        m_dialogs.showMessage(MessageKind::Information,
+                              tk::tr("The name must have at least one character!"), mbOK);
+        valid = false;
+    }
+    // Every other row counts, so an accepted name never adds a second one of its kind.
+    for (int row = 0; row < CallerGrid->rowCount(); ++row) {
+        const QTableWidgetItem *item = CallerGrid->item(row, 0);
+        if (row + 1 != ARow && item && item->text().compare(name, Qt::CaseInsensitive) == 0) {
+            m_dialogs.showMessage(MessageKind::Information, tk::tr("The name already exists!"),
+                                  mbOK);
+            valid = false;
+            break;
+        }
+    }
+    if (!valid)
+        return false;
+
+    Changed = true;
+    m_lists.SubscriberList.at(ARow - 1).Name = ansiName;
+    fillLists(true, false);
+    Value = name;
+    return true;
+}
+
+void TCallersForm::ActionDeleteTransmitterUpdate()
+{
+    ActionDeleteTransmitter->setEnabled(CallerGrid->currentRow() >= 0 &&
+                                        !m_lists.SubscriberList.isEmpty());
+}
+
+void TCallersForm::ActionDeleteTransmitterExecute()
+{
+    const int index = CallerGrid->currentRow();
+    if (index < 0 || index >= m_lists.SubscriberList.count())
+        return;
+    if (m_dialogs.showMessage(MessageKind::Confirmation, tk::tr("Delete transmitter?"),
+                              mbYes | mbNo) != mbYes)
+        return;
+    m_lists.SubscriberList.removeAt(index);
+    fillLists(true, true);
+    Changed = true;
+    // Stay at the same place in the list, so entries can be deleted one after another.
+    if (const int rows = CallerGrid->rowCount(); rows > 0)
+        CallerGrid->setCurrentCell(std::min(index, rows - 1), 0);
+    ActionDeleteTransmitterUpdate();
+}
+
+bool TCallersForm::reportSendResult(ListSendResult result)
+{
+    switch (result) {
+    case ListSendResult::Sent:
+        return true;
+    case ListSendResult::Cancelled:
+        return false;
+    case ListSendResult::NoReceiver:
+        m_dialogs.showMessage(MessageKind::Warning,
+                              tk::tr("No receiver is connected. The list has not been written."),
+                              mbOK);
+        return false;
+    case ListSendResult::PortFailed:
+        m_dialogs.showMessage(
+            MessageKind::Warning,
+            tk::tr("The connection to the receiver failed while the list was being written."),
+            mbOK);
+        return false;
+    case ListSendResult::Busy:
+        m_dialogs.showMessage(
+            MessageKind::Warning,
+            tk::tr("The list is still being read from the receiver. Please try again."), mbOK);
+        return false;
+    }
+    return false;
+}
+
+void TCallersForm::reportingErrors(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const TkError &e) {
+        showErrorReport(m_dialogs, e.message());
+    }
+}
+
+void TCallersForm::ActionSaveToReceiverExecute()
+{
+    reportingErrors([this] {
+        // A list the receiver cannot take fails here, before a backup or a byte is written.
+        receiverListPayload(m_lists.SubscriberList);
+        if (m_setup.backupBeforeWrite)
+            m_setup.backupBeforeWrite();
+        if (reportSendResult(m_lists.SendCallerList()))
+            Changed = false;
+    });
+}
+
+void TCallersForm::ActionCloneListExecute()
+{
+    reportingErrors([this] { reportSendResult(m_lists.CloneList(m_dialogs)); });
+}
+
+void TCallersForm::SaveToFileButtonClick()
+{
+    const QString filename =
+        m_setup.fileDialogs->saveFileName(this, m_setup.TransmitterListsFileFolder());
+    if (filename.isEmpty())
+        return;
+    reportingErrors([&] { WriteJson(m_lists.SubscriberList, filename, m_setup.mainCaption()); });
+}
+
+void TCallersForm::LoadFromFileButtonClick()
+{
+    const QString filename =
+        m_setup.fileDialogs->openFileName(this, m_setup.TransmitterListsFileFolder());
+    if (filename.isEmpty())
+        return;
+    reportingErrors([&] {
+        ReadJson(m_lists.SubscriberList, filename);
+        fillLists(true, true);
+    });
+}
+
+void TCallersForm::FormShow()
+{
+    Changed = false;
+    // The language may have changed since the window was last shown.
+    retranslateWindow(this);
+    centreOnMainWindow();
+    ActionDeleteTransmitterUpdate();
+}
+
+bool TCallersForm::FormCloseQuery()
+{
+    if (!Changed)
+        return true;
+    return m_dialogs.showMessage(
+               MessageKind::Confirmation,
+               tk::tr("You have made changes to the list? Do you want to exit without saving?"),
+               mbYes | mbNo) == mbYes;
+}
+
+void TCallersForm::reject()
+{
+    if (FormCloseQuery())
+        QDialog::reject();
+}
+
+void TCallersForm::showEvent(QShowEvent *event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TCallersForm::centreOnMainWindow()
+{
+    const QWidget *main = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!main)
+        return;
+    const QRect outer = main->frameGeometry();
+    const QSize frame = frameGeometry().size();
+    move(outer.left() + outer.width() / 2 - frame.width() / 2,
+         outer.top() + outer.height() / 2 - frame.height() / 2);
+}

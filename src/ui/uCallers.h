@@ -1,0 +1,105 @@
+// The list editor TCallersForm ("List of Transmitters"): a modal window in which the user
+// renames and deletes the entries of the receiver's list, writes the list back to the
+// receiver or clones it onto another, and saves or loads it as a list file. It works on
+// the main window's ReceiverList and leaves the grid of the receiver page and the count to
+// the main window's FillSubcriberLists.
+//
+// Renaming (CallerGridCellValidate), before the cell stores the text, every check runs:
+//   1. more than 15 characters: refused; 2. empty: refused; 3. the same as another row's
+//   name, case aside (the header is no row): refused. Accepted: Changed, the entry's Name,
+//   the receiver page rebuilt.
+// Writing to the receiver: a list the receiver cannot take (identifier not hexadecimal,
+// more than 255 entries) is refused with a message and nothing is sent or backed up;
+// otherwise the list as last read from the receiver is backed up, then the list is sent.
+// Changed clears only when the list went out whole, so closing still warns after a failed
+// write.
+#pragma once
+
+#include "ui/list_file_dialogs.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class DialogService;
+class QAction;
+class QTableWidget;
+class QToolButton;
+class ReceiverList;
+enum class ListSendResult;
+
+// What the editor is given by the main window.
+struct CallersFormSetup {
+    ReceiverList *lists = nullptr;    // required
+    DialogService *dialogs = nullptr; // required
+    // Rebuilds the receiver page's grid (onMainform), this window's grid (onCallersForm)
+    // and the count; unset: this window's grid alone.
+    std::function<void(bool onMainform, bool onCallersForm)> FillSubcriberLists;
+    // Where the file dialogs open; asked afresh each time. Unset: the shared list folder.
+    std::function<QString()> TransmitterListsFileFolder;
+    // The main window's caption, saved as a list file's "Info".
+    std::function<QString()> mainCaption;
+    // Backs up the receiver's list before it is overwritten; throws TkError.
+    std::function<void()> backupBeforeWrite;
+    std::unique_ptr<ListFileDialogs> fileDialogs; // unset: QFileDialog
+};
+
+class TCallersForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kClientWidth = 760;
+    static constexpr int kClientHeight = 420;
+    static constexpr int kMaxNameLength = 15;
+
+    explicit TCallersForm(CallersFormSetup setup, QWidget *parent = nullptr);
+    ~TCallersForm() override;
+
+    // Names were changed or entries deleted since the window was shown or the list was
+    // last written to the receiver from it.
+    bool Changed = false;
+
+    QTableWidget *CallerGrid = nullptr;
+    QAction *ActionSaveToReceiver = nullptr;
+    QAction *ActionCloneList = nullptr;
+    QAction *ActionDeleteTransmitter = nullptr;
+
+    // Grid coordinates as the user sees them: row 0 is the header, entry i is row i + 1.
+    bool CallerGridCanEditCell(int ACol, int ARow) const;
+    // True when Value is accepted as the name in row ARow; Value then holds the name as it
+    // is stored (characters the code page lacks as "?").
+    bool CallerGridCellValidate(int ACol, int ARow, QString &Value);
+
+    void ActionSaveToReceiverExecute();
+    void ActionCloneListExecute();
+    void ActionDeleteTransmitterExecute();
+    void ActionDeleteTransmitterUpdate();
+    void SaveToFileButtonClick();
+    void LoadFromFileButtonClick();
+
+    void FormShow();
+    // True when the window may close; asks when there are unsaved changes.
+    bool FormCloseQuery();
+
+    // Esc, the close box and "&Close" all end here.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildGrid();
+    void buildButtons();
+    QToolButton *button(const char *name, int left, int width, const QString &icon);
+    void fillLists(bool onMainform, bool onCallersForm);
+    // Shows what keeps a write from being whole; true when the list went out.
+    bool reportSendResult(ListSendResult result);
+    // Runs work; a TkError it throws goes to the default error report.
+    void reportingErrors(const std::function<void()> &work);
+    void centreOnMainWindow();
+
+    CallersFormSetup m_setup;
+    ReceiverList &m_lists;
+    DialogService &m_dialogs;
+};
