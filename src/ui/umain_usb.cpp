@@ -1,0 +1,64 @@
+// TMainform: the USB notifier and port discovery. The notifier's arrivals and removals go
+// to UsbDiscovery, which keeps the port list and the connection in step; the window gives
+// it the device windows to close, the busy cursor and the start-up update check.
+#include "ui/umain.h"
+
+#include "device/uUsb.h"
+#include "ui/application.h"
+#include "ui/message_boxes.h"
+#include "ui/uTransferform.h"
+
+#include <QGuiApplication>
+
+void TMainform::createUsbNotifier()
+{
+    // Without udev and without a simulated bus the notifier stays silent; the start-up
+    // search and the port list still connect a device.
+    USB = new TComponentUSB(this);
+    m_usbDiscovery =
+        std::make_unique<UsbDiscovery>(*m_connection, m_portList, *this, PortSources::of(USB));
+    connect(USB, &TComponentUSB::OnUSBArrival, this, &TMainform::USBArrival);
+    connect(USB, &TComponentUSB::OnUSBRemove, this, &TMainform::USBRemove);
+    connect(USB, &TComponentUSB::handlerFailed, this, &TMainform::reportUsbError);
+}
+
+void TMainform::USBArrival(QObject *Sender, const QString &Portinfo)
+{
+    m_usbDiscovery->USBArrival(Sender, Portinfo);
+}
+
+void TMainform::USBRemove(QObject *Sender, const QString &Portinfo)
+{
+    m_usbDiscovery->USBRemove(Sender, Portinfo);
+}
+
+void TMainform::StartupTimerTimer()
+{
+    StartupTimer.stop();
+    m_usbDiscovery->StartupTimerTimer();
+}
+
+void TMainform::closeDeviceWindows()
+{
+    // close() on a modal window ends its loop once the running handler has returned.
+    if (Transferform && Transferform->isVisible())
+        Transferform->close();
+    closeFirmwareWindows();
+}
+
+void TMainform::setBusyCursor(bool busy)
+{
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void TMainform::reportUsbError(const QString &message)
+{
+    // The program's default error report; a window under test reports to its dialogs.
+    if (auto *app = qobject_cast<TkApplication *>(QCoreApplication::instance()))
+        app->reportError(message);
+    else
+        showErrorReport(*m_dialogs, message);
+}

@@ -1,0 +1,94 @@
+// The main window's USB part over the simulated bus: arrivals connect and identify, a
+// removal closes the port, a boot loader hides the pictures and closes the device windows
+// when the controller changes, a second device takes over, and handler errors are reported.
+#include "test_usb_window_fixture.h"
+#include "ui/uTransferform.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <optional>
+
+namespace
+{
+
+TEST_F(UsbWindowTest, ReceiverPluggedThenUnplugged_PageFollowsAndPortCloses)
+{
+    tksim::DeviceSimulator receiver(deRX8);
+    std::optional<Qt::CursorShape> cursorWhileOpening;
+    QObject::connect(&m_form->port(), &ComPort::afterOpen, m_form.get(), [&] {
+        if (const QCursor *cursor = QGuiApplication::overrideCursor())
+            cursorWhileOpening = cursor->shape();
+    });
+
+    const QString port = plug(receiver);
+    ASSERT_TRUE(connectedTo(port));
+    EXPECT_EQ(currentPage(), "PageRX8");
+    EXPECT_EQ(find<QLabel>("RX_VersionLabel")->text(), "Firmware V1.34");
+    EXPECT_EQ(shownPictures(), QStringList{"ImageNewRX"});
+    EXPECT_EQ(find<QComboBox>("ComComboBox1")->currentText(), port);
+    EXPECT_EQ(m_form->connection().Controller, atxmega128A3U);
+    EXPECT_EQ(cursorWhileOpening, Qt::WaitCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "cursor restored";
+
+    // The device leaves the bus while its pty still answers: only the handler closes it.
+    m_bus->remove(kApplicationVid, productId(deRX8), port);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_form->port().connected(); }, kHandledWithinMs));
+    EXPECT_EQ(currentPage(), "PageNoDevice");
+    EXPECT_EQ(shownPictures(), QStringList{"Image_Off"});
+    EXPECT_EQ(m_form->connection().Device, deNone);
+    EXPECT_EQ(m_form->connection().Controller, nocontroller);
+    EXPECT_FALSE(listedPorts().contains(port));
+}
+
+TEST_F(UsbWindowTest, BootloaderArrival_HidesPicturesAndClosesDeviceWindowsOnNewController)
+{
+    tksim::DeviceSimulator receiver(deRX8);
+    ASSERT_TRUE(connectedTo(plug(receiver)));
+    TTransferform transfer(m_form.get());
+    m_form->Transferform = &transfer;
+    transfer.show();
+
+    // Same controller as the receiver's: the transfer window stays.
+    m_bus->add(kBootloaderVid, 0x2FE6, QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_form->connection().Device == deBootloader; },
+                                kHandledWithinMs));
+    EXPECT_EQ(shownPictures(), QStringList{});
+    EXPECT_EQ(m_form->connection().Controller, atxmega128A3U);
+    EXPECT_TRUE(transfer.isVisible());
+    EXPECT_TRUE(m_form->port().connected()) << "a boot loader leaves the port alone";
+
+    m_bus->add(kBootloaderVid, 0x2FE5, QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_form->connection().Controller == atxmega64A3U; },
+                                kHandledWithinMs));
+    EXPECT_FALSE(transfer.isVisible());
+    EXPECT_EQ(m_form->connection().Device, deBootloader);
+    EXPECT_EQ(shownPictures(), QStringList{});
+}
+
+TEST_F(UsbWindowTest, SecondDevice_ReplacesTheFirst)
+{
+    tksim::DeviceSimulator receiver(deRX8);
+    tksim::DeviceSimulator transmitter(deTX8);
+    const QString receiverPort = plug(receiver);
+    ASSERT_TRUE(connectedTo(receiverPort));
+
+    const QString transmitterPort = plug(transmitter);
+    ASSERT_TRUE(connectedTo(transmitterPort));
+    EXPECT_EQ(currentPage(), "PageTX8");
+    EXPECT_EQ(find<QLabel>("TXVersionLabel")->text(), "Firmware V1.34");
+    EXPECT_EQ(shownPictures(), QStringList{"Image_TX"});
+    EXPECT_EQ(m_form->connection().Device, deTX8);
+    EXPECT_EQ(m_form->connection().Controller, atxmega64A3U);
+    EXPECT_TRUE(listedPorts().contains(receiverPort));
+    EXPECT_EQ(find<QComboBox>("ComComboBox1")->currentText(), transmitterPort);
+}
+
+TEST_F(UsbWindowTest, NotifierHandlerError_ReachesTheErrorReport)
+{
+    auto *usb = m_form->findChild<TComponentUSB *>();
+    ASSERT_NE(usb, nullptr);
+    Q_EMIT usb->handlerFailed(QStringLiteral("The device on ttyACM0 is gone."));
+    EXPECT_EQ(m_dialogs.shown, QStringList{"The device on ttyACM0 is gone."});
+}
+
+} // namespace
