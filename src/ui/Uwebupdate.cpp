@@ -1,0 +1,229 @@
+#include "ui/Uwebupdate.h"
+
+#include "ui/window_translator.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QShowEvent>
+#include <limits>
+
+namespace
+{
+
+// A globe with a download arrow in front of it.
+QPixmap updateIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    const QRectF globe(2.5, 2.5, 25, 25);
+    p.setPen(QPen(QColor(0x1f, 0x4e, 0x79), 1.5));
+    p.setBrush(QColor(0x5b, 0x9b, 0xd5));
+    p.drawEllipse(globe);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0xde, 0xeb, 0xf7), 1.2));
+    p.drawEllipse(QRectF(9.5, 2.5, 11, 25));
+    p.drawLine(QPointF(15, 2.5), QPointF(15, 27.5));
+    p.drawLine(QPointF(2.5, 15), QPointF(27.5, 15));
+    p.drawLine(QPointF(5, 8.5), QPointF(25, 8.5));
+    p.drawLine(QPointF(5, 21.5), QPointF(25, 21.5));
+
+    QPainterPath arrow;
+    arrow.moveTo(19, 14);
+    arrow.lineTo(26, 14);
+    arrow.lineTo(26, 22);
+    arrow.lineTo(30.5, 22);
+    arrow.lineTo(22.5, 30.5);
+    arrow.lineTo(14.5, 22);
+    arrow.lineTo(19, 22);
+    arrow.closeSubpath();
+    p.setPen(QPen(Qt::white, 1.5));
+    p.setBrush(QColor(0x37, 0xa0, 0x3c));
+    p.drawPath(arrow);
+    return pixmap;
+}
+
+void fillBackground(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+} // namespace
+
+TFormwebupdate::TFormwebupdate(DialogService &dialogs, WebUpdateSettings settings,
+                               QWidget *mainform)
+    : QDialog(mainform,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("Formwebupdate"));
+    setWindowTitle(QStringLiteral("Web-Update"));
+    setFont(QFont(QStringLiteral("Segoe UI"), 8));
+    setFixedSize(kClientWidth, kClientHeight);
+    buildHeader();
+    buildPanel();
+
+    Startbutton = new QPushButton(QStringLiteral("Start"), this);
+    Startbutton->setObjectName(QStringLiteral("Startbutton"));
+    Startbutton->setGeometry(87, 127, 75, 25);
+    Startbutton->setDefault(true);
+    Startbutton->hide();
+    connect(Startbutton, &QPushButton::clicked, this, &TFormwebupdate::StartbuttonClick);
+
+    BtnClose = new QPushButton(QStringLiteral("Close"), this);
+    BtnClose->setObjectName(QStringLiteral("BtnClose"));
+    BtnClose->setGeometry(170, 127, 75, 25);
+    BtnClose->setToolTip(QStringLiteral("Close window"));
+    connect(BtnClose, &QPushButton::clicked, this, &TFormwebupdate::btncloseClick);
+
+    m_check = new WebUpdateCheck(*this, dialogs, std::move(settings), this);
+    translateWindow(this);
+}
+
+void TFormwebupdate::buildHeader()
+{
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("HeaderPanel"));
+    header->setGeometry(0, 0, kClientWidth, 41);
+    fillBackground(header, QColor(0x80, 0x80, 0x80));
+
+    auto *icon = new QLabel(header);
+    icon->setObjectName(QStringLiteral("HeaderIcon"));
+    icon->setGeometry(4, 4, 32, 32);
+    icon->setPixmap(updateIcon());
+
+    auto *title = new QLabel(QStringLiteral("Web Update"), header);
+    title->setObjectName(QStringLiteral("HeaderTitle"));
+    title->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
+    QPalette palette = title->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    title->setPalette(palette);
+    title->move(45, 14);
+    title->adjustSize();
+}
+
+void TFormwebupdate::buildPanel()
+{
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("WhitePanel"));
+    panel->setGeometry(0, 41, kClientWidth, 80);
+    fillBackground(panel, Qt::white);
+
+    // "Web-Updater" is the updater's name and stays as it is in every language.
+    Label2 = new QLabel(QStringLiteral("Web-Updater: "), panel);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(8, 16, kClientWidth - 16, 16);
+    excludeFromTranslation(Label2);
+
+    Label1 = new QLabel(panel);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(8, 32, kClientWidth - 16, 16);
+
+    Progressbar1 = new QProgressBar(panel);
+    Progressbar1->setObjectName(QStringLiteral("Progressbar1"));
+    Progressbar1->setGeometry(8, 57, 233, 17);
+    Progressbar1->setTextVisible(false);
+    Progressbar1->setValue(0);
+}
+
+void TFormwebupdate::CheckAutoUpdate()
+{
+    m_check->CheckAutoUpdate();
+}
+
+void TFormwebupdate::showForManualCheck()
+{
+    Startbutton->show();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TFormwebupdate::showEvent(QShowEvent *event)
+{
+    if (!m_placed)
+        centreOverMainform();
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFormwebupdate::reject()
+{
+    // Every way of closing ends here: Close, the title bar, Escape.
+    FormClose();
+    QDialog::reject();
+}
+
+void TFormwebupdate::FormShow()
+{
+    Progressbar1->setValue(0);
+    Label1->clear();
+    Label2->setText(QStringLiteral("Web-Updater"));
+}
+
+void TFormwebupdate::FormClose()
+{
+    Startbutton->hide();
+}
+
+void TFormwebupdate::btncloseClick()
+{
+    m_check->stop();
+    close();
+}
+
+void TFormwebupdate::StartbuttonClick()
+{
+    Progressbar1->setValue(0);
+    Startbutton->setEnabled(false);
+    const auto enable = qScopeGuard([this] { Startbutton->setEnabled(true); });
+    m_check->CheckAutoUpdate();
+}
+
+void TFormwebupdate::setProgramLine(const QString &text)
+{
+    Label2->setText(text);
+}
+
+void TFormwebupdate::setStatusLine(const QString &text)
+{
+    Label1->setText(text);
+    Label1->repaint();
+}
+
+void TFormwebupdate::setProgress(qint64 received, qint64 total)
+{
+    // The bar counts in int; very large files are shown in coarser units.
+    int shift = 0;
+    while ((total >> shift) > std::numeric_limits<int>::max())
+        ++shift;
+    Progressbar1->setMaximum(int(qMax<qint64>(total, 0) >> shift));
+    Progressbar1->setValue(int(qBound<qint64>(0, received, qMax<qint64>(total, 0)) >> shift));
+}
+
+void TFormwebupdate::showAndRaise()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void TFormwebupdate::centreOverMainform()
+{
+    const QWidget *mainform = parentWidget();
+    if (!mainform)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(mainform->frameGeometry().center());
+    move(frame.topLeft());
+    m_placed = true;
+}

@@ -1,0 +1,58 @@
+// The web update window TFormwebupdate: a small tool window with a status line and a
+// progress bar, and the view of the update check in src/update, which holds the logic.
+// The main window runs CheckAutoUpdate() from its start-up timer and opens the window for
+// a manual check with showForManualCheck() (Action_Webupdate).
+#pragma once
+
+#include "update/web_update.h"
+
+#include <QDialog>
+
+class DialogService;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class TFormwebupdate : public QDialog, private WebUpdateView
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kClientWidth = 253;
+    static constexpr int kClientHeight = 158;
+
+    TFormwebupdate(DialogService &dialogs, WebUpdateSettings settings, QWidget *mainform = nullptr);
+
+    // The automatic check; returns when it and any accepted download have ended.
+    void CheckAutoUpdate();
+    // Shows the window without waiting for it, with Start visible.
+    void showForManualCheck();
+
+    QLabel *Label1 = nullptr; // status line
+    QLabel *Label2 = nullptr; // program line
+    QProgressBar *Progressbar1 = nullptr;
+    QPushButton *Startbutton = nullptr;
+    QPushButton *BtnClose = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void reject() override;
+
+private:
+    void FormShow();
+    void FormClose();
+    void btncloseClick();
+    void StartbuttonClick();
+
+    void setProgramLine(const QString &text) override;
+    void setStatusLine(const QString &text) override;
+    void setProgress(qint64 received, qint64 total) override;
+    void showAndRaise() override;
+
+    void buildHeader();
+    void buildPanel();
+    void centreOverMainform();
+
+    WebUpdateCheck *m_check = nullptr;
+    bool m_placed = false;
+};

@@ -1,0 +1,145 @@
+#include "ui/Uwebupdate.h"
+#include "update/update_fixture.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+namespace
+{
+
+class WebUpdateWindowTest : public UpdateFixture
+{
+protected:
+    void SetUp() override
+    {
+        UpdateFixture::SetUp();
+        m_mainform.setGeometry(100, 80, 800, 600);
+        m_mainform.show();
+        m_form = std::make_unique<TFormwebupdate>(m_dialogs, settings(), &m_mainform);
+    }
+
+    QWidget m_mainform;
+    std::unique_ptr<TFormwebupdate> m_form;
+};
+
+TEST_F(WebUpdateWindowTest, Created_LayoutAndInitialState)
+{
+    EXPECT_EQ(m_form->size(), QSize(253, 158));
+    EXPECT_EQ(m_form->windowTitle(), "Web-Update");
+    EXPECT_TRUE(m_form->windowFlags() & Qt::Tool);
+    EXPECT_EQ(m_form->font().pointSize(), 8);
+    EXPECT_EQ(m_form->Label2->text(), "Web-Updater: ");
+    EXPECT_TRUE(m_form->Label1->text().isEmpty());
+    EXPECT_TRUE(m_form->Startbutton->isHidden());
+    EXPECT_TRUE(m_form->Startbutton->isDefault());
+    EXPECT_EQ(m_form->BtnClose->toolTip(), "Close window");
+
+    const struct {
+        const char *name;
+        QRect rect;
+    } places[] = {
+        {"HeaderPanel", {0, 0, 253, 41}},   {"HeaderIcon", {4, 4, 32, 32}},
+        {"WhitePanel", {0, 41, 253, 80}},   {"Progressbar1", {8, 57, 233, 17}},
+        {"Startbutton", {87, 127, 75, 25}}, {"BtnClose", {170, 127, 75, 25}},
+    };
+    for (const auto &place : places) {
+        const auto *widget = m_form->findChild<QWidget *>(place.name);
+        ASSERT_TRUE(widget) << place.name;
+        EXPECT_EQ(widget->geometry(), place.rect) << place.name;
+    }
+    EXPECT_EQ(m_form->Label2->pos(), QPoint(8, 16));
+    EXPECT_EQ(m_form->Label1->pos(), QPoint(8, 32));
+    const auto *title = m_form->findChild<QLabel *>("HeaderTitle");
+    EXPECT_EQ(title->pos(), QPoint(45, 14));
+    EXPECT_EQ(title->text(), "Web Update");
+    EXPECT_TRUE(title->font().bold());
+}
+
+TEST_F(WebUpdateWindowTest, ShownForManualCheck_CentredOnceStartHiddenOnClose)
+{
+    m_form->Label1->setText("old status");
+    m_form->Progressbar1->setValue(40);
+
+    m_form->showForManualCheck();
+
+    EXPECT_TRUE(m_form->isVisible());
+    EXPECT_TRUE(m_form->Startbutton->isVisible());
+    EXPECT_TRUE(m_form->Label1->text().isEmpty());
+    EXPECT_EQ(m_form->Label2->text(), "Web-Updater");
+    EXPECT_EQ(m_form->Progressbar1->value(), 0);
+    const QPoint offset = m_form->frameGeometry().center() - m_mainform.frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2);
+
+    m_form->move(m_form->pos() + QPoint(30, 20));
+    const QPoint moved = m_form->pos();
+    QTest::keyClick(m_form.get(), Qt::Key_Escape);
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_TRUE(m_form->Startbutton->isHidden());
+
+    m_form->showForManualCheck();
+    EXPECT_EQ(m_form->pos(), moved);
+    m_form->close();
+    EXPECT_TRUE(m_form->Startbutton->isHidden());
+}
+
+TEST_F(WebUpdateWindowTest, StartWithEqualStamps_NoUpdateStartEnabledAgain)
+{
+    installStamp("202401311259");
+    m_server.serve("/downloads/tkmobil.ver", versionFile("202401311259"));
+    m_form->showForManualCheck();
+
+    QTest::mouseClick(m_form->Startbutton, Qt::LeftButton);
+
+    EXPECT_EQ(m_form->Label1->text(), "No update is needed");
+    EXPECT_EQ(m_form->Label2->text(), "Program: \"Tarvesk Mobil Setup\"");
+    EXPECT_TRUE(m_form->Startbutton->isEnabled());
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
+}
+
+TEST_F(WebUpdateWindowTest, CloseDuringSlowDownload_NoMessageNoFileProgramRuns)
+{
+    m_server.serve("/downloads/tkmobil.ver", versionFile("202401311300"));
+    const QByteArray setup = setupScript() + "# " + QByteArray(4000, 'x') + "\n";
+    m_server.serve("/downloads/setup.sh", setup, LocalHttpServer::Mode::Slow);
+    int total = 0;
+    QObject::connect(m_form->Progressbar1, &QProgressBar::valueChanged, [&](int value) {
+        if (value > 0 && m_form->Label1->text() == "Downloading update") {
+            total = m_form->Progressbar1->maximum();
+            QTest::mouseClick(m_form->BtnClose, Qt::LeftButton);
+        }
+    });
+
+    m_form->CheckAutoUpdate();
+
+    EXPECT_EQ(total, setup.size());
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_EQ(m_dialogs.texts(), QStringList{kQuestion});
+    EXPECT_TRUE(m_started.isEmpty());
+    EXPECT_EQ(m_ended, 0);
+    EXPECT_EQ(tempFiles(), QStringList());
+
+    // "Check Update" brings it back with Start.
+    m_form->showForManualCheck();
+    EXPECT_TRUE(m_form->Startbutton->isVisible());
+}
+
+TEST_F(WebUpdateWindowTest, AcceptedDownload_WindowShownBarFullSetupStarted)
+{
+    m_server.serve("/downloads/tkmobil.ver", versionFile("202401311300"));
+    const QByteArray setup = setupScript();
+    m_server.serve("/downloads/setup.sh", setup);
+
+    m_form->CheckAutoUpdate();
+
+    EXPECT_TRUE(m_form->isVisible());
+    EXPECT_EQ(m_form->Label1->text(), "Downloading update");
+    EXPECT_EQ(m_form->Progressbar1->maximum(), setup.size());
+    EXPECT_EQ(m_form->Progressbar1->value(), setup.size());
+    EXPECT_EQ(m_started.size(), 1);
+    EXPECT_TRUE(setupRan());
+    EXPECT_EQ(m_ended, 1);
+}
+
+} // namespace
