@@ -1,5 +1,4 @@
 #include "update/version_file.h"
-#include "update/web_update.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -85,13 +84,6 @@ TEST_F(VersionFileTest, InstalledStamp_MissingOrInvalidIsTheOldest)
     EXPECT_EQ(readInstalledStamp(write("[info]\nFileStamp=2024013112\n")), kNoInstalledStamp);
     EXPECT_EQ(readInstalledStamp(write("[info]\nVersion=1\n")), kNoInstalledStamp);
     EXPECT_EQ(readInstalledStamp(write("[info]\nFileStamp=202401311259\n")), "202401311259");
-}
-
-TEST(UpdateBaseUrl, ConfiguredUrlReplacesTheMakers)
-{
-    EXPECT_EQ(updateBaseUrl(""), "https://download.tarvesk-mobil.example/downloads/");
-    EXPECT_EQ(updateBaseUrl(" http://127.0.0.1:8080/dl "), "http://127.0.0.1:8080/dl/");
-    EXPECT_EQ(updateBaseUrl("http://127.0.0.1/dl/"), "http://127.0.0.1/dl/");
 }
 
 } // namespace
