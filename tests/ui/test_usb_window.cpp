@@ -91,4 +91,14 @@ TEST_F(UsbWindowTest, NotifierHandlerError_ReachesTheErrorReport)
     EXPECT_EQ(m_dialogs.shown, QStringList{"The device on ttyACM0 is gone."});
 }
 
+// The program ends with a simulator still on the bus: the notifier's bus goes away with the
+// window and drops its clients, which must not reach handlers already gone.
+TEST_F(UsbWindowTest, WindowDestroyedWithDevicePresent_EndsQuietly)
+{
+    tksim::DeviceSimulator receiver(deRX8);
+    ASSERT_TRUE(connectedTo(plug(receiver)));
+    m_form.reset();
+    SUCCEED();
+}
+
 } // namespace
