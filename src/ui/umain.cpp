@@ -377,6 +377,7 @@ void TMainform::buildPageRX8()
     Callergrid->setGeometry(18, 38 + 6, 223, 127 - 6);
     anchorToParent(Callergrid, Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge);
     QFont grid(QStringLiteral("Arial"), 12);
+    grid.setBold(false); // not the group box's bold
     Callergrid->setFont(grid);
     grid.setBold(true);
     Callergrid->horizontalHeader()->setFont(grid);

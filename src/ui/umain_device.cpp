@@ -33,6 +33,7 @@ void TMainform::bindConnection()
     connect(m_connection.get(), &DeviceConnection::deviceLabelChanged, this,
             [this](const QString &text) {
                 DeviceLabel->setText(text);
+                DeviceLabel->setToolTip(text); // the whole text where the label cuts it
                 DeviceLabel->repaint();
             });
     connect(m_connection.get(), &DeviceConnection::versionLabelChanged, this,

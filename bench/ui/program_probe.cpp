@@ -1,0 +1,17 @@
+// The program's own start up to its main window being shown: the application object, the
+// single-instance check and the main window with its creation steps.
+#include "probe_report.h"
+
+#include "app/single_instance.h"
+#include "ui/application.h"
+#include "ui/umain.h"
+
+int main(int argc, char **argv)
+{
+    TkApplication app(argc, argv);
+    SingleInstance instance(QCoreApplication::applicationFilePath());
+    if (!instance.claim())
+        return 1;
+    TMainform mainform;
+    return reportWhenShown(mainform);
+}
