@@ -18,6 +18,7 @@
 #include "device/com_port.h"
 #include "device/connection.h"
 #include "device/usb_port_list.h"
+#include "lists/receiver_list.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -43,6 +44,7 @@ class LedLamp;
 class Ribbon;
 class StatusBadge;
 class TTransferform;
+class TCallersForm;
 namespace tk
 {
 class Catalogue;
@@ -84,7 +86,9 @@ public:
 
     // Lower-case language code of the user interface.
     QString Language;
-    bool Cloning = false;
+    // The receiver's list with its Cloning flag, and the list editor (umain_lists.cpp).
+    ReceiverList &receiverList();
+    TCallersForm &callersForm();
 
     // The windows created after this one.
     QPointer<TTransferform> Transferform;
@@ -175,15 +179,18 @@ private:
     void ActionSetTimeDateExecute();
     void ActionRXResetSettingsExecute();
 
+    // umain_lists.cpp
+    void GetCallerList();
+    void FillSubcriberLists(bool onMainform, bool onCallersForm);
+    void showCallersFormModal();
+    void backupReceiverList();
+
     // umain_seams.cpp
     int FindNewUpdate() const;
     QString firmwareFileName(int index) const;
     void setFirmwareNewsCaption(const QString &caption);
-    void GetCallerList();
-    void FillSubcriberLists(bool onMainform, bool onCallersForm);
     void Action_FirmwareUpdateExecute();
     void ActionNewFirmwareInfoExecute();
-    void showCallersFormModal();
     void showWebUpdateWindow();
     void createUsbNotifier();
 
@@ -200,6 +207,8 @@ private:
     bool m_placementApplied = false;
     bool m_placementSaved = false;
     QPointer<InfoWindow> m_infoWindow;
+    std::unique_ptr<ReceiverList> m_receiverList;
+    TCallersForm *m_callersForm = nullptr;
 
     // Ribbon
     Ribbon *m_ribbon = nullptr;

@@ -33,17 +33,6 @@ void TMainform::ActionNewFirmwareInfoExecute()
     qCInfo(lcSeams) << "firmware news window not wired yet";
 }
 
-// Receiver list: nothing read, the grid stays as it is.
-void TMainform::GetCallerList()
-{
-    qCInfo(lcSeams) << "receiver list read not wired yet";
-}
-void TMainform::FillSubcriberLists(bool, bool) {}
-void TMainform::showCallersFormModal()
-{
-    qCInfo(lcSeams) << "list editor not wired yet";
-}
-
 // USB discovery and web update: no notifier, no start-up search, no update window.
 void TMainform::createUsbNotifier() {}
 void TMainform::StartupTimerTimer()

@@ -28,7 +28,6 @@ const QString kDefaultLanguage = QStringLiteral("de");
 
 void TMainform::FormCreate()
 {
-    Cloning = false;
     // The configuration store points at its file since construction.
     createUsbNotifier();
     // Port names are no texts to translate.
