@@ -3,6 +3,10 @@
 #include "app/single_instance.h"
 #include "app/tk_error.h"
 #include "ui/message_boxes.h"
+#include "ui/uFirmwareFiles.h"
+#include "ui/uFormFirmwareInfo.h"
+#include "ui/uFormFirmwareUpdate.h"
+#include "ui/uMonitor.h"
 #include "ui/uTransferform.h"
 #include "ui/umain.h"
 
@@ -108,8 +112,16 @@ int runProgram(TkApplication &app)
     });
     TTransferform transferform(&mainform);
     mainform.Transferform = &transferform;
-    // Windows 3 to 8 (flashing, file chooser, web update, monitor, list editor, firmware
-    // news) are created here as their modules land.
+    TFormFirmwareUpdate formFirmwareUpdate(mainform);
+    mainform.FormFirmwareUpdate = &formFirmwareUpdate;
+    TFormFirmwareFiles formFirmwareFiles(mainform.config(), &mainform);
+    mainform.FormFirmwareFiles = formFirmwareUpdate.FormFirmwareFiles = &formFirmwareFiles;
+    // Window 5 (web update) is created here as its module lands.
+    TFormMonitor formMonitor(&mainform);
+    mainform.FormMonitor = formFirmwareUpdate.FormMonitor = &formMonitor;
+    // Window 7 (list editor) is created by the main window.
+    TFormFirmwareInfo formFirmwareInfo(&mainform);
+    mainform.FormFirmwareInfo = &formFirmwareInfo;
     mainform.show();
     return app.exec();
 }

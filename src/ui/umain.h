@@ -10,6 +10,8 @@
 //   umain_device.cpp   connection binding, RefreshDeviceView, the port list
 //   umain_actions.cpp  actions, their enable rules, shortcut gate, info window
 //   umain_settings.cpp the infrared code, settings reset and clock of the device pages
+//   umain_usb.cpp      the USB notifier, port discovery and what it asks of the windows
+//   umain_firmware.cpp the firmware catalogue, the flashing and firmware news windows
 //   umain_seams.cpp    handlers whose work lives in modules not wired in yet
 #pragma once
 
@@ -17,6 +19,7 @@
 #include "app/dialog_service.h"
 #include "device/com_port.h"
 #include "device/connection.h"
+#include "device/usb_discovery.h"
 #include "device/usb_port_list.h"
 #include "lists/receiver_list.h"
 
@@ -44,6 +47,12 @@ class LedLamp;
 class Ribbon;
 class StatusBadge;
 class TTransferform;
+class TFormFirmwareUpdate;
+class TFormFirmwareFiles;
+class TFormMonitor;
+class TFormFirmwareInfo;
+class FlashingHooks;
+class TComponentUSB;
 class TCallersForm;
 namespace tk
 {
@@ -58,7 +67,7 @@ struct MainformSetup {
     std::unique_ptr<ComPort> port;    // nullptr: the system's serial port
 };
 
-class TMainform : public QMainWindow, public ConnectionHooks
+class TMainform : public QMainWindow, public ConnectionHooks, public UsbDiscoveryHooks
 {
     Q_OBJECT
 
@@ -92,6 +101,12 @@ public:
 
     // The windows created after this one.
     QPointer<TTransferform> Transferform;
+    QPointer<TFormFirmwareUpdate> FormFirmwareUpdate;
+    QPointer<TFormFirmwareFiles> FormFirmwareFiles;
+    QPointer<TFormMonitor> FormMonitor;
+    QPointer<TFormFirmwareInfo> FormFirmwareInfo;
+    // What the flashing window asks of this one: the device, the port, the monitor.
+    FlashingHooks &flashingHooks();
 
     // What the connection asks of the window.
     void readTransmitterIRCode() override;
@@ -120,6 +135,14 @@ public:
 
     QTimer StartupTimer;
     void StartupTimerTimer();
+    void USBArrival(QObject *Sender, const QString &Portinfo);
+    void USBRemove(QObject *Sender, const QString &Portinfo);
+
+    // What port discovery asks of the windows.
+    void closeDeviceWindows() override;
+    void setBootloaderReady() override;
+    void setBusyCursor(bool busy) override;
+    void CheckAutoUpdate() override;
 
 Q_SIGNALS:
     // The window has closed; the program ends.
@@ -185,14 +208,22 @@ private:
     void showCallersFormModal();
     void backupReceiverList();
 
-    // umain_seams.cpp
+    // umain_firmware.cpp
     int FindNewUpdate() const;
     QString firmwareFileName(int index) const;
     void setFirmwareNewsCaption(const QString &caption);
     void Action_FirmwareUpdateExecute();
     void ActionNewFirmwareInfoExecute();
+    // The flashing window, then the firmware file chooser, each where shown.
+    void closeFirmwareWindows();
+    FlashingHooks *m_flashingHooks = nullptr; // child of the window
+
+    // umain_seams.cpp
     void showWebUpdateWindow();
+
+    // umain_usb.cpp
     void createUsbNotifier();
+    void reportUsbError(const QString &message);
 
     // Services
     std::unique_ptr<ConfigStore> m_config;
@@ -202,6 +233,8 @@ private:
     std::unique_ptr<DeviceConnection> m_connection;
     std::unique_ptr<DeviceSettings> m_settings;
     PortList m_portList;
+    TComponentUSB *USB = nullptr; // child of the window
+    std::unique_ptr<UsbDiscovery> m_usbDiscovery;
     QString m_programFolder;
     QMetaObject::Connection m_idleHook;
     bool m_placementApplied = false;

@@ -9,35 +9,10 @@ namespace
 Q_LOGGING_CATEGORY(lcSeams, "tk.ui.seams")
 } // namespace
 
-// Firmware catalogue: no firmware files known, so no newer one.
-int TMainform::FindNewUpdate() const
+// Web update: no program update check, no update window.
+void TMainform::CheckAutoUpdate()
 {
-    return -1;
-}
-QString TMainform::firmwareFileName(int) const
-{
-    return {};
-}
-void TMainform::setFirmwareNewsCaption(const QString &) {}
-bool TMainform::queryFirmwareCatalogue(TDeviceEnum)
-{
-    return FlashExplicit();
-}
-void TMainform::clearFirmwareFiles() {}
-void TMainform::Action_FirmwareUpdateExecute()
-{
-    qCInfo(lcSeams) << "firmware flashing window not wired yet";
-}
-void TMainform::ActionNewFirmwareInfoExecute()
-{
-    qCInfo(lcSeams) << "firmware news window not wired yet";
-}
-
-// USB discovery and web update: no notifier, no start-up search, no update window.
-void TMainform::createUsbNotifier() {}
-void TMainform::StartupTimerTimer()
-{
-    StartupTimer.stop();
+    qCInfo(lcSeams) << "program update check not wired yet";
 }
 void TMainform::showWebUpdateWindow()
 {

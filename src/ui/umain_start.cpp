@@ -9,6 +9,7 @@
 #include "tk_version.h"
 #include "ui/busy_indicator.h"
 #include "ui/ribbon.h"
+#include "ui/uFirmwareFiles.h"
 #include "ui/uTransferform.h"
 #include "ui/window_translator.h"
 
@@ -62,10 +63,14 @@ void TMainform::SetLanguage(const QString &code, bool firstTime)
     // Windows not created yet translate themselves when they are.
     if (firstTime) {
         translateWindow(this);
+        if (FormFirmwareFiles)
+            translateWindow(FormFirmwareFiles);
         if (Transferform)
             translateWindow(Transferform);
     } else {
         retranslateWindow(this);
+        if (FormFirmwareFiles)
+            retranslateWindow(FormFirmwareFiles);
         if (Transferform)
             retranslateWindow(Transferform);
         // Retranslation puts back the plain window title; keep the version beside it.

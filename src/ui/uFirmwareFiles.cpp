@@ -1,0 +1,116 @@
+#include "ui/uFirmwareFiles.h"
+
+#include "app/config_store.h"
+#include "firmware/firmware_catalogue.h"
+#include "ui/window_translator.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace
+{
+const QString kFlashEepromKey = QStringLiteral("Flash_EEPROM");
+} // namespace
+
+TFormFirmwareFiles::TFormFirmwareFiles(ConfigStore &config, QWidget *mainform)
+    : QDialog(mainform), m_config(config)
+{
+    setObjectName(QStringLiteral("FormFirmwareFiles"));
+    setWindowTitle(QStringLiteral("Select firmware"));
+    setFixedSize(kClientWidth, kClientHeight);
+
+    FileListBox = new QListWidget(this);
+    FileListBox->setObjectName(QStringLiteral("FileListBox"));
+    FileListBox->setGeometry(28, 22, 271, 135);
+    FileListBox->setSelectionMode(QAbstractItemView::SingleSelection);
+    // File names are no texts to translate.
+    excludeFromTranslation(FileListBox);
+    connect(FileListBox, &QListWidget::itemSelectionChanged, this,
+            &TFormFirmwareFiles::FileListBoxChange);
+    connect(FileListBox, &QListWidget::itemDoubleClicked, this,
+            &TFormFirmwareFiles::FileListBoxDblClick);
+
+    CheckBox_eeprom = new QCheckBox(QStringLiteral("Overwrite EEPROM "), this);
+    CheckBox_eeprom->setObjectName(QStringLiteral("CheckBox_eeprom"));
+    CheckBox_eeprom->move(32, 178);
+    CheckBox_eeprom->adjustSize();
+    connect(CheckBox_eeprom, &QCheckBox::clicked, this, &TFormFirmwareFiles::CheckBox_eepromClick);
+
+    SelectButton = new QPushButton(QStringLiteral("&Select"), this);
+    SelectButton->setObjectName(QStringLiteral("SelectButton"));
+    SelectButton->setGeometry(218, 178, 81, 57);
+    SelectButton->setEnabled(false);
+    SelectButton->setDefault(true);
+    connect(SelectButton, &QPushButton::clicked, this, &TFormFirmwareFiles::SelectButtonClick);
+
+    translateWindow(this);
+}
+
+void TFormFirmwareFiles::setSource(const QString &folder, TDeviceEnum device)
+{
+    m_folder = folder;
+    m_device = device;
+}
+
+QString TFormFirmwareFiles::chosenImage() const
+{
+    return result() == Accepted ? selectedPath() : QString();
+}
+
+void TFormFirmwareFiles::showEvent(QShowEvent *event)
+{
+    // Centred on the window that asked for the choice.
+    QWidget *owner = QApplication::activeWindow();
+    if (!owner || owner == this)
+        owner = parentWidget();
+    if (owner)
+        move(owner->frameGeometry().center() - rect().center());
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TFormFirmwareFiles::FormShow()
+{
+    CheckBox_eeprom->setChecked(m_config.readBool(kFlashEepromKey, false));
+    QStringList names;
+    FirmwareCatalogue::GetFilenames(m_folder, firmwareMask(m_device), names);
+    FileListBox->clear();
+    FileListBox->addItems(names);
+    FileListBoxChange();
+}
+
+void TFormFirmwareFiles::CheckBox_eepromClick()
+{
+    m_config.writeBool(kFlashEepromKey, CheckBox_eeprom->isChecked());
+}
+
+void TFormFirmwareFiles::FileListBoxChange()
+{
+    SelectButton->setEnabled(selectionIsFile());
+}
+
+void TFormFirmwareFiles::FileListBoxDblClick()
+{
+    if (selectionIsFile())
+        accept();
+}
+
+void TFormFirmwareFiles::SelectButtonClick()
+{
+    accept();
+}
+
+QString TFormFirmwareFiles::selectedPath() const
+{
+    const QList<QListWidgetItem *> selected = FileListBox->selectedItems();
+    return selected.isEmpty() ? QString() : m_folder + selected.first()->text();
+}
+
+bool TFormFirmwareFiles::selectionIsFile() const
+{
+    const QString path = selectedPath();
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}

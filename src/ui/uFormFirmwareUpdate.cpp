@@ -1,0 +1,215 @@
+#include "ui/uFormFirmwareUpdate.h"
+
+#include "app/tk_error.h"
+#include "ui/message_boxes.h"
+#include "ui/uFirmwareFiles.h"
+#include "ui/uMonitor.h"
+#include "ui/umain.h"
+#include "ui/window_translator.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <utility>
+
+TFormFirmwareUpdate::TFormFirmwareUpdate(FlashingHooks &hooks, ConfigStore &config,
+                                         const QString &firmwareFolder, DialogService &dialogs,
+                                         QWidget *mainform)
+    : QDialog(mainform, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_hooks(hooks),
+      m_catalogue(config, firmwareFolder), m_sequence(m_catalogue, hooks), m_dialogs(dialogs)
+{
+    setObjectName(QStringLiteral("FormFirmwareUpdate"));
+    setWindowTitle(QStringLiteral("Update Firmware"));
+    setFixedSize(kClientWidth, kClientHeight);
+    buildControls();
+    bindSequence();
+    BeforeFlashTimer.setInterval(kBeforeFlashMs);
+    connect(&BeforeFlashTimer, &QTimer::timeout, this, &TFormFirmwareUpdate::BeforeFlashTimerTimer);
+    translateWindow(this);
+}
+
+TFormFirmwareUpdate::TFormFirmwareUpdate(TMainform &mainform)
+    : TFormFirmwareUpdate(mainform.flashingHooks(), mainform.config(),
+                          mainform.FirmwareUpdatesFolder(), mainform.dialogs(), &mainform)
+{
+}
+
+TFormFirmwareUpdate::~TFormFirmwareUpdate() = default;
+
+void TFormFirmwareUpdate::buildControls()
+{
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(28, 20, 441, 50);
+    Label1->setWordWrap(true);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette red = Label1->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    Label1->setPalette(red);
+
+    Filelabel = new QLabel(QStringLiteral("      "), this);
+    Filelabel->setObjectName(QStringLiteral("Filelabel"));
+    Filelabel->setGeometry(28, 87, 441, 20);
+
+    ProcessLabel = new QLabel(QStringLiteral("Waiting"), this);
+    ProcessLabel->setObjectName(QStringLiteral("ProcessLabel"));
+    ProcessLabel->setGeometry(28, 126, 441, 20);
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(28, 202, 325, 33);
+    ProgressBar1->setRange(0, FlashingSequence::kProgressMax);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+
+    CloseButton = new QPushButton(QStringLiteral("&Close"), this);
+    CloseButton->setObjectName(QStringLiteral("CloseButton"));
+    CloseButton->setGeometry(380, 202, 89, 53);
+    CloseButton->setAutoDefault(false);
+    connect(CloseButton, &QPushButton::clicked, this, &TFormFirmwareUpdate::ClosebuttonClick);
+
+    // In the place of "&Close" while the update runs.
+    AbortButton = new QPushButton(QStringLiteral("&Abort"), this);
+    AbortButton->setObjectName(QStringLiteral("AbortButton"));
+    AbortButton->setGeometry(CloseButton->geometry());
+    AbortButton->setAutoDefault(false);
+    AbortButton->hide();
+    connect(AbortButton, &QPushButton::clicked, this, &TFormFirmwareUpdate::AbortUpdate);
+
+    ActionStartUpdate = new QAction(QStringLiteral("Start update"), this);
+    ActionStartUpdate->setObjectName(QStringLiteral("ActionStartUpdate"));
+    ActionStartUpdate->setEnabled(false);
+    addAction(ActionStartUpdate);
+    connect(ActionStartUpdate, &QAction::triggered, this,
+            &TFormFirmwareUpdate::ActionStartUpdateExecute);
+}
+
+void TFormFirmwareUpdate::bindSequence()
+{
+    connect(&m_sequence, &FlashingSequence::processLabelChanged, ProcessLabel, &QLabel::setText);
+    connect(&m_sequence, &FlashingSequence::filelabelChanged, Filelabel, &QLabel::setText);
+    connect(&m_sequence, &FlashingSequence::progressChanged, ProgressBar1, &QProgressBar::setValue);
+    connect(&m_sequence, &FlashingSequence::startEnabledChanged, ActionStartUpdate,
+            &QAction::setEnabled);
+    connect(&m_sequence, &FlashingSequence::runningChanged, this,
+            &TFormFirmwareUpdate::showRunning);
+    connect(&m_sequence, &FlashingSequence::monitorTextChanged, this, [this](const QString &text) {
+        if (FormMonitor)
+            FormMonitor->setLog(text);
+    });
+}
+
+void TFormFirmwareUpdate::showEvent(QShowEvent *event)
+{
+    if (QWidget *owner = parentWidget())
+        move(owner->frameGeometry().center() - rect().center());
+    QDialog::showEvent(event);
+    // After the window is on screen, so the file chooser opens over it.
+    QMetaObject::invokeMethod(this, &TFormFirmwareUpdate::FormShow, Qt::QueuedConnection);
+}
+
+void TFormFirmwareUpdate::hideEvent(QHideEvent *event)
+{
+    // An armed start belongs to this showing only: no update behind a closed window.
+    BeforeFlashTimer.stop();
+    QDialog::hideEvent(event);
+}
+
+void TFormFirmwareUpdate::FormShow()
+{
+    if (!isVisible())
+        return;
+    if (FormMonitor)
+        FormMonitor->Memo1->show();
+    Label1->setText(FlashingSequence::warningText());
+    switch (m_sequence.prepare()) {
+    case FlashingSequence::Preparation::Idle:
+        break;
+    case FlashingSequence::Preparation::Armed:
+        BeforeFlashTimer.start();
+        break;
+    case FlashingSequence::Preparation::ChooseImage:
+        chooseImage();
+        break;
+    }
+}
+
+void TFormFirmwareUpdate::chooseImage()
+{
+    QString chosen;
+    if (FormFirmwareFiles) {
+        FormFirmwareFiles->setSource(m_catalogue.folder(), m_hooks.device().Device);
+        FormFirmwareFiles->exec();
+        chosen = FormFirmwareFiles->chosenImage();
+    }
+    // Closed meanwhile (the device was removed): nothing to arm.
+    if (!isVisible())
+        return;
+    if (m_sequence.setChosenImage(chosen))
+        BeforeFlashTimer.start();
+}
+
+void TFormFirmwareUpdate::BeforeFlashTimerTimer()
+{
+    BeforeFlashTimer.stop();
+    ActionStartUpdateExecute();
+}
+
+void TFormFirmwareUpdate::ActionStartUpdateExecute()
+{
+    try {
+        m_sequence.ActionStartUpdateExecute();
+    } catch (const TkError &error) {
+        showErrorReport(m_dialogs, error.message());
+    }
+    if (std::exchange(m_closePending, false))
+        close();
+}
+
+void TFormFirmwareUpdate::showRunning(bool running)
+{
+    CloseButton->setEnabled(!running);
+    CloseButton->setVisible(!running);
+    AbortButton->setVisible(running);
+}
+
+void TFormFirmwareUpdate::ClosebuttonClick()
+{
+    if (FormMonitor)
+        FormMonitor->close();
+    close();
+}
+
+void TFormFirmwareUpdate::AbortUpdate()
+{
+    m_sequence.AbortUpdate();
+}
+
+void TFormFirmwareUpdate::closeWhenIdle()
+{
+    if (m_sequence.running())
+        m_closePending = true;
+    else
+        close();
+}
+
+void TFormFirmwareUpdate::closeEvent(QCloseEvent *event)
+{
+    if (m_sequence.running()) {
+        // The close box while the update runs: abort, and close once it has ended.
+        if (!std::exchange(m_closePending, true))
+            AbortUpdate();
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TFormFirmwareUpdate::reject()
+{
+    if (!m_sequence.running())
+        QDialog::reject();
+}

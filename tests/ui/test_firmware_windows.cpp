@@ -1,0 +1,431 @@
+// The firmware windows under the offscreen platform: the flashing window as a view of the
+// update (arming, the file chooser, close and abort requests while it runs, errors), the
+// file chooser's list and EEPROM box, and the main window's badge, news and update action
+// fed by the catalogue the flashing window carries.
+#include "app/translate.h"
+#include "device/memory_com_port.h"
+#include "firmware/sequence_fixture.h"
+#include "ui/status_badge.h"
+#include "ui/uFirmwareFiles.h"
+#include "ui/uFormFirmwareInfo.h"
+#include "ui/uFormFirmwareUpdate.h"
+#include "ui/uMonitor.h"
+#include "ui/umain.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class RecordingDialogs : public DialogService
+{
+public:
+    int showMessage(MessageKind, const QString &text, int, MessagePlacement) override
+    {
+        shown << text;
+        return mbOK;
+    }
+    QStringList shown;
+};
+
+// Runs action once condition holds, from the event loop: the update and the modal windows
+// run nested loops that a test's own wait would sit beneath.
+template <typename Condition, typename Action>
+void once(QObject &context, Condition condition, Action action)
+{
+    auto *poll = new QTimer(&context);
+    QObject::connect(poll, &QTimer::timeout, &context, [poll, condition, action] {
+        if (!condition())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        action();
+    });
+    poll->start(10);
+}
+
+template <typename Action> void whenShown(QWidget &window, Action action)
+{
+    once(
+        window, [&window] { return window.isVisible(); }, action);
+}
+
+class FlashingWindowTest : public FirmwareFolderTest
+{
+protected:
+    QString m_controlPath = m_root.path() + QStringLiteral("/control");
+    FakeBootloader m_bootloader{m_controlPath};
+    FakeMainWindow m_main;
+    RecordingDialogs m_dialogs;
+    TFormFirmwareUpdate m_form{m_main, m_config, m_folder, m_dialogs};
+    TFormFirmwareFiles m_files{m_config};
+    TFormMonitor m_monitor;
+
+    void SetUp() override
+    {
+        FirmwareFolderTest::SetUp();
+        qputenv("TKMOBIL_SIM_CONTROL", m_controlPath.toUtf8());
+        qunsetenv("TKMOBIL_FLASHER_FAIL");
+        ASSERT_TRUE(QFile::link(qEnvironmentVariable("TK_BIN_DIR") + "/tkmobil-sim-flasher",
+                                m_folder + "dfu-programmer"));
+        m_form.FormFirmwareFiles = &m_files;
+        m_form.FormMonitor = &m_monitor;
+        m_main.sequence = &m_form.sequence();
+        // The fixed waits of the update are shortened; the window's own timer is not.
+        m_form.sequence().setBusyWait(
+            [](std::uint32_t ms) { QThread::msleep(std::min<std::uint32_t>(ms, 5)); });
+    }
+
+    void TearDown() override
+    {
+        // Let a start command that is not waited for end before the folder goes.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] { return m_form.sequence().findChildren<QProcess *>().isEmpty(); }));
+    }
+
+    // Shows the window and lets its show handler run.
+    void show()
+    {
+        m_form.show();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_form.Label1->text().isEmpty(); }, 3000));
+    }
+
+    bool updateSent(int timeoutMs = 3000)
+    {
+        return QTest::qWaitFor([this] { return m_main.updateCommands > 0; }, timeoutMs);
+    }
+    bool ended(int timeoutMs = 5000)
+    {
+        return QTest::qWaitFor([this] { return !m_form.sequence().running(); }, timeoutMs);
+    }
+    bool succeeded() const
+    {
+        return m_form.Filelabel->text() == QLatin1String("Update completed successfully!");
+    }
+};
+
+TEST_F(FlashingWindowTest, NewerImage_ArmedThenStartedASecondLaterAndShownAsItRuns)
+{
+    put("TX8_V01.35.hex", validHex());
+    QList<bool> abortShownWhileRunning;
+    QObject::connect(&m_form.sequence(), &FlashingSequence::runningChanged, &m_form,
+                     [this, &abortShownWhileRunning](bool running) {
+                         if (running)
+                             abortShownWhileRunning << (!m_form.AbortButton->isHidden() &&
+                                                        !m_form.CloseButton->isEnabled());
+                     });
+    show();
+    EXPECT_EQ(m_form.Label1->text(),
+              tk::tr("Attention!\n\rPlease wait until the process is completed. Do not "
+                     "disconnect the device."));
+    EXPECT_EQ(m_form.ProcessLabel->text(), "Waiting for device .");
+    EXPECT_EQ(m_form.Filelabel->text(), "Firmware V01.35 ready for flashing");
+    EXPECT_TRUE(m_form.ActionStartUpdate->isEnabled());
+    EXPECT_TRUE(m_form.BeforeFlashTimer.isActive());
+    QTest::qWait(500);
+    EXPECT_EQ(m_main.updateCommands, 0) << "armed for a second";
+
+    ASSERT_TRUE(updateSent());
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(abortShownWhileRunning, QList<bool>{true});
+    EXPECT_TRUE(succeeded());
+    EXPECT_TRUE(m_form.CloseButton->isEnabled());
+    EXPECT_TRUE(m_form.AbortButton->isHidden());
+    EXPECT_EQ(m_form.ProcessLabel->text(), "Reset....");
+    EXPECT_EQ(m_monitor.Memo1->toPlainText(), m_form.sequence().monitorText());
+    EXPECT_TRUE(m_monitor.Memo1->toPlainText().contains(" Success"));
+    EXPECT_TRUE(m_form.isVisible()) << "nobody asked it to close";
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
+}
+
+TEST_F(FlashingWindowTest, NothingNewer_WaitsWithoutArming)
+{
+    put("TX8_V01.34.hex", validHex());
+    show();
+    EXPECT_EQ(m_form.ProcessLabel->text(), "Waiting for device .");
+    EXPECT_EQ(m_form.Filelabel->text(), "      ");
+    EXPECT_FALSE(m_form.ActionStartUpdate->isEnabled());
+    EXPECT_FALSE(m_form.BeforeFlashTimer.isActive());
+}
+
+TEST_F(FlashingWindowTest, ClosedWhileArmed_NoUpdateBehindTheClosedWindow)
+{
+    put("TX8_V01.35.hex", validHex());
+    show();
+    m_form.CloseButton->click();
+    EXPECT_FALSE(m_form.isVisible());
+    QTest::qWait(1500);
+    EXPECT_EQ(m_main.updateCommands, 0);
+}
+
+TEST_F(FlashingWindowTest, PortClosedAtUpdateCommand_ReportedAndClosable)
+{
+    put("TX8_V01.35.hex", validHex());
+    m_main.portOpen = false;
+    show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_dialogs.shown.isEmpty(); }, 3000));
+    EXPECT_EQ(m_dialogs.shown, QStringList{"The serial port is not open."});
+    EXPECT_TRUE(m_form.CloseButton->isEnabled());
+    EXPECT_FALSE(succeeded());
+    EXPECT_FALSE(m_bootloader.requests.contains("launch"));
+}
+
+struct CloseCase {
+    const char *scenario;
+    void (*request)(TFormFirmwareUpdate &);
+    bool aborted; // the wait for the boot loader ends without it
+    bool openAtTheEnd;
+};
+
+class CloseWhileRunningTest : public FlashingWindowTest,
+                              public ::testing::WithParamInterface<CloseCase>
+{
+};
+
+// Each request comes while the update waits for a boot loader that has not arrived yet.
+TEST_P(CloseWhileRunningTest, TakesEffectOnceTheUpdateHasEnded)
+{
+    const CloseCase &c = GetParam();
+    put("TX8_V01.35.hex", validHex());
+    m_main.bootloaderArrives = false;
+    QList<bool> openWhileRunning;
+    once(
+        m_form, [this] { return m_main.updateCommands > 0; },
+        [this, &c, &openWhileRunning] {
+            c.request(m_form);
+            openWhileRunning << m_form.isVisible();
+            if (c.aborted)
+                return;
+            QTimer::singleShot(50, &m_form, [this, &openWhileRunning] {
+                openWhileRunning << (m_form.isVisible() && m_form.sequence().running());
+                m_form.setBootloaderReady();
+            });
+        });
+    show();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return m_main.updateCommands > 0 && !m_form.sequence().running(); }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(openWhileRunning.contains(false)) << "closed while the update ran";
+    EXPECT_EQ(m_form.isVisible(), c.openAtTheEnd);
+    EXPECT_EQ(succeeded(), !c.aborted);
+    EXPECT_EQ(m_form.sequence().monitorText().contains("Aborted"), c.aborted);
+    // The start command is not waited for.
+    EXPECT_EQ(QTest::qWaitFor([this] { return m_bootloader.requests.contains("launch"); }, 3000),
+              !c.aborted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CloseWhileRunningTest,
+    ::testing::Values(
+        // USB discovery as the device leaves for its boot loader.
+        CloseCase{"DeviceWindowsClosed", [](TFormFirmwareUpdate &f) { f.closeWhenIdle(); }, false,
+                  false},
+        CloseCase{"CloseBox", [](TFormFirmwareUpdate &f) { f.close(); }, true, false},
+        CloseCase{"AbortButton", [](TFormFirmwareUpdate &f) { f.AbortButton->click(); }, true,
+                  true},
+        CloseCase{"Escape", [](TFormFirmwareUpdate &f) { QTest::keyClick(&f, Qt::Key_Escape); },
+                  false, true}),
+    [](const auto &info) { return std::string(info.param.scenario); });
+
+struct ChoiceCase {
+    const char *scenario;
+    bool select;   // a file is selected in the chooser
+    bool closeBox; // closed with its close box instead of "&Select"
+    bool armed;
+};
+
+class ExplicitChoiceTest : public FlashingWindowTest,
+                           public ::testing::WithParamInterface<ChoiceCase>
+{
+};
+
+TEST_P(ExplicitChoiceTest, ArmedOnlyByAChosenFile)
+{
+    const ChoiceCase &c = GetParam();
+    m_config.writeBool("Flash_Explicit", true);
+    put("TX8_V01.20.hex", validHex());
+    put("TX8_V01.30.hex", validHex());
+    whenShown(m_files, [this, &c] {
+        if (c.select)
+            m_files.FileListBox->setCurrentRow(0);
+        if (c.closeBox)
+            m_files.close();
+        else if (m_files.SelectButton->isEnabled())
+            m_files.SelectButton->click();
+        else
+            m_files.reject();
+    });
+    show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_files.isVisible(); }, 3000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_form.BeforeFlashTimer.isActive(), c.armed);
+    if (c.armed) {
+        EXPECT_EQ(m_form.Filelabel->text(), "Firmware V01.20 ready for flashing");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExplicitChoiceTest,
+                         ::testing::Values(ChoiceCase{"Selected", true, false, true},
+                                           ChoiceCase{"NothingSelected", false, false, false},
+                                           ChoiceCase{"ClosedWithSelection", true, true, false}),
+                         [](const auto &info) { return std::string(info.param.scenario); });
+
+class FileChooserTest : public FirmwareFolderTest
+{
+protected:
+    TFormFirmwareFiles m_files{m_config};
+
+    QStringList listed() const
+    {
+        QStringList names;
+        for (int i = 0; i < m_files.FileListBox->count(); ++i)
+            names << m_files.FileListBox->item(i)->text();
+        return names;
+    }
+    void select(const QString &name)
+    {
+        m_files.FileListBox->setCurrentItem(
+            m_files.FileListBox->findItems(name, Qt::MatchExactly).value(0));
+    }
+};
+
+TEST_F(FileChooserTest, ListsTheDeviceKindsImages_SelectOnlyForAFile)
+{
+    put("TX8_V01.35.hex");
+    put("tx8_v01.40.HEX");
+    put("RX8_V01.35.hex");
+    put("TX8_V1.50.hex");
+    put("TX8_V01.35.eep");
+    ASSERT_TRUE(QDir(m_folder).mkdir("TX8_V09.99.hex"));
+    m_files.setSource(m_folder, deTX8);
+    m_files.show();
+    EXPECT_EQ(listed(), (QStringList{"TX8_V01.35.hex", "tx8_v01.40.HEX", "TX8_V09.99.hex"}));
+    EXPECT_FALSE(m_files.SelectButton->isEnabled());
+
+    select("TX8_V09.99.hex");
+    EXPECT_FALSE(m_files.SelectButton->isEnabled()) << "a folder is no image";
+    Q_EMIT m_files.FileListBox->itemDoubleClicked(m_files.FileListBox->currentItem());
+    EXPECT_TRUE(m_files.isVisible());
+
+    select("TX8_V01.35.hex");
+    EXPECT_TRUE(m_files.SelectButton->isEnabled());
+    Q_EMIT m_files.FileListBox->itemDoubleClicked(m_files.FileListBox->currentItem());
+    EXPECT_FALSE(m_files.isVisible());
+    EXPECT_EQ(m_files.chosenImage(), m_folder + "TX8_V01.35.hex");
+}
+
+TEST_F(FileChooserTest, EepromBox_ReadWhenShownAndWrittenOnEveryClick)
+{
+    m_config.writeBool("Flash_EEPROM", true);
+    m_files.setSource(m_folder, deRX8);
+    m_files.show();
+    EXPECT_TRUE(m_files.CheckBox_eeprom->isChecked());
+    for (const bool expected : {false, true}) {
+        m_files.CheckBox_eeprom->click();
+        EXPECT_EQ(ConfigStore(m_root.path() + "/Config.ini").readBool("Flash_EEPROM", !expected),
+                  expected);
+    }
+}
+
+// The main window with its firmware windows, as the program creates them.
+class MainformFirmwareTest : public FirmwareFolderTest
+{
+protected:
+    RecordingDialogs m_dialogs;
+    std::unique_ptr<TMainform> m_main;
+    std::unique_ptr<TFormFirmwareUpdate> m_update;
+    std::unique_ptr<TFormFirmwareInfo> m_info;
+    MemoryComPort *m_port = nullptr;
+
+    void SetUp() override
+    {
+        FirmwareFolderTest::SetUp();
+        qputenv("TKMOBIL_SHARED_DOCUMENTS", m_root.path().toUtf8());
+        auto port = std::make_unique<MemoryComPort>();
+        m_port = port.get();
+        m_main = std::make_unique<TMainform>(MainformSetup{
+            m_root.path() + "/Config.ini", m_root.path(), &m_dialogs, std::move(port)});
+        m_update = std::make_unique<TFormFirmwareUpdate>(*m_main);
+        m_main->FormFirmwareUpdate = m_update.get();
+        m_info = std::make_unique<TFormFirmwareInfo>(m_main.get());
+        m_main->FormFirmwareInfo = m_info.get();
+    }
+    void TearDown() override { qunsetenv("TKMOBIL_SHARED_DOCUMENTS"); }
+
+    // What an identified transmitter at V1.34 leaves behind.
+    bool identifyTransmitter()
+    {
+        DeviceConnection &c = m_main->connection();
+        c.Device = deTX8;
+        c.Version_Major = 1;
+        c.Version_Minor = 34;
+        const bool enabled = m_main->queryFirmwareCatalogue(deTX8);
+        DevicePictures pictures = DevicePictures::none();
+        pictures.tx = true;
+        c.setPictures(pictures);
+        m_main->RefreshDeviceView();
+        return enabled;
+    }
+    StatusBadge *badge() const
+    {
+        return m_main->findChild<StatusBadge *>("TX_NewFirmware_Indicator");
+    }
+    QAction *updateAction() const { return m_main->findChild<QAction *>("Action_FirmwareUpdate"); }
+};
+
+TEST_F(MainformFirmwareTest, NewerImage_BadgeNewsAndUpdateAction)
+{
+    put("TX8_V01.35.hex", validHex());
+    put("TX8_V01.35.xxx", "[info]\nen=Faster <b>pairing</b>\n");
+    m_main->English1Click();
+    EXPECT_TRUE(identifyTransmitter());
+    ASSERT_NE(badge(), nullptr);
+    EXPECT_FALSE(badge()->isHidden());
+    EXPECT_EQ(badge()->text(), "New Firmware V1.35 available");
+    EXPECT_EQ(m_info->windowTitle(), "New Firmware V1.35");
+    m_main->UpdateActions();
+    EXPECT_TRUE(updateAction()->isEnabled());
+
+    QString news;
+    whenShown(*m_info, [this, &news] {
+        news = m_info->HTMLStaticText1->toPlainText();
+        m_info->OkButton->click();
+    });
+    badge()->click();
+    EXPECT_TRUE(news.contains("You have to update all Tarvesk Mobil devices"))
+        << news.toStdString();
+    EXPECT_TRUE(news.contains("Faster pairing")) << news.toStdString();
+
+    m_main->clearFirmwareFiles();
+    m_main->UpdateActions();
+    EXPECT_FALSE(updateAction()->isEnabled()) << "no port open, no newer file";
+}
+
+TEST_F(MainformFirmwareTest, NoNewsInTheLanguage_BadgeClickShowsNothing)
+{
+    put("TX8_V01.35.hex", validHex());
+    put("TX8_V01.35.xxx", "[info]\nde=Schneller\n");
+    m_main->English1Click();
+    identifyTransmitter();
+    badge()->click();
+    EXPECT_FALSE(m_info->isVisible());
+}
+
+TEST_F(MainformFirmwareTest, PortDiscovery_ReachesTheFlashingWindow)
+{
+    m_main->setBootloaderReady();
+    EXPECT_TRUE(m_update->sequence().Bootloader_Ready);
+    m_update->show();
+    QCoreApplication::processEvents();
+    m_main->closeDeviceWindows();
+    EXPECT_FALSE(m_update->isVisible());
+}
+
+} // namespace
