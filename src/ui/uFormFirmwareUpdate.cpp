@@ -124,7 +124,8 @@ void TFormFirmwareUpdate::FormShow()
         return;
     if (FormMonitor)
         FormMonitor->Memo1->show();
-    Label1->setText(FlashingSequence::warningText());
+    // The message keeps its Windows line break "\n\r"; a label would show the "\r".
+    Label1->setText(FlashingSequence::warningText().remove(QLatin1Char('\r')));
     switch (m_sequence.prepare()) {
     case FlashingSequence::Preparation::Idle:
         break;

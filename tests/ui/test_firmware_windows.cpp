@@ -122,9 +122,8 @@ TEST_F(FlashingWindowTest, NewerImage_ArmedThenStartedASecondLaterAndShownAsItRu
                                                         !m_form.CloseButton->isEnabled());
                      });
     show();
-    EXPECT_EQ(m_form.Label1->text(),
-              tk::tr("Attention!\n\rPlease wait until the process is completed. Do not "
-                     "disconnect the device."));
+    EXPECT_EQ(m_form.Label1->text(), "Attention!\nPlease wait until the process is completed. "
+                                     "Do not disconnect the device.");
     EXPECT_EQ(m_form.ProcessLabel->text(), "Waiting for device .");
     EXPECT_EQ(m_form.Filelabel->text(), "Firmware V01.35 ready for flashing");
     EXPECT_TRUE(m_form.ActionStartUpdate->isEnabled());

@@ -1,0 +1,173 @@
+// A firmware update end to end: the program's main window and firmware windows, a
+// simulated transmitter at V1.34 on the simulated USB bus with its boot loader behind the
+// control socket, and the stand-in flasher in the firmware folder. The environment points
+// every folder, the bus and the control socket into a temporary directory before the main
+// window is created.
+#pragma once
+
+#include "app/config_store.h"
+#include "control_usb_device.h"
+#include "device_simulator.h"
+#include "firmware/sequence_fixture.h" // validHex(), containsInOrder()
+#include "ui/uFirmwareFiles.h"
+#include "ui/uFormFirmwareInfo.h"
+#include "ui/uFormFirmwareUpdate.h"
+#include "ui/uMonitor.h"
+#include "ui/umain.h"
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+class ScriptedDialogs : public DialogService
+{
+public:
+    int showMessage(MessageKind, const QString &text, int, MessagePlacement) override
+    {
+        shown << text;
+        return mbOK;
+    }
+    QStringList shown;
+};
+
+class FirmwareUpdateTest : public ::testing::Test
+{
+protected:
+    // Identification, the removal and arrival waits and a sanitized build.
+    static constexpr int kConnectedWithinMs = 15000;
+
+    QTemporaryDir m_dir;
+    QString m_folder = m_dir.path() + QStringLiteral("/TKMobil Rarevavuzuve/FWUpdate/");
+    ScriptedDialogs m_dialogs;
+    std::unique_ptr<TMainform> m_main;
+    std::unique_ptr<TFormFirmwareUpdate> m_update;
+    std::unique_ptr<TFormFirmwareFiles> m_files;
+    std::unique_ptr<TFormMonitor> m_monitor;
+    std::unique_ptr<TFormFirmwareInfo> m_info;
+    tksim::DeviceSimulator m_device{deTX8};
+    QObject m_playerOwner;
+    tksim::UsbDevicePlayer *m_player = nullptr;
+    // What the flashing window's file label showed, in order.
+    QStringList m_filelabels;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(m_folder));
+        qputenv("TKMOBIL_SHARED_DOCUMENTS", m_dir.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (m_dir.path() + "/config").toUtf8());
+        qputenv("TKMOBIL_SIM_BUS", (m_dir.path() + "/bus").toUtf8());
+        qputenv("TKMOBIL_SIM_CONTROL", (m_dir.path() + "/control").toUtf8());
+        qunsetenv("TKMOBIL_FLASHER_FAIL");
+        ASSERT_TRUE(QFile::link(qEnvironmentVariable("TK_BIN_DIR") + "/tkmobil-sim-flasher",
+                                m_folder + "dfu-programmer"));
+        put("TX8_V01.35.hex", validHex());
+    }
+
+    void TearDown() override
+    {
+        // The start command is not waited for; let it end before the folder goes.
+        if (m_update) {
+            EXPECT_TRUE(QTest::qWaitFor(
+                [this] { return m_update->sequence().findChildren<QProcess *>().isEmpty(); }));
+        }
+        m_info.reset();
+        m_monitor.reset();
+        m_files.reset();
+        m_update.reset();
+        m_main.reset();
+        for (const char *name : {"TKMOBIL_SHARED_DOCUMENTS", "XDG_CONFIG_HOME", "TKMOBIL_SIM_BUS",
+                                 "TKMOBIL_SIM_CONTROL", "TKMOBIL_FLASHER_FAIL"})
+            qunsetenv(name);
+    }
+
+    void put(const QString &name, const QByteArray &content)
+    {
+        QFile file(m_folder + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    // The windows as the program creates them, then the transmitter plugged in; true once
+    // it is identified at V1.34.
+    bool start(int bootloaderDelayMs = tksim::UsbDevicePlayer::kDefaultBootloaderDelayMs)
+    {
+        ConfigStore(configPath()).writeString("Language", "en");
+        m_main = std::make_unique<TMainform>(
+            MainformSetup{QString(), qEnvironmentVariable("TK_BIN_DIR"), &m_dialogs, nullptr});
+        // Only the arrival connects; no update check at start.
+        m_main->StartupTimer.stop();
+        m_update = std::make_unique<TFormFirmwareUpdate>(*m_main);
+        m_main->FormFirmwareUpdate = m_update.get();
+        m_files = std::make_unique<TFormFirmwareFiles>(m_main->config(), m_main.get());
+        m_main->FormFirmwareFiles = m_update->FormFirmwareFiles = m_files.get();
+        m_monitor = std::make_unique<TFormMonitor>(m_main.get());
+        m_main->FormMonitor = m_update->FormMonitor = m_monitor.get();
+        m_info = std::make_unique<TFormFirmwareInfo>(m_main.get());
+        m_main->FormFirmwareInfo = m_info.get();
+        QObject::connect(&m_update->sequence(), &FlashingSequence::filelabelChanged, &m_playerOwner,
+                         [this](const QString &text) { m_filelabels << text; });
+
+        m_device.setVersionLine("0122");
+        m_device.start();
+        m_player = tksim::UsbDevicePlayer::play(m_device, m_dir.path() + "/bus", bootloaderDelayMs,
+                                                &m_playerOwner);
+        return identifiedAs(1, 34);
+    }
+
+    QString configPath() const { return m_dir.path() + "/config/TKMobil Rarevavuzuve/Config.ini"; }
+
+    bool identifiedAs(int major, int minor)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const DeviceConnection &c = m_main->connection();
+                return m_main->port().connected() && c.Device == deTX8 &&
+                       c.Version_Major == major && c.Version_Minor == minor;
+            },
+            kConnectedWithinMs);
+    }
+
+    QAction *updateAction() const
+    {
+        return m_main->findChild<QAction *>(QStringLiteral("Action_FirmwareUpdate"));
+    }
+
+    // "Update Device": the flashing window, modally; returns once it has closed.
+    void updateDevice()
+    {
+        ASSERT_NE(updateAction(), nullptr);
+        ASSERT_TRUE(updateAction()->isEnabled());
+        updateAction()->trigger();
+    }
+
+    QStringList log() const { return m_update->sequence().monitorText().split('\n'); }
+    bool succeeded() const { return m_filelabels.contains("Update completed successfully!"); }
+
+    // The flasher's command line for a step, as the monitor log shows it.
+    QString commandLine(const QString &words, const QString &file = {}) const
+    {
+        QString line = '"' + m_folder + "dfu-programmer\" atxmega64A3U " + words;
+        if (!file.isEmpty())
+            line += " \"" + m_folder + file + '"';
+        return line;
+    }
+    QString applicationWrite() const
+    {
+        return commandLine("flash --force --suppress-bootloader-mem --suppress-validation",
+                           "TX8_V01.35.hex");
+    }
+    QString eepromWrite() const
+    {
+        return commandLine("flash --force --eeprom --suppress-validation", "TX8_V01.35.eep");
+    }
+    QString launch() const { return commandLine("launch --no-reset"); }
+};
