@@ -78,8 +78,6 @@ UsbDiscovery::UsbDiscovery(DeviceConnection &connection, PortList &ComComboBox1,
     : QObject(parent), m_connection(connection), m_portList(ComComboBox1), m_hooks(hooks),
       m_sources(std::move(sources))
 {
-    StartupTimer.setInterval(kStartupDelayMs);
-    connect(&StartupTimer, &QTimer::timeout, this, &UsbDiscovery::StartupTimerTimer);
 }
 
 void UsbDiscovery::attach(TComponentUSB &usb)
@@ -157,7 +155,6 @@ void UsbDiscovery::USBRemove(QObject * /*Sender*/, const QString &Portinfo)
 
 void UsbDiscovery::StartupTimerTimer()
 {
-    StartupTimer.stop();
     m_hooks.CheckAutoUpdate();
     // The search runs on every start: udev lists present devices reliably (the check for an
     // old system that could not is always true here).

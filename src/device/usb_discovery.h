@@ -15,7 +15,7 @@
 // USBRemove: wait 800 ms for every removal; for an application device: no device, picture
 //   off, device label emptied, its port closed if it is the open one, device windows
 //   closed (errors there are dropped); then the port list becomes the system list.
-// StartupTimerTimer (once, 2000 ms after start): timer off; CheckAutoUpdate; unless the
+// StartupTimerTimer (the window's timer, once, 2000 ms after start): CheckAutoUpdate; unless the
 //   port is open, search the present ports by hardware id for a receiver (8003), else a
 //   transmitter (8004), else a repeater (800B); the port list becomes what was found (even
 //   nothing) and the first port found is connected.
@@ -25,7 +25,6 @@
 
 #include <QObject>
 #include <QStringList>
-#include <QTimer>
 #include <cstdint>
 #include <functional>
 
@@ -68,16 +67,12 @@ class UsbDiscovery : public QObject
 public:
     static constexpr std::uint32_t kArrivalSettleMs = 500;
     static constexpr std::uint32_t kRemovalSettleMs = 800;
-    static constexpr int kStartupDelayMs = 2000;
 
     UsbDiscovery(DeviceConnection &connection, PortList &ComComboBox1, UsbDiscoveryHooks &hooks,
                  PortSources sources, QObject *parent = nullptr);
 
     // Binds the notifier's OnUSBArrival and OnUSBRemove to the handlers below.
     void attach(TComponentUSB &usb);
-
-    // Fires once, kStartupDelayMs after the window starts it.
-    QTimer StartupTimer;
 
     void USBArrival(QObject *Sender, const QString &Portinfo);
     void USBRemove(QObject *Sender, const QString &Portinfo);

@@ -17,9 +17,9 @@ bool portAccessible(const QString &portName)
 
 QString portAccessDeniedMessage(const QString &portName)
 {
-    return tk::tr("You have no permission to use the serial port %1. Install the file "
-                  "60-tkmobil.rules into /etc/udev/rules.d, run \"sudo udevadm control "
-                  "--reload\" and plug the device in again; or ask your administrator to add "
-                  "you to the group dialout, then log in again.")
+    return tk::tr("You have no permission to use the serial port %1. Install the program's "
+                  "udev rules (60-tkmobil.rules), run \"sudo udevadm control --reload\" and "
+                  "plug the device in again, or add your user to the group \"dialout\" and "
+                  "log in again.")
         .arg(portName);
 }

@@ -8,6 +8,8 @@
 #include "ui/uFormFirmwareUpdate.h"
 #include "ui/uMonitor.h"
 #include "ui/uTransferform.h"
+#include "ui/Uwebupdate.h"
+#include "ui/uCallers.h"
 #include "ui/umain.h"
 
 #include <QEvent>
@@ -116,10 +118,12 @@ int runProgram(TkApplication &app)
     mainform.FormFirmwareUpdate = &formFirmwareUpdate;
     TFormFirmwareFiles formFirmwareFiles(mainform.config(), &mainform);
     mainform.FormFirmwareFiles = formFirmwareUpdate.FormFirmwareFiles = &formFirmwareFiles;
-    // Window 5 (web update) is created here as its module lands.
+    TFormwebupdate formWebupdate(mainform.dialogs(), WebUpdateSettings::forProgram(mainform.config()),
+                                 &mainform);
+    mainform.Formwebupdate = &formWebupdate;
     TFormMonitor formMonitor(&mainform);
     mainform.FormMonitor = formFirmwareUpdate.FormMonitor = &formMonitor;
-    // Window 7 (list editor) is created by the main window.
+    mainform.callersForm();
     TFormFirmwareInfo formFirmwareInfo(&mainform);
     mainform.FormFirmwareInfo = &formFirmwareInfo;
     mainform.show();

@@ -10,9 +10,10 @@
 //   umain_device.cpp   connection binding, RefreshDeviceView, the port list
 //   umain_actions.cpp  actions, their enable rules, shortcut gate, info window
 //   umain_settings.cpp the infrared code, settings reset and clock of the device pages
+//   umain_lists.cpp    the receiver list: read, grids, list editor, backups
 //   umain_usb.cpp      the USB notifier, port discovery and what it asks of the windows
 //   umain_firmware.cpp the firmware catalogue, the flashing and firmware news windows
-//   umain_seams.cpp    handlers whose work lives in modules not wired in yet
+//   umain_update.cpp   the program update check and the web update window
 #pragma once
 
 #include "app/config_store.h"
@@ -54,6 +55,7 @@ class TFormFirmwareInfo;
 class FlashingHooks;
 class TComponentUSB;
 class TCallersForm;
+class TFormwebupdate;
 namespace tk
 {
 class Catalogue;
@@ -105,6 +107,7 @@ public:
     QPointer<TFormFirmwareFiles> FormFirmwareFiles;
     QPointer<TFormMonitor> FormMonitor;
     QPointer<TFormFirmwareInfo> FormFirmwareInfo;
+    QPointer<TFormwebupdate> Formwebupdate;
     // What the flashing window asks of this one: the device, the port, the monitor.
     FlashingHooks &flashingHooks();
 
@@ -218,7 +221,7 @@ private:
     void closeFirmwareWindows();
     FlashingHooks *m_flashingHooks = nullptr; // child of the window
 
-    // umain_seams.cpp
+    // umain_update.cpp
     void showWebUpdateWindow();
 
     // umain_usb.cpp

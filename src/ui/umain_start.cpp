@@ -9,7 +9,9 @@
 #include "tk_version.h"
 #include "ui/busy_indicator.h"
 #include "ui/ribbon.h"
+#include "ui/uCallers.h"
 #include "ui/uFirmwareFiles.h"
+#include "ui/Uwebupdate.h"
 #include "ui/uTransferform.h"
 #include "ui/window_translator.h"
 
@@ -61,20 +63,22 @@ void TMainform::SetLanguage(const QString &code, bool firstTime)
     German1->setChecked(Language == kDefaultLanguage);
     English1->setChecked(Language != kDefaultLanguage);
     // Windows not created yet translate themselves when they are.
+    const QList<QWidget *> others{m_callersForm, FormFirmwareFiles.data(), Transferform.data(),
+                                  Formwebupdate.data()};
     if (firstTime) {
         translateWindow(this);
-        if (FormFirmwareFiles)
-            translateWindow(FormFirmwareFiles);
-        if (Transferform)
-            translateWindow(Transferform);
+        for (QWidget *window : others)
+            if (window)
+                translateWindow(window);
     } else {
         retranslateWindow(this);
-        if (FormFirmwareFiles)
-            retranslateWindow(FormFirmwareFiles);
-        if (Transferform)
-            retranslateWindow(Transferform);
-        // Retranslation puts back the plain window title; keep the version beside it.
+        for (QWidget *window : others)
+            if (window)
+                retranslateWindow(window);
+        // Retranslation puts back the plain texts; keep the version beside the title and
+        // the number beside "Count:".
         showRibbonCaption();
+        FillSubcriberLists(true, false);
     }
     RefreshDeviceView();
 }

@@ -395,11 +395,8 @@ TEST_F(UsbDiscoveryTest, StartupSearch_TakesTheFirstKindFoundAndConnectsItsFirst
         searched.clear();
         hooks.calls.clear();
         identification = c.identification;
-        discovery.StartupTimer.start();
-
         discovery.StartupTimerTimer();
 
-        EXPECT_FALSE(discovery.StartupTimer.isActive());
         EXPECT_EQ(hooks.calls, QStringList{"CheckAutoUpdate"});
         EXPECT_EQ(searched, c.searched);
         EXPECT_EQ(ports.entries(), c.expectedList);
