@@ -1,5 +1,6 @@
 // The program's own start up to its main window being shown: the application object, the
-// single-instance check and the main window with its creation steps.
+// single-instance check, the main window with its creation steps and the other seven windows,
+// as runProgram creates them.
 #include "probe_report.h"
 
 #include "app/single_instance.h"
@@ -13,5 +14,6 @@ int main(int argc, char **argv)
     if (!instance.claim())
         return 1;
     TMainform mainform;
+    ProgramWindows windows(mainform);
     return reportWhenShown(mainform);
 }

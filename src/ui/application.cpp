@@ -2,14 +2,14 @@
 
 #include "app/single_instance.h"
 #include "app/tk_error.h"
+#include "ui/Uwebupdate.h"
 #include "ui/message_boxes.h"
+#include "ui/uCallers.h"
 #include "ui/uFirmwareFiles.h"
 #include "ui/uFormFirmwareInfo.h"
 #include "ui/uFormFirmwareUpdate.h"
 #include "ui/uMonitor.h"
 #include "ui/uTransferform.h"
-#include "ui/Uwebupdate.h"
-#include "ui/uCallers.h"
 #include "ui/umain.h"
 
 #include <QEvent>
@@ -98,6 +98,28 @@ bool TkApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
+ProgramWindows::ProgramWindows(TMainform &mainform)
+{
+    m_transferform = std::make_unique<TTransferform>(&mainform);
+    mainform.Transferform = m_transferform.get();
+    m_formFirmwareUpdate = std::make_unique<TFormFirmwareUpdate>(mainform);
+    mainform.FormFirmwareUpdate = m_formFirmwareUpdate.get();
+    m_formFirmwareFiles = std::make_unique<TFormFirmwareFiles>(mainform.config(), &mainform);
+    mainform.FormFirmwareFiles = m_formFirmwareUpdate->FormFirmwareFiles =
+        m_formFirmwareFiles.get();
+    m_formWebupdate = std::make_unique<TFormwebupdate>(
+        mainform.dialogs(), WebUpdateSettings::forProgram(mainform.config()), &mainform);
+    mainform.Formwebupdate = m_formWebupdate.get();
+    m_formMonitor = std::make_unique<TFormMonitor>(&mainform);
+    mainform.FormMonitor = m_formFirmwareUpdate->FormMonitor = m_formMonitor.get();
+    mainform.callersForm();
+    m_formFirmwareInfo = std::make_unique<TFormFirmwareInfo>(&mainform);
+    mainform.FormFirmwareInfo = m_formFirmwareInfo.get();
+}
+
+// In the reverse order of creation, as the windows' stack places went before.
+ProgramWindows::~ProgramWindows() = default;
+
 int runProgram(TkApplication &app)
 {
     SingleInstance instance(QCoreApplication::applicationFilePath());
@@ -112,20 +134,7 @@ int runProgram(TkApplication &app)
         qCInfo(lcShell) << "a second copy asked this one to come forward";
         mainform.bringToFront();
     });
-    TTransferform transferform(&mainform);
-    mainform.Transferform = &transferform;
-    TFormFirmwareUpdate formFirmwareUpdate(mainform);
-    mainform.FormFirmwareUpdate = &formFirmwareUpdate;
-    TFormFirmwareFiles formFirmwareFiles(mainform.config(), &mainform);
-    mainform.FormFirmwareFiles = formFirmwareUpdate.FormFirmwareFiles = &formFirmwareFiles;
-    TFormwebupdate formWebupdate(mainform.dialogs(), WebUpdateSettings::forProgram(mainform.config()),
-                                 &mainform);
-    mainform.Formwebupdate = &formWebupdate;
-    TFormMonitor formMonitor(&mainform);
-    mainform.FormMonitor = formFirmwareUpdate.FormMonitor = &formMonitor;
-    mainform.callersForm();
-    TFormFirmwareInfo formFirmwareInfo(&mainform);
-    mainform.FormFirmwareInfo = &formFirmwareInfo;
+    ProgramWindows windows(mainform);
     mainform.show();
     return app.exec();
 }

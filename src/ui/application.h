@@ -11,8 +11,16 @@
 
 #include <QApplication>
 #include <functional>
+#include <memory>
 
 class DialogService;
+class TMainform;
+class TTransferform;
+class TFormFirmwareUpdate;
+class TFormFirmwareFiles;
+class TFormwebupdate;
+class TFormMonitor;
+class TFormFirmwareInfo;
 
 // Maps the Windows face names the windows ask for to metric-compatible installed faces.
 void installFontSubstitutes();
@@ -49,6 +57,24 @@ public:
 private:
     std::unique_ptr<DialogService> m_dialogs;
     std::function<void(const QString &)> m_report;
+};
+
+// The seven windows after the main window, created in their fixed order (the list editor
+// as the main window's own, in its place) and made known to the main window. They go before
+// the main window does.
+class ProgramWindows
+{
+public:
+    explicit ProgramWindows(TMainform &mainform);
+    ~ProgramWindows();
+
+private:
+    std::unique_ptr<TTransferform> m_transferform;
+    std::unique_ptr<TFormFirmwareUpdate> m_formFirmwareUpdate;
+    std::unique_ptr<TFormFirmwareFiles> m_formFirmwareFiles;
+    std::unique_ptr<TFormwebupdate> m_formWebupdate;
+    std::unique_ptr<TFormMonitor> m_formMonitor;
+    std::unique_ptr<TFormFirmwareInfo> m_formFirmwareInfo;
 };
 
 // Runs the program: single-instance check, windows, event loop. Returns the exit code.
