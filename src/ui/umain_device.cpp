@@ -20,9 +20,6 @@
 
 namespace
 {
-// A port the program is pointed at by hand (a simulator's pseudo-terminal, which the system
-// port list never holds).
-constexpr char kDemoPortVariable[] = "TKMOBIL_DEMO_PORT";
 // Firmware from this minor version on has the infrared code and the settings reset.
 constexpr int kLastMinorWithoutSettings = 33;
 } // namespace
@@ -58,16 +55,8 @@ void TMainform::bindConnection()
 
 void TMainform::fillPortList()
 {
-    QStringList ports = systemPortList(nullptr);
-    const QString demo = qEnvironmentVariable(kDemoPortVariable);
-    if (!demo.isEmpty() && !ports.contains(demo))
-        ports.prepend(demo);
-    m_portList.setEntries(ports);
+    m_portList.setEntries(systemPortList(nullptr));
     m_portList.setCurrentIndex(m_portList.indexOf(m_port->portName()));
-    // Pointed at a port by hand: choose it as the user would, once the window runs.
-    if (!demo.isEmpty())
-        QTimer::singleShot(0, this,
-                           [this, demo] { ComComboBox1Activated(m_portList.indexOf(demo)); });
 }
 
 void TMainform::showPortList()
