@@ -22,7 +22,7 @@ QString GetComPortName(const TComponentUSB *usb, const QString &devicePath)
     return usb ? usb->comPortName(devicePath) : QString();
 }
 
-QList<PresentSerialPort> presentSerialPorts(const TComponentUSB *usb)
+QList<PresentSerialPort> systemSerialPorts()
 {
     QList<PresentSerialPort> ports;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
@@ -35,6 +35,12 @@ QList<PresentSerialPort> presentSerialPorts(const TComponentUSB *usb)
                 {}}.hardwareId();
         ports.append(port);
     }
+    return ports;
+}
+
+QList<PresentSerialPort> presentSerialPorts(const TComponentUSB *usb)
+{
+    QList<PresentSerialPort> ports = systemSerialPorts();
     if (usb) {
         for (const UsbDeviceInfo &device : usb->simulatedDevices()) {
             if (!device.port.isEmpty())
@@ -65,8 +71,13 @@ void NewEntries(const QStringList &current, const QStringList &previous, QString
 
 QStringList systemPortList(const TComponentUSB *usb)
 {
+    return sortedPortNames(presentSerialPorts(usb));
+}
+
+QStringList sortedPortNames(const QList<PresentSerialPort> &ports)
+{
     QStringList names;
-    for (const PresentSerialPort &port : presentSerialPorts(usb))
+    for (const PresentSerialPort &port : ports)
         names.append(port.name);
     std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         return QString::compare(a, b, Qt::CaseInsensitive) < 0;

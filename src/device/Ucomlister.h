@@ -25,6 +25,11 @@ struct PresentSerialPort {
     QString hardwareId; // USB\VID_1F26&PID_8003, or empty
 };
 QList<PresentSerialPort> presentSerialPorts(const TComponentUSB *usb);
+// Only the ports the system lists (one scan of the system's devices), without the simulated
+// bus.
+QList<PresentSerialPort> systemSerialPorts();
+// The names of these ports, sorted without regard to case.
+QStringList sortedPortNames(const QList<PresentSerialPort> &ports);
 
 // Replaces list with the names of the present ports whose hardware id begins with prefix
 // (case-sensitive), in enumeration order.

@@ -8,7 +8,9 @@
 
 Q_LOGGING_CATEGORY(lcUsb, "tk.device.usb")
 
-TComponentUSB::TComponentUSB(QObject *AOwner) : QObject(AOwner), m_udev(new UdevUsbWatcher(this))
+TComponentUSB::TComponentUSB(QObject *AOwner)
+    : QObject(AOwner), m_portListAtCreation(sortedPortNames(systemSerialPorts())),
+      m_udev(new UdevUsbWatcher(m_portListAtCreation, this))
 {
     connect(m_udev, &UdevUsbWatcher::arrived, this, &TComponentUSB::deviceArrived);
     connect(m_udev, &UdevUsbWatcher::removed, this, &TComponentUSB::deviceRemoved);

@@ -4,9 +4,12 @@
 // monitor on the usb and tty subsystems) and, when TKMOBIL_SIM_BUS names a path, the
 // simulated USB bus listening there. A back end that cannot start reports nothing; that is
 // not an error. The notifier remembers the serial port of every device it reported, so a
-// removal's path still yields the port (comPortName) after the port has gone.
+// removal's path still yields the port (comPortName) after the port has gone. It scans the
+// system's serial ports once at creation, for the devices already present, and keeps that
+// list for the main window's port list, so start-up scans only once.
 #pragma once
 
+#include "device/Ucomlister.h"
 #include "device/usb_device_info.h"
 
 #include <QHash>
@@ -30,6 +33,8 @@ public:
     // Devices on the simulated bus now, with their ports; empty without a bus.
     QList<UsbDeviceInfo> simulatedDevices() const;
     bool watchesUdev() const;
+    // The system's serial ports as they were at creation, sorted without regard to case.
+    const QStringList &portListAtCreation() const { return m_portListAtCreation; }
     SimBusServer *simBus() const { return m_simBus; }
 
 Q_SIGNALS:
@@ -45,6 +50,7 @@ private:
     void remember(const UsbDeviceInfo &device);
     template <typename Raise> void guarded(Raise raise);
 
+    QStringList m_portListAtCreation;
     UdevUsbWatcher *m_udev;
     SimBusServer *m_simBus = nullptr;
     QHash<QString, QString> m_portOfPath;

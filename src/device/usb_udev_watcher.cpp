@@ -61,13 +61,13 @@ bool isUsbDevice(udev_device *device)
 
 } // namespace
 
-UdevUsbWatcher::UdevUsbWatcher(QObject *parent) : QObject(parent)
+UdevUsbWatcher::UdevUsbWatcher(const QStringList &presentPorts, QObject *parent) : QObject(parent)
 {
     if (!startMonitor()) {
         qCInfo(lcUdev) << "no udev monitor: USB devices will not be noticed";
         return;
     }
-    rememberPresentPorts();
+    rememberPresentPorts(presentPorts);
 }
 
 UdevUsbWatcher::~UdevUsbWatcher()
@@ -98,17 +98,12 @@ bool UdevUsbWatcher::startMonitor()
     return true;
 }
 
-void UdevUsbWatcher::rememberPresentPorts()
+void UdevUsbWatcher::rememberPresentPorts(const QStringList &portNames)
 {
-    udev_enumerate *enumerate = udev_enumerate_new(m_udev);
-    if (!enumerate)
-        return;
-    udev_enumerate_add_match_subsystem(enumerate, "tty");
-    udev_enumerate_scan_devices(enumerate);
-    udev_list_entry *entry = nullptr;
-    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate))
-    {
-        udev_device *tty = udev_device_new_from_syspath(m_udev, udev_list_entry_get_name(entry));
+    // Looked up by name: a second scan of every tty would cost as much as the first.
+    for (const QString &name : portNames) {
+        udev_device *tty =
+            udev_device_new_from_subsystem_sysname(m_udev, "tty", name.toUtf8().constData());
         if (!tty)
             continue;
         if (Record *record = recordForTty(tty)) {
@@ -118,7 +113,6 @@ void UdevUsbWatcher::rememberPresentPorts()
         }
         udev_device_unref(tty);
     }
-    udev_enumerate_unref(enumerate);
 }
 
 void UdevUsbWatcher::receive()

@@ -2,13 +2,15 @@
 // subsystems. It reports one arrival per USB device: a device with a serial (CDC ACM)
 // interface once its tty is known, any other device on the usb_device event itself. It
 // remembers which tty belongs to which USB device, so a removal still names the port after
-// the tty has gone. Devices present at start are remembered, not reported.
+// the tty has gone. The USB devices behind the serial ports present at start (their names
+// come from the caller's one scan of the system's ports) are remembered, not reported.
 #pragma once
 
 #include "device/usb_device_info.h"
 
 #include <QHash>
 #include <QObject>
+#include <QStringList>
 
 struct udev;
 struct udev_device;
@@ -20,7 +22,7 @@ class UdevUsbWatcher : public QObject
     Q_OBJECT
 
 public:
-    explicit UdevUsbWatcher(QObject *parent = nullptr);
+    explicit UdevUsbWatcher(const QStringList &presentPorts, QObject *parent = nullptr);
     ~UdevUsbWatcher() override;
 
     // False when the monitor could not be set up; then nothing is ever reported.
@@ -37,7 +39,7 @@ private:
     };
 
     bool startMonitor();
-    void rememberPresentPorts();
+    void rememberPresentPorts(const QStringList &portNames);
     void receive();
     void usbDeviceAdded(udev_device *device);
     void usbDeviceRemoved(udev_device *device);

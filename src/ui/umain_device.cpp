@@ -5,6 +5,7 @@
 #include "app/translate.h"
 #include "device/Ucomlister.h"
 #include "device/com_port.h"
+#include "device/uUsb.h"
 #include "ui/busy_indicator.h"
 #include "ui/led_lamp.h"
 #include "ui/status_badge.h"
@@ -55,7 +56,8 @@ void TMainform::bindConnection()
 
 void TMainform::fillPortList()
 {
-    m_portList.setEntries(systemPortList(nullptr));
+    // The notifier's scan at its creation, moments ago: one scan of the ports at start.
+    m_portList.setEntries(USB->portListAtCreation());
     m_portList.setCurrentIndex(m_portList.indexOf(m_port->portName()));
 }
 
