@@ -206,7 +206,9 @@ void TFormwebupdate::setProgress(qint64 received, qint64 total)
     int shift = 0;
     while ((total >> shift) > std::numeric_limits<int>::max())
         ++shift;
-    Progressbar1->setMaximum(int(qMax<qint64>(total, 0) >> shift));
+    // A bar whose maximum is 0 turns into an endless busy animation, which a failed or
+    // sizeless transfer must not leave behind: such a bar stays empty instead.
+    Progressbar1->setMaximum(qMax(1, int(qMax<qint64>(total, 0) >> shift)));
     Progressbar1->setValue(int(qBound<qint64>(0, received, qMax<qint64>(total, 0)) >> shift));
 }
 

@@ -123,6 +123,9 @@ void TCallersForm::buildGrid()
     header->setSectionsClickable(false);
     CallerGrid->setColumnWidth(0, kNameColumnWidth);
     CallerGrid->setColumnWidth(1, kIdColumnWidth);
+    // The identifier column takes the grid's spare width, so that a 23-character identifier
+    // is shown whole rather than cut short with an ellipsis.
+    header->setStretchLastSection(true);
     CallerGrid->verticalHeader()->hide();
     CallerGrid->verticalHeader()->setDefaultSectionSize(kRowHeight);
     CallerGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -35,8 +35,9 @@ TFormFirmwareFiles::TFormFirmwareFiles(ConfigStore &config, QWidget *mainform)
 
     CheckBox_eeprom = new QCheckBox(QStringLiteral("Overwrite EEPROM "), this);
     CheckBox_eeprom->setObjectName(QStringLiteral("CheckBox_eeprom"));
-    CheckBox_eeprom->move(32, 178);
-    CheckBox_eeprom->adjustSize();
+    // As wide as the room up to the Select button: sized to its English caption, the German
+    // one would be cut short.
+    CheckBox_eeprom->setGeometry(32, 178, 218 - 8 - 32, CheckBox_eeprom->sizeHint().height());
     connect(CheckBox_eeprom, &QCheckBox::clicked, this, &TFormFirmwareFiles::CheckBox_eepromClick);
 
     SelectButton = new QPushButton(QStringLiteral("&Select"), this);

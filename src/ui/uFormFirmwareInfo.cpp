@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace
@@ -26,6 +27,8 @@ TFormFirmwareInfo::TFormFirmwareInfo(QWidget *mainform) : QDialog(mainform, Qt::
     HTMLStaticText1->setObjectName(QStringLiteral("HTMLStaticText1"));
     HTMLStaticText1->setFont(segoeUi());
     HTMLStaticText1->setFrameShape(QFrame::NoFrame);
+    // Without a frame the text would touch the window's edge.
+    HTMLStaticText1->document()->setDocumentMargin(12);
     // Links in the news are the maker's pages: open them in the browser, not in here.
     HTMLStaticText1->setOpenExternalLinks(true);
 

@@ -78,9 +78,33 @@ QPushButton *actionButton(QWidget *parent, QAction *action, const QRect &geometr
     return b;
 }
 
+// A frame whose title sits on its top line, over the page's white, as in the pages' design;
+// the style's own group box puts the title above the frame, so that a frame of the design's
+// height loses its top rows.
+class TitledFrame : public QGroupBox
+{
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QFontMetrics metrics(font());
+        const QRect caption(8, 0, metrics.horizontalAdvance(title()), metrics.height());
+        p.setPen(QColor(0xc8, 0xc8, 0xc8));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, caption.center().y() + 0.5, -0.5, -0.5), 4,
+                          4);
+        p.fillRect(caption, Qt::white);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter, title());
+    }
+};
+
 QGroupBox *frame(QWidget *parent, const QString &title, const QRect &geometry)
 {
-    auto *g = new QGroupBox(title, parent);
+    auto *g = new TitledFrame(title, parent);
     g->setGeometry(geometry);
     g->setFont(fontOf(12, true));
     return g;

@@ -98,6 +98,21 @@ TEST_F(WebUpdateWindowTest, StartWithEqualStamps_NoUpdateStartEnabledAgain)
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
 }
 
+// A transfer that fails reports no size; a bar with a maximum of 0 would spin as busy for
+// ever after the check has ended.
+TEST_F(WebUpdateWindowTest, FailedVersionFile_BarLeftEmptyNotBusy)
+{
+    for (const auto mode : {LocalHttpServer::Mode::NotFound, LocalHttpServer::Mode::Close}) {
+        m_server.serve("/downloads/tkmobil.ver", {}, mode);
+        m_form->showForManualCheck();
+
+        QTest::mouseClick(m_form->Startbutton, Qt::LeftButton);
+
+        EXPECT_GT(m_form->Progressbar1->maximum(), 0) << int(mode);
+        m_form->close();
+    }
+}
+
 TEST_F(WebUpdateWindowTest, CloseDuringSlowDownload_NoMessageNoFileProgramRuns)
 {
     m_server.serve("/downloads/tkmobil.ver", versionFile("202401311300"));
