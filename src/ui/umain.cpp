@@ -78,6 +78,23 @@ QPushButton *actionButton(QWidget *parent, QAction *action, const QRect &geometr
     return b;
 }
 
+// A one-line label that ends a text too long for it with an ellipsis instead of cutting
+// it off mid-letter; text() keeps the whole text.
+class ElidedLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QRect area = contentsRect();
+        p.drawText(area, int(alignment()),
+                   fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
+
 // A frame whose title sits on its top line, over the page's white, as in the pages' design;
 // the style's own group box puts the title above the frame, so that a frame of the design's
 // height loses its top rows.
@@ -251,8 +268,10 @@ void TMainform::buildRibbon()
     ComComboBox1->view()->setMinimumWidth(160);
     ComLed1 = named(new LedLamp(connection), "ComLed1");
     ComLed1->setGeometry(112, 7, 25, 25);
-    DeviceLabel = label(connection, "DeviceLabel", {}, 8, 40, fontOf(8, true));
-    DeviceLabel->resize(150, 16);
+    // The device's identification text can be longer than the group is wide.
+    DeviceLabel = named(new ElidedLabel(connection), "DeviceLabel");
+    DeviceLabel->setFont(fontOf(8, true));
+    DeviceLabel->setGeometry(8, 40, 150, 16);
     VersionLabel = label(connection, "VersionLabel", {}, 8, 58, fontOf(8, true));
     VersionLabel->resize(150, 16);
 
