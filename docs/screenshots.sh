@@ -1,37 +1,59 @@
 #!/usr/bin/env bash
-# Takes the README's screenshots of the main window under Xvfb: no device, and a simulated
-# transmitter, receiver (old and new firmware) and repeater. Needs build/run (./run builds it).
+# Takes the README's screenshots under Xvfb: the main window with no device, and with a
+# simulated transmitter, receiver (new and old firmware) and repeater plugged in over the
+# simulated USB bus; the list editor; the flashing window in the middle of an update.
+# A newer receiver image lies in the firmware folder, so the receiver pages show the badge.
+# Needs build/run with the simulator (./run --demo builds it). TK_LANGUAGE=de for German.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bin=build/run/bin
+bin=$PWD/build/run/bin
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home" TKMOBIL_SHARED_DOCUMENTS="$home/docs"
-mkdir -p "$XDG_CONFIG_HOME/TKMobil Rarevavuzuve"
-printf '[Application]\nLanguage=%s\n' "${TK_LANGUAGE:-en}" > "$XDG_CONFIG_HOME/TKMobil Rarevavuzuve/Config.ini"
+export TKMOBIL_SIM_CONTROL="$home/control" TKMOBIL_FLASHER_WRITE_MS=4000
+config="$XDG_CONFIG_HOME/TKMobil Rarevavuzuve"
+firmware="$TKMOBIL_SHARED_DOCUMENTS/TKMobil Rarevavuzuve/FWUpdate"
+mkdir -p "$config" "$firmware" "$home/www"
+# The start-up update check reads a local version file that offers nothing, so no message
+# about an unreachable server covers the window.
+printf '[info]\r\nVersion=0\r\nFilename=none\r\nFileStamp=000101010101\r\n' > "$home/www/tkmobil.ver"
+printf '[Application]\nLanguage=%s\nUpdateURL=file://%s/www/\n' "${TK_LANGUAGE:-en}" "$home" \
+  > "$config/Config.ini"
+cp resources/demo/firmware.hex "$firmware/RX8_V01.53.hex"
+cp resources/demo/news.xxx "$firmware/RX8_V01.53.xxx"
+ln -s "$bin/tkmobil-sim-flasher" "$firmware/dfu-programmer"
 
-shoot() { # name [simulator arguments...]
-  local name=$1; shift
+# shoot NAME "X Y WAIT ..." [simulator arguments...]: starts the program (and the simulator
+# on a bus of its own), waits for the device, clicks at each X,Y and waits WAIT seconds after
+# it, then takes the screen.
+shoot() {
+  local name=$1 clicks=$2; shift 2
   local sim_pid=
-  unset TKMOBIL_DEMO_PORT
+  export TKMOBIL_SIM_BUS="$home/bus-$name"
   if [ $# -gt 0 ]; then
-    coproc SIM { exec "$bin/tkmobil-sim" "$@"; }
-    sim_pid=$SIM_PID
-    read -r port <&"${SIM[0]}"
-    export TKMOBIL_DEMO_PORT=$port
+    "$bin/tkmobil-sim" "$@" --bus "$TKMOBIL_SIM_BUS" > /dev/null &
+    sim_pid=$!
   fi
   xvfb-run -a -s "-screen 0 875x595x24" bash -c "
-    '$bin/tkmobil' & app=\$!
-    sleep 5
+    '$bin/tkmobil' 2>/dev/null & app=\$!
+    sleep 6
+    set -- $clicks
+    while [ \$# -ge 3 ]; do xdotool mousemove \$1 \$2 click 1; sleep \$3; shift 3; done
     import -window root 'docs/$name.png'
-    kill \$app"
+    kill \$app; wait \$app 2>/dev/null || true"
   [ -z "$sim_pid" ] || kill "$sim_pid"
   wait 2>/dev/null || true
   echo "docs/$name.png"
 }
 
-shoot main-window-no-device
-shoot main-window-transmitter --kind tx --version 0134
-shoot main-window-receiver --kind rx --version 0134 --transmitters 6
-shoot main-window-receiver-old-firmware --kind rx --version 0121 --transmitters 3
-shoot main-window-repeater --kind rp --version 0134
+# Places in the main window (at 0,0 without a window manager).
+manage_list="695 420 2"
+update_device="421 291 4.5"
+
+shoot main-window-no-device ""
+shoot main-window-transmitter "" --kind tx --version 0134
+shoot main-window-receiver "" --kind rx --version 0134 --transmitters 6
+shoot main-window-receiver-old-firmware "" --kind rx --version 0121 --transmitters 3
+shoot main-window-repeater "" --kind rp --version 0134
+shoot list-editor "$manage_list" --kind rx --version 0134 --transmitters 6
+shoot firmware-update "$update_device" --kind rx --version 0134 --transmitters 6
