@@ -1,6 +1,7 @@
 #include "ui/ribbon.h"
 
 #include "ui/anchors.h"
+#include "ui/svg_icon.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -75,7 +76,7 @@ QToolButton *Ribbon::titleButton(const QString &icon, const char *objectName)
 {
     auto *b = new QToolButton(this);
     b->setObjectName(QString::fromLatin1(objectName));
-    b->setIcon(QIcon(icon));
+    b->setIcon(svgIcon(icon));
     b->setIconSize({20, 20});
     b->setAutoRaise(true);
     b->setFixedSize(32, 26);

@@ -9,6 +9,7 @@
 #include "lists/receiver_list.h"
 #include "ui/message_boxes.h"
 #include "ui/subscriber_grids.h"
+#include "ui/svg_icon.h"
 #include "ui/window_translator.h"
 
 #include <QAbstractEventDispatcher>
@@ -145,7 +146,7 @@ QToolButton *TCallersForm::button(const char *name, int left, int width, const Q
     b->setObjectName(QString::fromLatin1(name));
     b->setGeometry(left, kButtonTop, width, kButtonHeight);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setIcon(QIcon(QStringLiteral(":/editor/%1.svg").arg(icon)));
+    b->setIcon(svgIcon(QStringLiteral(":/editor/%1.svg").arg(icon)));
     b->setIconSize({24, 24});
     return b;
 }

@@ -10,6 +10,7 @@
 #include "ui/message_boxes.h"
 #include "ui/ribbon.h"
 #include "ui/status_badge.h"
+#include "ui/svg_icon.h"
 
 #include "ui/svg_picture.h"
 #include <QAction>
@@ -218,7 +219,7 @@ void TMainform::createActions()
 {
     auto make = [this](const char *name, const char *caption, const char *icon) {
         auto *a = named(new QAction(QString::fromUtf8(caption), this), name);
-        a->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icon))));
+        a->setIcon(svgIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icon))));
         // Shortcuts of the main window count only while it is active (IsShortCut).
         a->setShortcutContext(Qt::WindowShortcut);
         a->installEventFilter(this);
@@ -287,7 +288,7 @@ void TMainform::buildRibbon()
     connect(English1, &QAction::triggered, this, &TMainform::English1Click);
     auto *language = named(new QToolButton(commands), "LanguageButton");
     language->setText(QStringLiteral("Language"));
-    language->setIcon(QIcon(QStringLiteral(":/icons/language.svg")));
+    language->setIcon(svgIcon(QStringLiteral(":/icons/language.svg")));
     language->setIconSize({24, 24});
     language->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     language->setAutoRaise(true);
