@@ -15,8 +15,6 @@ TFormMonitor::TFormMonitor(QWidget *mainform) : QDialog(nullptr), m_mainform(mai
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // The flasher draws its progress bar in characters; a fixed pitch keeps it straight.
-    Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -33,5 +31,12 @@ void TFormMonitor::showEvent(QShowEvent *event)
 {
     if (m_mainform)
         move(m_mainform->frameGeometry().center() - rect().center());
+    // The flasher draws its progress bar in characters; a fixed pitch keeps it straight.
+    // Set at the first showing: loading the face costs the program's start a few
+    // milliseconds for a window that is rarely shown.
+    if (!m_fixedPitch) {
+        m_fixedPitch = true;
+        Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    }
     QDialog::showEvent(event);
 }

@@ -29,4 +29,5 @@ protected:
 
 private:
     QWidget *m_mainform;
+    bool m_fixedPitch = false;
 };
