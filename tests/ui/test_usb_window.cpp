@@ -31,7 +31,7 @@ TEST_F(UsbWindowTest, ReceiverPluggedThenUnplugged_PageFollowsAndPortCloses)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "cursor restored";
 
     // The device leaves the bus while its pty still answers: only the handler closes it.
-    m_bus->remove(kApplicationVid, productId(deRX8), port);
+    m_bus->remove(kApplicationVid, tksim::UsbDevicePlayer::applicationPid(deRX8), port);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_form->port().connected(); }, kHandledWithinMs));
     EXPECT_EQ(currentPage(), "PageNoDevice");
     EXPECT_EQ(shownPictures(), QStringList{"Image_Off"});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "bus_client.h"
+#include "control_usb_device.h"
 #include "device/sim_bus_server.h"
 #include "device/uUsb.h"
 #include "device_simulator.h"
@@ -26,19 +27,6 @@ public:
     }
     QStringList shown;
 };
-
-// The USB product id a simulated kind announces.
-inline std::uint16_t productId(TDeviceEnum kind)
-{
-    switch (kind) {
-    case deTX8:
-        return 0x8004;
-    case deRepeater8:
-        return 0x800B;
-    default:
-        return 0x8003;
-    }
-}
 
 class UsbWindowTest : public ::testing::Test
 {
@@ -76,7 +64,7 @@ protected:
     QString plug(tksim::DeviceSimulator &sim)
     {
         const QString port = sim.start();
-        m_bus->add(kApplicationVid, productId(sim.kind()), port);
+        m_bus->add(kApplicationVid, tksim::UsbDevicePlayer::applicationPid(sim.kind()), port);
         return port;
     }
 
