@@ -91,19 +91,38 @@ void ComPort::clearBuffers()
     });
 }
 
-int WriteStringToPort(ComPort &port, const QByteArray &s)
+namespace
 {
-    const int written = port.write(s.constData(), int(s.size()));
-    // The output queue of a device that stops taking data would never drain: give up
-    // after the time a write of these bytes may take at most.
+// The output queue of a device that stops taking data would never drain: give up after
+// the time a write of that many bytes may take at most.
+void waitForOutputDrained(ComPort &port, qsizetype bytes)
+{
     const std::uint32_t limit =
-        ComPort::kWriteTotalTimeoutConstantMs + ComPort::kWriteTotalTimeoutPerByteMs * s.size();
+        ComPort::kWriteTotalTimeoutConstantMs + ComPort::kWriteTotalTimeoutPerByteMs * bytes;
     const TickSource ticks = steadyTickSource();
     const std::uint32_t start = ticks();
     while (port.outputCount() > 0) {
         if (std::uint32_t(ticks() - start) >= limit)
             throw TkError(tk::tr("The device on %1 does not take data.").arg(port.portName()));
         std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+}
+} // namespace
+
+int WriteStringToPort(ComPort &port, const QByteArray &s)
+{
+    const int written = port.write(s.constData(), int(s.size()));
+    waitForOutputDrained(port, s.size());
+    return written;
+}
+
+int WriteLastCommandToPort(ComPort &port, const QByteArray &s)
+{
+    const int written = port.write(s.constData(), int(s.size()));
+    try {
+        waitForOutputDrained(port, s.size());
+    } catch (const TkError &error) {
+        qCInfo(lcDevice) << "port left while" << s << "drained:" << error.message();
     }
     return written;
 }

@@ -53,7 +53,7 @@ public:
     // The main window's Controller, Device and version, read when an update starts.
     virtual TController controller() const = 0;
     virtual DeviceVersion device() const = 0;
-    // WriteStringToPort(port, "*U"); throws TkError when the port is closed.
+    // WriteLastCommandToPort(port, "*U"); throws TkError when the port is closed.
     virtual void sendUpdateCommand() = 0;
     // Shows the flash monitor window, not modally.
     virtual void showMonitor() {}

@@ -30,7 +30,7 @@ public:
     {
         return versionOf(m_main.connection(), m_main.connection().Device);
     }
-    void sendUpdateCommand() override { WriteStringToPort(m_main.port(), "*U"); }
+    void sendUpdateCommand() override { WriteLastCommandToPort(m_main.port(), "*U"); }
     void showMonitor() override
     {
         if (m_main.FormMonitor)

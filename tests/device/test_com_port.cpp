@@ -191,4 +191,29 @@ TEST_F(ComPortTest, TimeoutSilentDevice_ReturnsZeroAfterTotal)
     EXPECT_LT(ms, 3500);
 }
 
+// The update command makes the device leave at once: its port may fail while the output
+// queue drains, which is the command working. An ordinary command failing so is an error.
+TEST(LastCommandTest, PortFailingAsQueueDrains_OnlyTheLastCommandGoesOn)
+{
+    MemoryComPort port;
+    port.open();
+    port.setResponder([&port](const QByteArray &) {
+        port.setDriverFails(true);
+        return QByteArray();
+    });
+    EXPECT_EQ(WriteLastCommandToPort(port, "*U"), 2);
+    EXPECT_EQ(port.written(), QByteArray("*U"));
+
+    port.setDriverFails(false);
+    port.open();
+    EXPECT_THROW(WriteStringToPort(port, "*D"), TkError);
+}
+
+TEST(LastCommandTest, ClosedPort_Raises)
+{
+    MemoryComPort port;
+    EXPECT_THROW(WriteLastCommandToPort(port, "*U"), TkError);
+    EXPECT_TRUE(port.written().isEmpty());
+}
+
 } // namespace

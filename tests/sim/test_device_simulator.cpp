@@ -81,7 +81,7 @@ TEST_F(SimulatorTest, GapFault_PausesInsideReply)
 TEST_F(SimulatorTest, FirmwareUpdate_LeavesLineThenComesBackWithNewVersion)
 {
     QSignalSpy requested(&sim, &DeviceSimulator::firmwareUpdateRequested);
-    WriteStringToPort(port, "*U");
+    WriteLastCommandToPort(port, "*U");
     ASSERT_TRUE(requested.wait(2000));
     EXPECT_FALSE(sim.running());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !port.connected(); }, 2000));
