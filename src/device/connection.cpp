@@ -21,13 +21,10 @@ bool readHead(ComPort &port, char letter)
 
 int hexDigit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    throw TkError(tk::tr("The device reported an invalid firmware version."));
+    const int value = hexDigitValue(c);
+    if (value < 0)
+        throw TkError(tk::tr("The device reported an invalid firmware version."));
+    return value;
 }
 
 class FlagScope

@@ -17,7 +17,10 @@ QString devicePrefix(TDeviceEnum device)
     return QStringLiteral("NONE");
 }
 
-QString firmwareMask(TDeviceEnum device) { return devicePrefix(device) + QStringLiteral("_V0*.hex"); }
+QString firmwareMask(TDeviceEnum device)
+{
+    return devicePrefix(device) + QStringLiteral("_V0*.hex");
+}
 
 QString controllerTargetName(TController controller)
 {
@@ -36,4 +39,15 @@ QString controllerTargetName(TController controller)
         break;
     }
     return QStringLiteral("none");
+}
+
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
 }

@@ -5,11 +5,11 @@
 #include <cstdint>
 
 enum TDeviceEnum : std::uint8_t {
-    deTX8 = 0,       // transmitter
-    deRX8 = 1,       // receiver
-    deRepeater8 = 2, // repeater
+    deTX8 = 0,        // transmitter
+    deRX8 = 1,        // receiver
+    deRepeater8 = 2,  // repeater
     deBootloader = 3, // a device running its boot loader (set by USB discovery only)
-    deNone = 4,      // no device, or one that was not recognised
+    deNone = 4,       // no device, or one that was not recognised
 };
 
 enum TController : std::uint8_t {
@@ -25,5 +25,7 @@ enum TController : std::uint8_t {
 QString devicePrefix(TDeviceEnum device);
 // The file mask of a device kind's firmware images: prefix + "_V0*.hex".
 QString firmwareMask(TDeviceEnum device);
+// The value of one hexadecimal digit, upper or lower case; -1 for any other character.
+int hexDigitValue(char c);
 // The flasher's target name of a controller: "none", "atxmega64A3U", ...
 QString controllerTargetName(TController controller);

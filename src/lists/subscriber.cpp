@@ -2,6 +2,7 @@
 
 #include "app/tk_error.h"
 #include "app/translate.h"
+#include "device/device_types.h"
 #include "lists/code_page.h"
 
 #include <algorithm>
@@ -12,17 +13,6 @@ namespace
 // 0-based start of each byte's two digits in the identifier text.
 constexpr std::array<int, kTransmitterIdSize> kPairStart = {0, 2, 4, 6, 8, 11, 13, 16, 18, 21};
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // One or two hex digits; -1 for anything else, an empty pair included.
 int hexPair(QByteArrayView pair)
 {
@@ -30,7 +20,7 @@ int hexPair(QByteArrayView pair)
         return -1;
     int value = 0;
     for (char c : pair) {
-        const int digit = hexDigit(c);
+        const int digit = hexDigitValue(c);
         if (digit < 0)
             return -1;
         value = value * 16 + digit;

@@ -9,6 +9,7 @@
 #include "control_usb_device.h"
 #include "device_simulator.h"
 #include "firmware/sequence_fixture.h" // validHex(), containsInOrder()
+#include "recording_dialogs.h"
 #include "ui/uFirmwareFiles.h"
 #include "ui/uFormFirmwareInfo.h"
 #include "ui/uFormFirmwareUpdate.h"
@@ -27,17 +28,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-class ScriptedDialogs : public DialogService
-{
-public:
-    int showMessage(MessageKind, const QString &text, int, MessagePlacement) override
-    {
-        shown << text;
-        return mbOK;
-    }
-    QStringList shown;
-};
-
 class FirmwareUpdateTest : public ::testing::Test
 {
 protected:
@@ -46,7 +36,7 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_folder = m_dir.path() + QStringLiteral("/TKMobil Rarevavuzuve/FWUpdate/");
-    ScriptedDialogs m_dialogs;
+    RecordingDialogs m_dialogs;
     std::unique_ptr<TMainform> m_main;
     std::unique_ptr<TFormFirmwareUpdate> m_update;
     std::unique_ptr<TFormFirmwareFiles> m_files;

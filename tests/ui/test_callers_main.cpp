@@ -5,6 +5,7 @@
 #include "device/qt_com_port.h"
 #include "device_simulator.h"
 #include "lists/code_page.h"
+#include "recording_dialogs.h"
 #include "ui/uCallers.h"
 #include "ui/umain.h"
 
@@ -26,18 +27,6 @@ inline void PrintTo(const QString &text, std::ostream *os)
 
 namespace
 {
-
-// Says OK, or Yes where it is asked.
-class AnswerOk : public DialogService
-{
-public:
-    int showMessage(MessageKind, const QString &text, int buttons, MessagePlacement) override
-    {
-        shown << text;
-        return buttons & mbYes ? mbYes : mbOK;
-    }
-    QStringList shown;
-};
 
 QByteArray id(int first)
 {
@@ -81,7 +70,7 @@ protected:
 
     QTemporaryDir m_dir;
     tksim::DeviceSimulator m_sim{deRX8};
-    AnswerOk m_dialogs;
+    RecordingDialogs m_dialogs{mbYes};
     std::unique_ptr<TMainform> m_form;
 };
 

@@ -5,6 +5,7 @@
 #include "app/translate.h"
 #include "device/memory_com_port.h"
 #include "firmware/sequence_fixture.h"
+#include "recording_dialogs.h"
 #include "ui/status_badge.h"
 #include "ui/uFirmwareFiles.h"
 #include "ui/uFormFirmwareInfo.h"
@@ -23,17 +24,6 @@
 
 namespace
 {
-
-class RecordingDialogs : public DialogService
-{
-public:
-    int showMessage(MessageKind, const QString &text, int, MessagePlacement) override
-    {
-        shown << text;
-        return mbOK;
-    }
-    QStringList shown;
-};
 
 // Runs action once condition holds, from the event loop: the update and the modal windows
 // run nested loops that a test's own wait would sit beneath.

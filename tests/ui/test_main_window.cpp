@@ -4,6 +4,7 @@
 #include "app/translate.h"
 #include "app/window_placement.h"
 #include "device/memory_com_port.h"
+#include "recording_dialogs.h"
 #include "tk_version.h"
 #include "ui/status_badge.h"
 #include "ui/umain.h"
@@ -27,17 +28,6 @@ const QString kInstructions =
     QStringLiteral("Please connect the Tarvesk Mobil device with the USB port of the computer.\n\n"
                    "If the Tarvesk Mobil device is switched off, you have to switch the device on "
                    "again.");
-
-class SilentDialogs : public DialogService
-{
-public:
-    int showMessage(MessageKind, const QString &text, int, MessagePlacement) override
-    {
-        shown << text;
-        return mbNo;
-    }
-    QStringList shown;
-};
 
 class MainWindowTest : public ::testing::Test
 {
@@ -93,7 +83,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    SilentDialogs m_dialogs;
+    RecordingDialogs m_dialogs{mbNo};
     MemoryComPort *m_port = nullptr;
     std::unique_ptr<TMainform> m_form;
 };

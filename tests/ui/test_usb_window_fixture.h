@@ -7,6 +7,7 @@
 #include "device/sim_bus_server.h"
 #include "device/uUsb.h"
 #include "device_simulator.h"
+#include "recording_dialogs.h"
 #include "ui/umain.h"
 
 #include <QComboBox>
@@ -16,17 +17,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
-
-class RecordingDialogs : public DialogService
-{
-public:
-    int showMessage(MessageKind, const QString &text, int, MessagePlacement) override
-    {
-        shown << text;
-        return mbOK;
-    }
-    QStringList shown;
-};
 
 class UsbWindowTest : public ::testing::Test
 {
