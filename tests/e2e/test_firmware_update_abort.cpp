@@ -14,7 +14,7 @@ TEST_F(FirmwareUpdateTest, AbortWhileWaitingForTheBootloader_EndsWithinAboutASec
                      [&](const QString &text) {
                          if (!text.startsWith("Flashing "))
                              return;
-                         QTimer::singleShot(1500, m_update.get(), [&] {
+                         QTimer::singleShot(1500, m_update, [&] {
                              ASSERT_FALSE(m_update->AbortButton->isHidden());
                              sinceAbort.start();
                              m_update->AbortButton->click();

@@ -10,8 +10,7 @@
 #include "device_simulator.h"
 #include "firmware/sequence_fixture.h" // validHex(), containsInOrder()
 #include "recording_dialogs.h"
-#include "ui/uFirmwareFiles.h"
-#include "ui/uFormFirmwareInfo.h"
+#include "ui/application.h"
 #include "ui/uFormFirmwareUpdate.h"
 #include "ui/uMonitor.h"
 #include "ui/umain.h"
@@ -38,10 +37,9 @@ protected:
     QString m_folder = m_dir.path() + QStringLiteral("/TKMobil Rarevavuzuve/FWUpdate/");
     RecordingDialogs m_dialogs;
     std::unique_ptr<TMainform> m_main;
-    std::unique_ptr<TFormFirmwareUpdate> m_update;
-    std::unique_ptr<TFormFirmwareFiles> m_files;
-    std::unique_ptr<TFormMonitor> m_monitor;
-    std::unique_ptr<TFormFirmwareInfo> m_info;
+    std::unique_ptr<ProgramWindows> m_windows;
+    TFormFirmwareUpdate *m_update = nullptr;
+    TFormMonitor *m_monitor = nullptr;
     tksim::DeviceSimulator m_device{deTX8};
     QObject m_playerOwner;
     tksim::UsbDevicePlayer *m_player = nullptr;
@@ -69,10 +67,7 @@ protected:
             EXPECT_TRUE(QTest::qWaitFor(
                 [this] { return m_update->sequence().findChildren<QProcess *>().isEmpty(); }));
         }
-        m_info.reset();
-        m_monitor.reset();
-        m_files.reset();
-        m_update.reset();
+        m_windows.reset();
         m_main.reset();
         for (const char *name : {"TKMOBIL_SHARED_DOCUMENTS", "XDG_CONFIG_HOME", "TKMOBIL_SIM_BUS",
                                  "TKMOBIL_SIM_CONTROL", "TKMOBIL_FLASHER_FAIL"})
@@ -95,14 +90,9 @@ protected:
             MainformSetup{QString(), qEnvironmentVariable("TK_BIN_DIR"), &m_dialogs, nullptr});
         // Only the arrival connects; no update check at start.
         m_main->StartupTimer.stop();
-        m_update = std::make_unique<TFormFirmwareUpdate>(*m_main);
-        m_main->FormFirmwareUpdate = m_update.get();
-        m_files = std::make_unique<TFormFirmwareFiles>(m_main->config(), m_main.get());
-        m_main->FormFirmwareFiles = m_update->FormFirmwareFiles = m_files.get();
-        m_monitor = std::make_unique<TFormMonitor>(m_main.get());
-        m_main->FormMonitor = m_update->FormMonitor = m_monitor.get();
-        m_info = std::make_unique<TFormFirmwareInfo>(m_main.get());
-        m_main->FormFirmwareInfo = m_info.get();
+        m_windows = std::make_unique<ProgramWindows>(*m_main);
+        m_update = m_main->FormFirmwareUpdate;
+        m_monitor = m_main->FormMonitor;
         QObject::connect(&m_update->sequence(), &FlashingSequence::filelabelChanged, &m_playerOwner,
                          [this](const QString &text) { m_filelabels << text; });
 
