@@ -3,7 +3,13 @@
 // runs the program with umockdev's preload library, and afterwards saves the memories.
 //
 //   tkmobil-sim-usb-bootloader TARGET [--eeprom-in FILE] [--flash-out FILE]
-//                              [--eeprom-out FILE] -- PROGRAM [ARGUMENTS...] [-- PROGRAM...]
+//                              [--eeprom-out FILE] [--stall-write-at ADDRESS]
+//                              [--gone-after TRANSFERS] [--deny-access]
+//                              -- PROGRAM [ARGUMENTS...] [-- PROGRAM...]
+//
+// The faults are the simulated boot loader's (hexadecimal address, decimal count);
+// --deny-access leaves the device node to nobody, as it is without the udev rules, and
+// opens the testbed to other users so that a program run as one of them sees the node.
 //
 // TARGET is atxmega64A3U or atxmega128A3U. The programs run one after the other against the
 // same boot loader, as a flasher's separate runs do, until one fails. Exits with the last
@@ -16,6 +22,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <sys/wait.h>
 
 namespace
@@ -24,6 +31,8 @@ namespace
 struct Options {
     const BootloaderTarget *target = nullptr;
     QString eepromIn, flashOut, eepromOut;
+    SimulatedBootloader::Faults faults;
+    bool denyAccess = false;
     QList<QList<QByteArray>> commands;
 };
 
@@ -33,13 +42,24 @@ bool parse(int argc, char **argv, Options &options)
         return false;
     options.target = bootloaderTargetNamed(QString::fromLocal8Bit(argv[1]));
     int i = 2;
-    for (; i + 1 < argc && qstrcmp(argv[i], "--") != 0; i += 2) {
-        const QString value = QString::fromLocal8Bit(argv[i + 1]);
-        if (qstrcmp(argv[i], "--eeprom-in") == 0)
+    while (i < argc && qstrcmp(argv[i], "--") != 0) {
+        const QByteArray option = argv[i++];
+        if (option == "--deny-access") {
+            options.denyAccess = true;
+            continue;
+        }
+        if (i == argc)
+            return false;
+        const QString value = QString::fromLocal8Bit(argv[i++]);
+        if (option == "--stall-write-at")
+            options.faults.stallWriteAt = value.toUInt(nullptr, 16);
+        else if (option == "--gone-after")
+            options.faults.goneAfterTransfers = value.toInt();
+        else if (option == "--eeprom-in")
             options.eepromIn = value;
-        else if (qstrcmp(argv[i], "--flash-out") == 0)
+        else if (option == "--flash-out")
             options.flashOut = value;
-        else if (qstrcmp(argv[i], "--eeprom-out") == 0)
+        else if (option == "--eeprom-out")
             options.eepromOut = value;
         else
             return false;
@@ -101,6 +121,18 @@ int run(const QList<QByteArray> &command)
     return WIFEXITED(child.status) ? WEXITSTATUS(child.status) : 125;
 }
 
+void denyAccess(UMockdevTestbed *testbed)
+{
+    gchar *root = umockdev_testbed_get_root_dir(testbed);
+    namespace fs = std::filesystem;
+    constexpr auto everyone = fs::perms::all;
+    fs::permissions(root, everyone, fs::perm_options::add);
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(root))
+        fs::permissions(entry.path(), everyone, fs::perm_options::add);
+    fs::permissions(fs::path(root) / (UsbdevfsBootloader::kDeviceNode + 1), fs::perms::none);
+    g_free(root);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -108,10 +140,12 @@ int main(int argc, char **argv)
     Options options;
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr, "usage: %s TARGET [--eeprom-in FILE] [--flash-out FILE] "
-                             "[--eeprom-out FILE] -- PROGRAM [ARGUMENTS...] [-- PROGRAM...]\n", argv[0]);
+                             "[--eeprom-out FILE] [--stall-write-at ADDRESS] [--gone-after TRANSFERS] "
+                             "[--deny-access] -- PROGRAM [ARGUMENTS...] [-- PROGRAM...]\n", argv[0]);
         return 125;
     }
     SimulatedBootloader device(*options.target);
+    device.faults() = options.faults;
     if (!options.eepromIn.isEmpty()) {
         QFile file(options.eepromIn);
         if (!file.open(QIODevice::ReadOnly))
@@ -122,6 +156,8 @@ int main(int argc, char **argv)
     int code = 125;
     {
         UsbdevfsBootloader usb(testbed, device);
+        if (options.denyAccess)
+            denyAccess(testbed);
         if (usb.problem().isEmpty()) {
             for (const QList<QByteArray> &command : options.commands) {
                 code = run(command);

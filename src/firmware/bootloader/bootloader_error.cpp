@@ -22,7 +22,7 @@ QString usbStatusText(UsbStatus status)
     case UsbStatus::Failed:
         break;
     }
-    return tk::tr("the USB transfer failed");
+    return tk::tr("the USB operation failed");
 }
 
 QString bootloaderStepText(BootloaderStep step)
