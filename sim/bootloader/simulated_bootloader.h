@@ -40,6 +40,7 @@ public:
     int erases() const { return m_erases; }
     bool applicationStarted() const { return m_started; }
     bool gone() const;
+    int transfers() const { return m_transfers; }
     std::chrono::microseconds busTime() const;
     std::chrono::microseconds deviceTime() const { return m_deviceTime; }
 

@@ -169,9 +169,10 @@ int main(int argc, char **argv)
     }
     g_object_unref(testbed);
     std::fprintf(stderr,
-                 "simulated boot loader: %d erase(s), application %s, bus %.1f ms, "
+                 "simulated boot loader: %d erase(s), application %s, %d transfers, bus %.1f ms, "
                  "controller %.1f ms\n",
                  device.erases(), device.applicationStarted() ? "started" : "not started",
+                 device.transfers(),
                  double(device.busTime().count()) / 1000, double(device.deviceTime().count()) / 1000);
     if (!save(options.flashOut, device.flash()) || !save(options.eepromOut, device.eeprom()))
         return 125;
