@@ -172,11 +172,11 @@ void requireIntelHexFile(const QString &path)
 
 MemoryImage readIntelHexFile(const QString &path)
 {
-    const QString problem = intelHexFileProblem(path);
-    if (!problem.isEmpty())
-        throw TkError(tk::tr("The file %1 is no valid Intel HEX image: %2.").arg(path, problem));
+    QString problem = intelHexFileProblem(path);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TkError(tk::tr("The file %1 cannot be read (%2).").arg(path, file.errorString()));
+    if (problem.isEmpty() && !file.open(QIODevice::ReadOnly))
+        problem = tk::tr("the file cannot be read (%1)").arg(file.errorString());
+    if (!problem.isEmpty())
+        throw TkError(tk::tr("The file %1 is not a valid Intel HEX image: %2").arg(path, problem));
     return readIntelHex(file.read(kMaxIntelHexBytes + 1));
 }

@@ -64,7 +64,7 @@ QString errorText(BootloaderStep step, const QString &detail, UsbStatus usb, int
 {
     const QString status = dfuStatus == BootloaderError::kNoDfuStatus
                                ? usbStatusText(usb)
-                               : tk::tr("%1; boot loader status %2")
+                               : tk::tr("%1; DFU status %2")
                                      .arg(usbStatusText(usb), dfu::statusName(dfuStatus));
     return tk::tr("%1 failed: %2 (USB: %3).").arg(bootloaderStepText(step), detail, status);
 }

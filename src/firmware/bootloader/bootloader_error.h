@@ -1,5 +1,6 @@
-// What went wrong in a boot-loader run: the step, the USB status of the failed transfer and,
-// when the boot loader answered with one, its DFU status. The text says all three.
+// What went wrong in a boot-loader run: the step, the USB status of the failed transfer and
+// a DFU status code where one applies: the boot loader's answer, or errVERIFY when the
+// memory read back differs from the image. The text says all three.
 #pragma once
 
 #include "app/tk_error.h"
@@ -36,8 +37,8 @@ class BootloaderError : public TkError
 public:
     static constexpr int kNoDfuStatus = -1;
 
-    // detail: what happened, translated; usb: the transfer's end; dfuStatus: the boot
-    // loader's answer, or kNoDfuStatus.
+    // detail: what happened, translated; usb: the transfer's end; dfuStatus: a DFU status
+    // code, or kNoDfuStatus.
     BootloaderError(BootloaderStep step, const QString &detail, UsbStatus usb,
                     int dfuStatus = kNoDfuStatus);
 

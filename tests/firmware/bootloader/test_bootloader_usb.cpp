@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UsbFault{"Stall", {"--stall-write-at", "2100"},
                  "Writing the application failed: the block at address 0x02000 was not written "
-                 "(USB: the device refused the request (stall); boot loader status errWRITE)"},
+                 "(USB: the device refused the request (stall); DFU status errWRITE)"},
         UsbFault{"DeviceGone", {"--gone-after", "20"}, "(USB: the device has left the USB bus)"}),
     [](const auto &info) { return std::string(info.param.name); });
 
