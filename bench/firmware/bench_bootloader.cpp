@@ -68,7 +68,8 @@ void benchInterface(const QByteArray &bytes)
         deviceMs = ms(device.deviceTime());
     }
     const double ownMs = median(own);
-    std::printf("Interface level, 64 KiB erased, written and verified (median of %d runs):\n", kRuns);
+    std::printf("Interface level, 64 KiB erased, written and verified (median of %d runs):\n",
+                kRuns);
     std::printf("  simulated transfer time   %8.1f ms (bus %.1f ms, controller %.1f ms)\n",
                 busMs + deviceMs, busMs, deviceMs);
     std::printf("  program's own time        %8.3f ms = %.3f %% of the transfer time "
@@ -111,7 +112,8 @@ UsbRun medianRun(const QStringList &commands)
     std::vector<UsbRun> runs;
     for (int run = 0; run < kRuns; ++run)
         runs.push_back(runHost(commands));
-    std::sort(runs.begin(), runs.end(), [](const UsbRun &a, const UsbRun &b) { return a.wallMs < b.wallMs; });
+    std::sort(runs.begin(), runs.end(),
+              [](const UsbRun &a, const UsbRun &b) { return a.wallMs < b.wallMs; });
     return runs[runs.size() / 2];
 }
 
@@ -137,13 +139,12 @@ void benchUsb(const QByteArray &bytes)
 
     // The testbed's own start and end, measured with a program that does nothing.
     const double setupMs = medianRun({QStringLiteral("true")}).wallMs;
-    const UsbRun builtIn = medianRun({bin + QStringLiteral("/tkmobil-bootloader-client"),
-                                      QLatin1String(kTarget), QStringLiteral("--erase"),
-                                      QStringLiteral("--flash"), hex});
-    const UsbRun external = medianRun({QStringLiteral("dfu-programmer"), dfuTarget,
-                                       QStringLiteral("erase"), QStringLiteral("--"),
-                                       QStringLiteral("dfu-programmer"), dfuTarget,
-                                       QStringLiteral("flash"), hex});
+    const UsbRun builtIn =
+        medianRun({bin + QStringLiteral("/tkmobil-bootloader-client"), QLatin1String(kTarget),
+                   QStringLiteral("--erase"), QStringLiteral("--flash"), hex});
+    const UsbRun external = medianRun(
+        {QStringLiteral("dfu-programmer"), dfuTarget, QStringLiteral("erase"), QStringLiteral("--"),
+         QStringLiteral("dfu-programmer"), dfuTarget, QStringLiteral("flash"), hex});
     std::printf("USB level through umockdev, the same 64 KiB erased, written and read back "
                 "(median of %d runs, testbed set-up of %.1f ms taken off):\n",
                 kRuns, setupMs);

@@ -86,8 +86,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const std::optional<Options> options = parse(app.arguments());
     if (!options) {
-        std::fprintf(stderr, "usage: %s TARGET [--erase] [--flash FILE.hex] [--eeprom FILE.eep] "
-                             "[--start]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s TARGET [--erase] [--flash FILE.hex] [--eeprom FILE.eep] "
+                     "[--start]\n",
+                     argv[0]);
         return 2;
     }
     try {

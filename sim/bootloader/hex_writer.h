@@ -32,8 +32,10 @@ inline QByteArray intelHexText(const QList<std::pair<quint32, QByteArray>> &runs
                 const char upper[] = {char(segment >> 8), char(segment & 0xFF)};
                 text += intelHexRecord(4, 0, QByteArrayView(upper, 2));
             }
-            const qsizetype size = std::min<qsizetype>({16, bytes.size() - at, 0x10000 - (here & 0xFFFF)});
-            text += intelHexRecord(0, quint16(here & 0xFFFF), QByteArrayView(bytes).sliced(at, size));
+            const qsizetype size =
+                std::min<qsizetype>({16, bytes.size() - at, 0x10000 - (here & 0xFFFF)});
+            text +=
+                intelHexRecord(0, quint16(here & 0xFFFF), QByteArrayView(bytes).sliced(at, size));
             at += size;
         }
     }

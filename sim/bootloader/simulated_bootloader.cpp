@@ -34,7 +34,8 @@ SimulatedBootloader::SimulatedBootloader(const BootloaderTarget &target)
 
 bool SimulatedBootloader::gone() const
 {
-    return m_started || (m_faults.goneAfterTransfers && m_transfers >= *m_faults.goneAfterTransfers);
+    return m_started ||
+           (m_faults.goneAfterTransfers && m_transfers >= *m_faults.goneAfterTransfers);
 }
 
 std::chrono::microseconds SimulatedBootloader::busTime() const
@@ -72,7 +73,8 @@ UsbStatus SimulatedBootloader::controlIn(quint8 request, quint16, int length, QB
     switch (request) {
     case dfu::kRequestGetStatus: {
         const char reply[dfu::kStatusReplyBytes] = {char(m_status), 0, 0, 0, char(m_state), 0};
-        received = QByteArray(reply, m_faults.shortStatus ? 3 : dfu::kStatusReplyBytes).left(length);
+        received =
+            QByteArray(reply, m_faults.shortStatus ? 3 : dfu::kStatusReplyBytes).left(length);
         break;
     }
     case kRequestGetState:
@@ -158,7 +160,8 @@ UsbStatus SimulatedBootloader::read(QByteArrayView data)
         return UsbStatus::Ok;
     }
     // Blank check: the first byte that is not blank is told by the next upload.
-    const auto nonBlank = std::find_if(range.begin(), range.end(), [](char c) { return c != '\xFF'; });
+    const auto nonBlank =
+        std::find_if(range.begin(), range.end(), [](char c) { return c != '\xFF'; });
     if (nonBlank != range.end()) {
         const quint16 at = quint16(start + (nonBlank - range.begin()));
         const char reply[] = {char(at >> 8), char(at & 0xFF)};

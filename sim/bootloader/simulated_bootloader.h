@@ -16,17 +16,17 @@ class SimulatedBootloader final : public UsbControlPipe
 {
 public:
     struct Faults {
-        std::optional<quint32> stallWriteAt;    // the write of the block holding it stalls
+        std::optional<quint32> stallWriteAt;     // the write of the block holding it stalls
         std::optional<quint32> badStatusWriteAt; // that block's write reports badStatus
-        int badStatus = 0x03;                   // errWRITE
-        std::optional<quint32> corruptAt;       // the byte there keeps a wrong bit when written
-        std::optional<int> goneAfterTransfers;  // the device leaves after this many transfers
-        bool shortStatus = false;               // GETSTATUS answers with 3 bytes, not 6
+        int badStatus = 0x03;                    // errWRITE
+        std::optional<quint32> corruptAt;        // the byte there keeps a wrong bit when written
+        std::optional<int> goneAfterTransfers;   // the device leaves after this many transfers
+        bool shortStatus = false;                // GETSTATUS answers with 3 bytes, not 6
     };
 
     // Bus and controller timing for the simulated clock.
-    static constexpr std::chrono::microseconds kTransferTime{1000}; // one frame per request
-    static constexpr double kMicrosecondsPerByte = 1.5625;        // 10 packets of 64 per frame
+    static constexpr std::chrono::microseconds kTransferTime{1000};  // one frame per request
+    static constexpr double kMicrosecondsPerByte = 1.5625;           // 10 packets of 64 per frame
     static constexpr std::chrono::microseconds kPageWriteTime{8000}; // page erase and write
     static constexpr std::chrono::microseconds kChipEraseTime{50000};
 

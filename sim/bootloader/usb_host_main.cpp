@@ -105,9 +105,9 @@ int run(const QList<QByteArray> &command)
     gchar **env = g_environ_setenv(g_get_environ(), "LD_PRELOAD", "libumockdev-preload.so.0", TRUE);
     GPid pid = 0;
     GError *error = nullptr;
-    const gboolean started = g_spawn_async(nullptr, argv.data(), env,
-                                           GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-                                           nullptr, nullptr, &pid, &error);
+    const gboolean started = g_spawn_async(
+        nullptr, argv.data(), env, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+        nullptr, nullptr, &pid, &error);
     g_strfreev(env);
     if (!started) {
         std::fprintf(stderr, "cannot start %s: %s\n", argv.first(), error->message);
@@ -139,9 +139,11 @@ int main(int argc, char **argv)
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s TARGET [--eeprom-in FILE] [--flash-out FILE] "
-                             "[--eeprom-out FILE] [--stall-write-at ADDRESS] [--gone-after TRANSFERS] "
-                             "[--deny-access] -- PROGRAM [ARGUMENTS...] [-- PROGRAM...]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s TARGET [--eeprom-in FILE] [--flash-out FILE] "
+                     "[--eeprom-out FILE] [--stall-write-at ADDRESS] [--gone-after TRANSFERS] "
+                     "[--deny-access] -- PROGRAM [ARGUMENTS...] [-- PROGRAM...]\n",
+                     argv[0]);
         return 125;
     }
     SimulatedBootloader device(*options.target);
@@ -172,8 +174,8 @@ int main(int argc, char **argv)
                  "simulated boot loader: %d erase(s), application %s, %d transfers, bus %.1f ms, "
                  "controller %.1f ms\n",
                  device.erases(), device.applicationStarted() ? "started" : "not started",
-                 device.transfers(),
-                 double(device.busTime().count()) / 1000, double(device.deviceTime().count()) / 1000);
+                 device.transfers(), double(device.busTime().count()) / 1000,
+                 double(device.deviceTime().count()) / 1000);
     if (!save(options.flashOut, device.flash()) || !save(options.eepromOut, device.eeprom()))
         return 125;
     return code;

@@ -22,12 +22,17 @@ constexpr quint8 kTypeClass = 0x20;
 // boot loader presents them at full speed.
 QByteArray descriptors(const BootloaderTarget &target)
 {
+    const auto low = [](quint16 word) { return quint8(word & 0xFF); };
+    const auto high = [](quint16 word) { return quint8(word >> 8); };
+    // clang-format off
     const quint8 bytes[] = {
-        18, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 64, quint8(target.vendorId & 0xFF),
-        quint8(target.vendorId >> 8), quint8(target.productId & 0xFF),
-        quint8(target.productId >> 8), 0x00, 0x00, 0x00, 0x00, 0x00, 0x01,
-        9, 0x02, 18, 0x00, 0x01, 0x01, 0x00, 0x80, 50,
-        9, 0x04, 0x00, 0x00, 0x00, 0xFE, 0x01, 0x00, 0x00};
+        18, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 64,                    // device, USB 2.0
+        low(target.vendorId), high(target.vendorId),
+        low(target.productId), high(target.productId),
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x01,                            // one configuration
+        9, 0x02, 18, 0x00, 0x01, 0x01, 0x00, 0x80, 50,                 // configuration 1
+        9, 0x04, 0x00, 0x00, 0x00, 0xFE, 0x01, 0x00, 0x00};            // interface 0, DFU
+    // clang-format on
     return QByteArray(reinterpret_cast<const char *>(bytes), sizeof bytes);
 }
 
@@ -35,14 +40,15 @@ QByteArray testbedEntry(const BootloaderTarget &target)
 {
     const QByteArray hex = descriptors(target).toHex().toUpper();
     const QByteArray product = QByteArray::number(target.productId, 16);
-    return "P: /devices/pci0000:00/0000:00:14.0/usb1/1-1\n"
-           "N: bus/usb/001/002=" + hex + "\n"
-           "E: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DEVNAME=/dev/bus/usb/001/002\n"
-           "E: BUSNUM=001\nE: DEVNUM=002\nE: MAJOR=189\nE: MINOR=1\n"
-           "E: PRODUCT=3eb/" + product + "/0\n"
-           "A: busnum=1\nA: devnum=2\nA: idVendor=03eb\nA: idProduct=" + product + "\n"
-           "A: bConfigurationValue=1\nA: speed=12\n"
-           "H: descriptors=" + hex + "\n";
+    QByteArray entry = "P: /devices/pci0000:00/0000:00:14.0/usb1/1-1\n";
+    entry += "N: bus/usb/001/002=" + hex + "\n";
+    entry += "E: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DEVNAME=/dev/bus/usb/001/002\n"
+             "E: BUSNUM=001\nE: DEVNUM=002\nE: MAJOR=189\nE: MINOR=1\n";
+    entry += "E: PRODUCT=3eb/" + product + "/0\n";
+    entry += "A: busnum=1\nA: devnum=2\nA: idVendor=03eb\nA: idProduct=" + product + "\n";
+    entry += "A: bConfigurationValue=1\nA: speed=12\n";
+    entry += "H: descriptors=" + hex + "\n";
+    return entry;
 }
 
 struct HandlerState {
@@ -109,8 +115,8 @@ gboolean submit(HandlerState &state, UMockdevIoctlClient *client)
         umockdev_ioctl_client_complete(client, -1, ENODEV);
         return TRUE;
     }
-    UMockdevIoctlData *buffer = umockdev_ioctl_data_resolve(
-        urbData, offsetof(usbdevfs_urb, buffer), gsize(urb->buffer_length), &error);
+    UMockdevIoctlData *buffer = umockdev_ioctl_data_resolve(urbData, offsetof(usbdevfs_urb, buffer),
+                                                            gsize(urb->buffer_length), &error);
     if (!buffer) {
         g_clear_error(&error);
         g_object_unref(urbData);
@@ -130,8 +136,8 @@ gboolean reap(HandlerState &state, UMockdevIoctlClient *client)
         return TRUE;
     }
     GError *error = nullptr;
-    UMockdevIoctlData *target =
-        umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, sizeof(void *), &error);
+    UMockdevIoctlData *target = umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client),
+                                                            0, sizeof(void *), &error);
     if (!target) {
         g_clear_error(&error);
         return FALSE;
@@ -156,8 +162,8 @@ gboolean handleIoctl(UMockdevIoctlBase *, UMockdevIoctlClient *client, gpointer 
         return reap(state, client);
     case USBDEVFS_GET_CAPABILITIES: {
         GError *error = nullptr;
-        UMockdevIoctlData *caps =
-            umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, sizeof(quint32), &error);
+        UMockdevIoctlData *caps = umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client),
+                                                              0, sizeof(quint32), &error);
         if (!caps) {
             g_clear_error(&error);
             return FALSE;

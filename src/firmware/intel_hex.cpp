@@ -131,7 +131,8 @@ MemoryImage readIntelHex(const QByteArray &bytes)
     const QString problem = walkRecords(bytes, [&image, &base](const QByteArray &record) {
         switch (recordType(record)) {
         case Data:
-            image.write(base + recordWord(record, 1), QByteArrayView(record).sliced(4, record.size() - 5));
+            image.write(base + recordWord(record, 1),
+                        QByteArrayView(record).sliced(4, record.size() - 5));
             break;
         case ExtendedSegmentAddress:
             base = recordWord(record, 4) << 4;

@@ -2,6 +2,7 @@
 
 #include "app/translate.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -25,8 +26,8 @@ QString hexAddress(quint32 address)
 
 QByteArray rangeCommand(quint8 group, quint8 command, quint32 start, quint32 last)
 {
-    const char bytes[] = {char(group),         char(command),     char(start >> 8 & 0xFF),
-                          char(start & 0xFF),  char(last >> 8 & 0xFF), char(last & 0xFF)};
+    const char bytes[] = {char(group),        char(command),          char(start >> 8 & 0xFF),
+                          char(start & 0xFF), char(last >> 8 & 0xFF), char(last & 0xFF)};
     return QByteArray(bytes, sizeof bytes);
 }
 
@@ -36,8 +37,9 @@ QByteArray writeRequest(const MemoryBlock &block)
     QByteArray request = rangeCommand(0x01, 0x00, block.address, last);
     request.resize(kCommandBlockBytes + block.address % kCommandBlockBytes, '\0');
     request.append(block.bytes);
-    const char suffix[kSuffixBytes] = {'\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', 0x10, 0x01,
-                                       'U',    'F',    'D',    kSuffixBytes, 0, 0, 0, 0};
+    const char suffix[kSuffixBytes] = {'\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF',
+                                       0x10,   0x01,   'U',    'F',    'D',    kSuffixBytes,
+                                       0,      0,      0,      0};
     request.append(suffix, kSuffixBytes);
     return request;
 }
@@ -60,13 +62,14 @@ void BootloaderClient::eraseApplication()
     const char command[] = {0x04, 0x00, char(0xFF)};
     m_session.download(step, QByteArrayView(command, sizeof command), what);
     // The boot loader may answer busy while the erase runs, asking for a pause each time.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEraseTimeoutMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kEraseTimeoutMs);
     DfuStatus answer = m_session.status(step);
     while (answer.status == dfu::kStatusErrNotDone || answer.state == dfu::kStateDownloadBusy) {
         if (std::chrono::steady_clock::now() > deadline)
-            throw BootloaderError(step, tk::tr("the erase did not end within %1 s")
-                                            .arg(kEraseTimeoutMs / 1000),
-                                  UsbStatus::Ok, answer.status);
+            throw BootloaderError(
+                step, tk::tr("the erase did not end within %1 s").arg(kEraseTimeoutMs / 1000),
+                UsbStatus::Ok, answer.status);
         std::this_thread::sleep_for(
             std::chrono::milliseconds(std::clamp<quint32>(answer.pollTimeoutMs, 1, kMaxPollMs)));
         answer = m_session.status(step);
@@ -133,44 +136,27 @@ QList<MemoryBlock> BootloaderClient::blocksFor(BootloaderStep step, const Memory
     if (image.isEmpty())
         throw BootloaderError(step, tk::tr("the image holds no data"), UsbStatus::Ok);
     if (image.end() > memory.bytes)
-        throw BootloaderError(step,
-                              tk::tr("the image ends at 0x%1, beyond the memory's end at 0x%2")
-                                  .arg(hexAddress(quint32(std::min<quint64>(image.end(), 0xFFFFFFFF))),
-                                       hexAddress(memory.bytes)),
-                              UsbStatus::Ok);
+        throw BootloaderError(
+            step,
+            tk::tr("the image ends at 0x%1, beyond the memory's end at 0x%2")
+                .arg(hexAddress(quint32(std::min<quint64>(image.end(), 0xFFFFFFFF))),
+                     hexAddress(memory.bytes)),
+            UsbStatus::Ok);
     return image.pageBlocks(memory.pageBytes, kMaxTransferBytes);
 }
 
 void BootloaderClient::write(BootloaderStep step, const Memory &memory, const MemoryImage &image)
 {
-    const QList<MemoryBlock> blocks = blocksFor(step, memory, image);
-    begin(step, memory.unit);
-    qint64 total = 0;
-    for (const MemoryBlock &block : blocks)
-        total += block.bytes.size();
-    qint64 done = 0;
-    progress(done, total);
-    for (const MemoryBlock &block : blocks) {
-        selectPageOf(step, block.address);
-        m_session.command(step, writeRequest(block),
-                          tk::tr("the block at address 0x%1 was not written")
-                              .arg(hexAddress(block.address)));
-        done += block.bytes.size();
-        progress(done, total);
-    }
+    forEachBlock(step, memory, image, [this, step](const MemoryBlock &block) {
+        m_session.command(
+            step, writeRequest(block),
+            tk::tr("the block at address 0x%1 was not written").arg(hexAddress(block.address)));
+    });
 }
 
 void BootloaderClient::verify(BootloaderStep step, const Memory &memory, const MemoryImage &image)
 {
-    const QList<MemoryBlock> blocks = blocksFor(step, memory, image);
-    begin(step, memory.unit);
-    qint64 total = 0;
-    for (const MemoryBlock &block : blocks)
-        total += block.bytes.size();
-    qint64 done = 0;
-    progress(done, total);
-    for (const MemoryBlock &block : blocks) {
-        selectPageOf(step, block.address);
+    forEachBlock(step, memory, image, [this, step](const MemoryBlock &block) {
         const quint32 last = block.address + quint32(block.bytes.size()) - 1;
         const QString what =
             tk::tr("the block at address 0x%1 could not be read").arg(hexAddress(block.address));
@@ -178,16 +164,33 @@ void BootloaderClient::verify(BootloaderStep step, const Memory &memory, const M
         const QByteArray read = m_session.upload(step, int(block.bytes.size()), what);
         const auto [expected, found] =
             std::mismatch(block.bytes.begin(), block.bytes.end(), read.begin());
-        if (expected != block.bytes.end()) {
-            const auto offset = quint32(expected - block.bytes.begin());
-            throw BootloaderError(step,
-                                  tk::tr("the memory differs from the image at address 0x%1 "
-                                         "(0x%2 read, 0x%3 written)")
-                                      .arg(hexAddress(block.address + offset))
-                                      .arg(quint8(*found), 2, 16, QLatin1Char('0'))
-                                      .arg(quint8(*expected), 2, 16, QLatin1Char('0')),
-                                  UsbStatus::Ok, dfu::kStatusErrVerify);
-        }
+        if (expected == block.bytes.end())
+            return;
+        const auto offset = quint32(expected - block.bytes.begin());
+        throw BootloaderError(step,
+                              tk::tr("the memory differs from the image at address 0x%1 "
+                                     "(0x%2 read, 0x%3 written)")
+                                  .arg(hexAddress(block.address + offset))
+                                  .arg(quint8(*found), 2, 16, QLatin1Char('0'))
+                                  .arg(quint8(*expected), 2, 16, QLatin1Char('0')),
+                              UsbStatus::Ok, dfu::kStatusErrVerify);
+    });
+}
+
+void BootloaderClient::forEachBlock(BootloaderStep step, const Memory &memory,
+                                    const MemoryImage &image,
+                                    const std::function<void(const MemoryBlock &)> &transfer)
+{
+    const QList<MemoryBlock> blocks = blocksFor(step, memory, image);
+    begin(step, memory.unit);
+    qint64 total = 0;
+    for (const MemoryBlock &block : blocks)
+        total += block.bytes.size();
+    qint64 done = 0;
+    progress(done, total);
+    for (const MemoryBlock &block : blocks) {
+        selectPageOf(step, block.address);
+        transfer(block);
         done += block.bytes.size();
         progress(done, total);
     }

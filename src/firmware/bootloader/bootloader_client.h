@@ -58,6 +58,9 @@ private:
     Memory eeprom() const;
     void write(BootloaderStep step, const Memory &memory, const MemoryImage &image);
     void verify(BootloaderStep step, const Memory &memory, const MemoryImage &image);
+    // The image's page blocks in order, each in its 64 KiB page, with the step's progress.
+    void forEachBlock(BootloaderStep step, const Memory &memory, const MemoryImage &image,
+                      const std::function<void(const MemoryBlock &)> &transfer);
     QList<MemoryBlock> blocksFor(BootloaderStep step, const Memory &memory,
                                  const MemoryImage &image) const;
     void begin(BootloaderStep step, quint8 unit);

@@ -49,9 +49,9 @@ QString bootloaderStepText(BootloaderStep step)
 QString dfu::statusName(int status)
 {
     static const std::array<const char *, 16> names{
-        "OK",        "errTARGET",   "errFILE",   "errWRITE", "errERASE",   "errCHECK_ERASED",
-        "errPROG",   "errVERIFY",   "errADDRESS", "errNOTDONE", "errFIRMWARE", "errVENDOR",
-        "errUSBR",   "errPOR",      "errUNKNOWN", "errSTALLEDPKT"};
+        "OK",      "errTARGET", "errFILE",    "errWRITE",     "errERASE",    "errCHECK_ERASED",
+        "errPROG", "errVERIFY", "errADDRESS", "errNOTDONE",   "errFIRMWARE", "errVENDOR",
+        "errUSBR", "errPOR",    "errUNKNOWN", "errSTALLEDPKT"};
     if (status >= 0 && status < int(names.size()))
         return QString::fromLatin1(names[status]);
     return QStringLiteral("0x%1").arg(status, 2, 16, QLatin1Char('0'));
@@ -62,10 +62,10 @@ namespace
 
 QString errorText(BootloaderStep step, const QString &detail, UsbStatus usb, int dfuStatus)
 {
-    const QString status = dfuStatus == BootloaderError::kNoDfuStatus
-                               ? usbStatusText(usb)
-                               : tk::tr("%1; DFU status %2")
-                                     .arg(usbStatusText(usb), dfu::statusName(dfuStatus));
+    const QString status =
+        dfuStatus == BootloaderError::kNoDfuStatus
+            ? usbStatusText(usb)
+            : tk::tr("%1; DFU status %2").arg(usbStatusText(usb), dfu::statusName(dfuStatus));
     return tk::tr("%1 failed: %2 (USB: %3).").arg(bootloaderStepText(step), detail, status);
 }
 

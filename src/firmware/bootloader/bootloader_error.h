@@ -20,7 +20,8 @@ enum class BootloaderStep {
 QString bootloaderStepText(BootloaderStep step);
 
 // DFU status codes of the boot loader's GETSTATUS answer.
-namespace dfu {
+namespace dfu
+{
 constexpr int kStatusOk = 0x00;
 constexpr int kStatusErrWrite = 0x03;
 constexpr int kStatusErrCheckErased = 0x05;

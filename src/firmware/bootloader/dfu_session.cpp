@@ -16,12 +16,9 @@ QByteArray DfuSession::upload(BootloaderStep step, int length, const QString &wh
     if (usb != UsbStatus::Ok)
         transferFailed(step, what, usb);
     if (received.size() != length)
-        throw BootloaderError(step,
-                              tk::tr("%1: %2 of %3 bytes arrived")
-                                  .arg(what)
-                                  .arg(received.size())
-                                  .arg(length),
-                              usb);
+        throw BootloaderError(
+            step, tk::tr("%1: %2 of %3 bytes arrived").arg(what).arg(received.size()).arg(length),
+            usb);
     return received;
 }
 

@@ -7,7 +7,8 @@
 #include "firmware/bootloader/bootloader_error.h"
 #include "firmware/bootloader/usb_control_pipe.h"
 
-namespace dfu {
+namespace dfu
+{
 constexpr quint8 kRequestDownload = 1;
 constexpr quint8 kRequestUpload = 2;
 constexpr quint8 kRequestGetStatus = 3;

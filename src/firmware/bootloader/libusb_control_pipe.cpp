@@ -44,14 +44,16 @@ QString deviceName(const BootloaderTarget &target)
 [[noreturn]] void openFailed(const BootloaderTarget &target, int result)
 {
     const UsbStatus usb = statusOf(result);
-    const QString detail = usb == UsbStatus::AccessDenied
-                               ? bootloaderAccessDeniedMessage(deviceName(target))
-                               : tk::tr("the boot loader %1 cannot be opened").arg(deviceName(target));
+    const QString detail =
+        usb == UsbStatus::AccessDenied
+            ? bootloaderAccessDeniedMessage(deviceName(target))
+            : tk::tr("the boot loader %1 cannot be opened").arg(deviceName(target));
     throw BootloaderError(BootloaderStep::Open, detail, usb);
 }
 
 // The first device on the bus with the target's ids, opened; the error code when none is.
-libusb_device_handle *openFirst(libusb_context *context, const BootloaderTarget &target, int &result)
+libusb_device_handle *openFirst(libusb_context *context, const BootloaderTarget &target,
+                                int &result)
 {
     libusb_device **devices = nullptr;
     const ssize_t count = libusb_get_device_list(context, &devices);
@@ -118,9 +120,9 @@ UsbStatus LibusbControlPipe::controlOut(quint8 request, quint16 value, QByteArra
 {
     // libusb takes a non-const buffer but only reads it for an OUT transfer.
     auto *bytes = reinterpret_cast<unsigned char *>(const_cast<char *>(data.data()));
-    const int result = libusb_control_transfer(m_handle, kClassInterfaceOut, request, value,
-                                               kInterface, bytes, quint16(data.size()),
-                                               kTransferTimeoutMs);
+    const int result =
+        libusb_control_transfer(m_handle, kClassInterfaceOut, request, value, kInterface, bytes,
+                                quint16(data.size()), kTransferTimeoutMs);
     return statusOf(result);
 }
 

@@ -18,7 +18,8 @@ void MemoryImage::write(quint32 address, QByteArrayView bytes)
     quint64 stop = start + quint64(bytes.size());
     // Every run that overlaps or touches the new bytes merges with them into one run.
     auto first = m_runs.upper_bound(start);
-    if (first != m_runs.begin() && std::prev(first)->first + std::prev(first)->second.size() >= start)
+    if (first != m_runs.begin() &&
+        std::prev(first)->first + std::prev(first)->second.size() >= start)
         --first;
     auto last = first;
     while (last != m_runs.end() && last->first <= stop) {
@@ -53,9 +54,10 @@ QList<MemoryBlock> MemoryImage::pageBlocks(quint32 pageBytes, quint32 chunkBytes
     QList<MemoryBlock> blocks;
     for (const quint64 page : pages) {
         const quint64 address = page * pageBytes;
-        const bool extends = !blocks.isEmpty() &&
-                             blocks.last().address + quint64(blocks.last().bytes.size()) == address &&
-                             address % chunkBytes != 0;
+        const bool extends =
+            !blocks.isEmpty() &&
+            blocks.last().address + quint64(blocks.last().bytes.size()) == address &&
+            address % chunkBytes != 0;
         if (extends)
             blocks.last().bytes.append(qsizetype(pageBytes), kErased);
         else
@@ -77,7 +79,7 @@ void MemoryImage::copyInto(MemoryBlock &block) const
         const quint64 from = std::max(start, it->first);
         const quint64 to = std::min(stop, it->first + quint64(it->second.size()));
         if (from < to)
-            std::copy(it->second.begin() + (from - it->first), it->second.begin() + (to - it->first),
-                      block.bytes.begin() + (from - start));
+            std::copy(it->second.begin() + (from - it->first),
+                      it->second.begin() + (to - it->first), block.bytes.begin() + (from - start));
     }
 }

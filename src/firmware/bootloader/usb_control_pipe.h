@@ -28,5 +28,6 @@ public:
     // A class request to the interface, host to device, with data as its data stage.
     virtual UsbStatus controlOut(quint8 request, quint16 value, QByteArrayView data) = 0;
     // A class request to the interface, device to host; at most length bytes arrive in received.
-    virtual UsbStatus controlIn(quint8 request, quint16 value, int length, QByteArray &received) = 0;
+    virtual UsbStatus controlIn(quint8 request, quint16 value, int length,
+                                QByteArray &received) = 0;
 };

@@ -58,13 +58,18 @@ struct Recorded {
 BootloaderProgress recordInto(Recorded &run)
 {
     return {[&run](BootloaderStep step) { run.steps.append(step); },
-            [&run](qint64 done, qint64 total) { run.progress.append({done, total}); }};
+            [&run](qint64 done, qint64 total) {
+                run.progress.append({done, total});
+            }};
 }
 
 class BootloaderClientTargets : public ::testing::TestWithParam<const char *>
 {
 protected:
-    const BootloaderTarget &target() const { return *bootloaderTargetNamed(QString::fromLatin1(GetParam())); }
+    const BootloaderTarget &target() const
+    {
+        return *bootloaderTargetNamed(QString::fromLatin1(GetParam()));
+    }
 };
 
 TEST_P(BootloaderClientTargets, EraseWriteVerifyStart_LeaveTheImageAndStartTheApplication)
@@ -89,8 +94,9 @@ TEST_P(BootloaderClientTargets, EraseWriteVerifyStart_LeaveTheImageAndStartTheAp
     EXPECT_EQ(device.flash(), expectedMemory(image, target().applicationBytes));
     EXPECT_EQ(device.erases(), 1);
     EXPECT_TRUE(device.applicationStarted());
-    EXPECT_EQ(run.steps, (QList<BootloaderStep>{BootloaderStep::Erase, BootloaderStep::WriteFlash,
-                                                BootloaderStep::VerifyFlash, BootloaderStep::Start}));
+    EXPECT_EQ(run.steps,
+              (QList<BootloaderStep>{BootloaderStep::Erase, BootloaderStep::WriteFlash,
+                                     BootloaderStep::VerifyFlash, BootloaderStep::Start}));
     // Whole pages, at most one transfer's worth, never across a 64 KiB page.
     for (const auto &[first, last] : pipe.writes) {
         EXPECT_EQ(first % target().flashPageBytes, 0u);

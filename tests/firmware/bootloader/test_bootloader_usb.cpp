@@ -50,7 +50,8 @@ protected:
     }
 
     // The host with its options, then the commands one after the other.
-    HostRun runHost(const QString &target, QStringList options, const QList<QStringList> &commands) const
+    HostRun runHost(const QString &target, QStringList options,
+                    const QList<QStringList> &commands) const
     {
         QStringList arguments{target};
         arguments << options << QStringLiteral("--flash-out") << file("flash.bin")
@@ -106,11 +107,11 @@ TEST_P(UsbLevelTargets, DfuProgrammerAndBuiltInClient_LeaveTheSameApplicationAnd
     expected.replace(0, body.size(), body).replace(tailAt, tail.size(), tail);
     const QString dfuTarget = target.toLower();
 
-    const HostRun external =
-        runHost(target, {},
-                {{QStringLiteral("dfu-programmer"), dfuTarget, QStringLiteral("erase")},
-                 QStringList{QStringLiteral("dfu-programmer"), dfuTarget} + kDfuFlash + QStringList{image},
-                 {QStringLiteral("dfu-programmer"), dfuTarget, QStringLiteral("start")}});
+    const HostRun external = runHost(
+        target, {},
+        {{QStringLiteral("dfu-programmer"), dfuTarget, QStringLiteral("erase")},
+         QStringList{QStringLiteral("dfu-programmer"), dfuTarget} + kDfuFlash + QStringList{image},
+         {QStringLiteral("dfu-programmer"), dfuTarget, QStringLiteral("start")}});
     ASSERT_EQ(external.exitCode, 0) << external.output.toStdString();
     const HostRun builtIn =
         runHost(target, {}, {client(target, {"--erase", "--flash", image, "--start"})});
@@ -131,8 +132,10 @@ TEST_P(UsbLevelTargets, TopOfTheApplicationSection_BuiltInClientWritesWhatDfuPro
     const QByteArray top = randomBytes(0x40, 3);
     const QString image = writeHex("app.hex", {{0, randomBytes(0x100, 4)}, {size - 0x40, top}});
 
-    const HostRun external = runHost(
-        target, {}, {QStringList{QStringLiteral("dfu-programmer"), target.toLower()} + kDfuFlash + QStringList{image}});
+    const HostRun external =
+        runHost(target, {},
+                {QStringList{QStringLiteral("dfu-programmer"), target.toLower()} + kDfuFlash +
+                 QStringList{image}});
     const HostRun builtIn = runHost(target, {}, {client(target, {"--flash", image})});
 
     EXPECT_EQ(external.exitCode, 0) << "0.6.1 reports success all the same";
@@ -151,15 +154,16 @@ TEST_F(UsbLevel, BuiltInClient_WritesTheEepromAndLeavesTheApplication)
     const QString hex = writeHex("app.hex", {{0, application}});
     const QString eep = writeHex("app.eep", {{0x40, settings}});
 
-    const HostRun run = runHost(QStringLiteral("atxmega64A3U"), {},
-                                {client(QStringLiteral("atxmega64A3U"),
-                                        {"--erase", "--flash", hex, "--eeprom", eep})});
+    const HostRun run = runHost(
+        QStringLiteral("atxmega64A3U"), {},
+        {client(QStringLiteral("atxmega64A3U"), {"--erase", "--flash", hex, "--eeprom", eep})});
 
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_TRUE(run.eeprom.sliced(0x40, settings.size()) == settings);
     EXPECT_TRUE(run.eeprom.first(0x40) == QByteArray(0x40, '\xFF'));
     EXPECT_TRUE(run.flash.first(application.size()) == application);
-    EXPECT_TRUE(run.output.contains(QLatin1String("Verifying the EEPROM"))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QLatin1String("Verifying the EEPROM")))
+        << run.output.toStdString();
 }
 
 // dfu-programmer 0.6.1 marks an EEPROM block with 0x01 in the write command, which the XMEGA
@@ -191,9 +195,9 @@ TEST_P(UsbLevelFaults, BuiltInClient_ReportsTheStepAndTheUsbStatusAndDoesNotStar
 {
     const QString image = writeHex("app.hex", {{0, randomBytes(0x4000, 6)}});
 
-    const HostRun run = runHost(QStringLiteral("atxmega128A3U"), GetParam().options,
-                                {client(QStringLiteral("atxmega128A3U"),
-                                        {"--erase", "--flash", image, "--start"})});
+    const HostRun run = runHost(
+        QStringLiteral("atxmega128A3U"), GetParam().options,
+        {client(QStringLiteral("atxmega128A3U"), {"--erase", "--flash", image, "--start"})});
 
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.output.contains(QLatin1String(GetParam().message))) << run.output.toStdString();
@@ -203,7 +207,8 @@ TEST_P(UsbLevelFaults, BuiltInClient_ReportsTheStepAndTheUsbStatusAndDoesNotStar
 INSTANTIATE_TEST_SUITE_P(
     Faults, UsbLevelFaults,
     ::testing::Values(
-        UsbFault{"Stall", {"--stall-write-at", "2100"},
+        UsbFault{"Stall",
+                 {"--stall-write-at", "2100"},
                  "Writing the application failed: the block at address 0x02000 was not written "
                  "(USB: the device refused the request (stall); DFU status errWRITE)"},
         UsbFault{"DeviceGone", {"--gone-after", "20"}, "(USB: the device has left the USB bus)"}),
@@ -221,10 +226,11 @@ TEST_F(UsbLevel, NodeWithoutPermission_ErrorNamesTheRulesAndTheirInstallation)
     const HostRun run = runHost(QStringLiteral("atxmega64A3U"), {"--deny-access"}, {command});
 
     EXPECT_EQ(run.exitCode, 1);
-    for (const char *part : {"no permission", "60-tkmobil.rules",
-                             "sudo cp packaging/60-tkmobil.rules /etc/udev/rules.d/",
-                             "sudo udevadm control --reload"})
-        EXPECT_TRUE(run.output.contains(QLatin1String(part))) << part << "\n" << run.output.toStdString();
+    for (const char *part :
+         {"no permission", "60-tkmobil.rules",
+          "sudo cp packaging/60-tkmobil.rules /etc/udev/rules.d/", "sudo udevadm control --reload"})
+        EXPECT_TRUE(run.output.contains(QLatin1String(part))) << part << "\n"
+                                                              << run.output.toStdString();
     EXPECT_EQ(run.flash, QByteArray(0x10000, '\xFF'));
 }
 
