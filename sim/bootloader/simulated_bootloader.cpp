@@ -12,6 +12,7 @@ constexpr quint8 kRequestGetState = 5;
 constexpr int kStatusErrUnknown = 0x0E;
 constexpr int kCommandBlockBytes = 64;
 constexpr quint32 kPageSpan = 0x10000;
+constexpr int kBusyPollMs = 5;
 
 quint16 word(QByteArrayView data, int at)
 {
@@ -72,7 +73,14 @@ UsbStatus SimulatedBootloader::controlIn(quint8 request, quint16, int length, QB
     ++m_transfers;
     switch (request) {
     case dfu::kRequestGetStatus: {
-        const char reply[dfu::kStatusReplyBytes] = {char(m_status), 0, 0, 0, char(m_state), 0};
+        // A busy answer asks the host to wait kBusyPollMs before it asks again.
+        const bool busy = m_busyPolls > 0 && m_busyPolls--;
+        const char reply[dfu::kStatusReplyBytes] = {char(busy ? dfu::kStatusErrNotDone : m_status),
+                                                    char(busy ? kBusyPollMs : 0),
+                                                    0,
+                                                    0,
+                                                    char(busy ? dfu::kStateDownloadBusy : m_state),
+                                                    0};
         received =
             QByteArray(reply, m_faults.shortStatus ? 3 : dfu::kStatusReplyBytes).left(length);
         break;
@@ -176,6 +184,7 @@ UsbStatus SimulatedBootloader::erase(QByteArrayView data)
     if (data.size() >= 3 && data[1] == 0x00 && quint8(data[2]) == 0xFF) {
         m_flash.fill('\xFF');
         ++m_erases;
+        m_busyPolls = m_faults.eraseBusyPolls;
         m_deviceTime += kChipEraseTime;
         m_state = dfu::kStateIdle;
         m_status = dfu::kStatusOk;

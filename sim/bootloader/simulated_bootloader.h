@@ -22,6 +22,7 @@ public:
         std::optional<quint32> corruptAt;        // the byte there keeps a wrong bit when written
         std::optional<int> goneAfterTransfers;   // the device leaves after this many transfers
         bool shortStatus = false;                // GETSTATUS answers with 3 bytes, not 6
+        int eraseBusyPolls = 0;                  // GETSTATUS answers busy this often after an erase
     };
 
     // Bus and controller timing for the simulated clock.
@@ -70,6 +71,7 @@ private:
     bool m_startPending = false;
     bool m_started = false;
     int m_erases = 0;
+    int m_busyPolls = 0;
     int m_transfers = 0;
     qint64 m_bytes = 0;
     std::chrono::microseconds m_deviceTime{0};

@@ -13,8 +13,8 @@ constexpr quint8 kUnitFlash = 0x00;
 constexpr quint8 kUnitEeprom = 0x01;
 constexpr quint32 kPageSpan = 0x10000;
 // A write request: a 64-byte command block, data starting at its address's offset within
-// 64 bytes, then the 16-byte DFU file suffix. The boot loader skips the suffix unread, so
-// its CRC stays 0 as every known client sends it.
+// 64 bytes, then the 16-byte DFU file suffix. The boot loader skips the suffix unread;
+// dfu-programmer, which real devices take, sends its CRC as 0 too.
 constexpr int kCommandBlockBytes = 64;
 constexpr int kSuffixBytes = 16;
 constexpr int kMaxPollMs = 100;

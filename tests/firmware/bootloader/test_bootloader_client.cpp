@@ -166,6 +166,22 @@ TEST(BootloaderClient, ImageBeyondTheApplicationSection_RefusedBeforeAnyTransfer
     EXPECT_EQ(device.flash(), QByteArray(target.applicationBytes, '\xFF'));
 }
 
+TEST(BootloaderClient, EraseAnsweredBusy_WaitsUntilTheBootloaderIsDone)
+{
+    const BootloaderTarget &target = *bootloaderTargetNamed(u"atxmega64A3U");
+    SimulatedBootloader device(target);
+    device.faults().eraseBusyPolls = 3;
+    BootloaderClient client(device, target);
+
+    client.eraseApplication();
+
+    QByteArray status;
+    ASSERT_EQ(device.controlIn(dfu::kRequestGetStatus, 0, dfu::kStatusReplyBytes, status),
+              UsbStatus::Ok);
+    EXPECT_EQ(status.at(0), char(dfu::kStatusOk)) << "the client went on while the erase ran";
+    EXPECT_EQ(device.erases(), 1);
+}
+
 TEST(BootloaderClient, DeviceLeavingWhileItTakesTheStart_CountsAsStarted)
 {
     const BootloaderTarget &target = *bootloaderTargetNamed(u"atxmega128A3U");
