@@ -214,6 +214,18 @@ INSTANTIATE_TEST_SUITE_P(
         UsbFault{"DeviceGone", {"--gone-after", "20"}, "(USB: the device has left the USB bus)"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(UsbLevel, OtherControllersBootloader_NotFoundAndNamed)
+{
+    const HostRun run = runHost(QStringLiteral("atxmega64A3U"), {},
+                                {client(QStringLiteral("atxmega128A3U"), {"--erase"})});
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.output.contains(
+        QLatin1String("no boot loader atxmega128A3U (USB 03eb:2fe6) is connected")))
+        << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QLatin1String("0 erase(s)")));
+}
+
 TEST_F(UsbLevel, NodeWithoutPermission_ErrorNamesTheRulesAndTheirInstallation)
 {
     QStringList command = client(QStringLiteral("atxmega64A3U"), {"--erase"});
