@@ -9,6 +9,7 @@ packages=(
   gettext
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   umockdev libumockdev-dev
+  libusb-1.0-0-dev
   dfu-programmer
   xvfb xauth imagemagick libxkbcommon-dev
   fonts-dejavu-core fonts-liberation2

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <functional>
 #include <optional>
 
 namespace
@@ -49,8 +50,9 @@ int fixedLength(int type)
     }
 }
 
-// Empty when the record line is sound, else the problem with %1 for the line number; sets type.
-QString recordProblem(const QByteArray &line, int &type)
+// Empty when the record line is sound, else the problem with %1 for the line number; sets
+// the record's bytes (count, address, type, data, checksum).
+QString recordProblem(const QByteArray &line, QByteArray &record)
 {
     if (!line.startsWith(':'))
         return tk::tr("line %1 does not start with ':'");
@@ -65,18 +67,30 @@ QString recordProblem(const QByteArray &line, int &type)
         sum += static_cast<unsigned char>(b);
     if ((sum & 0xFF) != 0)
         return tk::tr("line %1 has a wrong checksum");
-    type = static_cast<unsigned char>(bytes->at(3));
+    const int type = static_cast<unsigned char>(bytes->at(3));
     if (type > StartLinearAddress)
         return tk::tr("line %1 has an unknown record type");
     const int length = fixedLength(type);
     if (length >= 0 && length != count)
         return tk::tr("line %1 has a wrong length for its record type");
+    record = *bytes;
     return {};
 }
 
-} // namespace
+int recordType(const QByteArray &record)
+{
+    return static_cast<unsigned char>(record.at(3));
+}
 
-QString intelHexProblem(const QByteArray &bytes)
+quint32 recordWord(const QByteArray &record, int at)
+{
+    return quint32(static_cast<unsigned char>(record.at(at))) << 8 |
+           static_cast<unsigned char>(record.at(at + 1));
+}
+
+// Checks the image record by record, handing each sound record to visit; empty when the
+// image is valid, else what is wrong.
+QString walkRecords(const QByteArray &bytes, const std::function<void(const QByteArray &)> &visit)
 {
     const QList<QByteArray> lines = bytes.split('\n');
     bool ended = false;
@@ -87,18 +101,52 @@ QString intelHexProblem(const QByteArray &bytes)
             continue;
         if (ended)
             return tk::tr("line %1 follows the end record").arg(i + 1);
-        int type = -1;
-        const QString problem = recordProblem(line, type);
+        QByteArray record;
+        const QString problem = recordProblem(line, record);
         if (!problem.isEmpty())
             return problem.arg(i + 1);
-        anyData = anyData || type == Data;
-        ended = type == EndOfFile;
+        if (visit)
+            visit(record);
+        anyData = anyData || recordType(record) == Data;
+        ended = recordType(record) == EndOfFile;
     }
     if (!ended)
         return tk::tr("the end record is missing");
     if (!anyData)
         return tk::tr("it holds no data");
     return {};
+}
+
+} // namespace
+
+QString intelHexProblem(const QByteArray &bytes)
+{
+    return walkRecords(bytes, {});
+}
+
+MemoryImage readIntelHex(const QByteArray &bytes)
+{
+    MemoryImage image;
+    quint32 base = 0;
+    const QString problem = walkRecords(bytes, [&image, &base](const QByteArray &record) {
+        switch (recordType(record)) {
+        case Data:
+            image.write(base + recordWord(record, 1),
+                        QByteArrayView(record).sliced(4, record.size() - 5));
+            break;
+        case ExtendedSegmentAddress:
+            base = recordWord(record, 4) << 4;
+            break;
+        case ExtendedLinearAddress:
+            base = recordWord(record, 4) << 16;
+            break;
+        default:
+            break;
+        }
+    });
+    if (!problem.isEmpty())
+        throw TkError(problem);
+    return image;
 }
 
 QString intelHexFileProblem(const QString &path)
@@ -121,4 +169,15 @@ void requireIntelHexFile(const QString &path)
         throw TkError(tk::tr("The file %1 is no valid firmware image: %2. The device was "
                              "not sent into its boot loader.")
                           .arg(path, problem));
+}
+
+MemoryImage readIntelHexFile(const QString &path)
+{
+    QString problem = intelHexFileProblem(path);
+    QFile file(path);
+    if (problem.isEmpty() && !file.open(QIODevice::ReadOnly))
+        problem = tk::tr("the file cannot be read (%1)").arg(file.errorString());
+    if (!problem.isEmpty())
+        throw TkError(tk::tr("The file %1 is not a valid Intel HEX image: %2").arg(path, problem));
+    return readIntelHex(file.read(kMaxIntelHexBytes + 1));
 }

@@ -2,7 +2,11 @@
 // loader: every record well formed (":", byte count, address, type, data, checksum, all
 // hexadecimal), known record types with their fixed lengths, at least one data record,
 // and an end record. Blank lines are allowed; anything after the end record is not.
+// A valid image is also read into memory, with its extended segment and linear addresses,
+// for the built-in boot-loader client.
 #pragma once
+
+#include "firmware/bootloader/memory_image.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,3 +20,8 @@ QString intelHexProblem(const QByteArray &bytes);
 QString intelHexFileProblem(const QString &path);
 // Throws TkError (translated, naming the file) when the file is no valid image.
 void requireIntelHexFile(const QString &path);
+
+// The bytes of a valid image by address; throws TkError with the problem otherwise.
+MemoryImage readIntelHex(const QByteArray &bytes);
+// As readIntelHex(), for a file; the error names the file.
+MemoryImage readIntelHexFile(const QString &path);
