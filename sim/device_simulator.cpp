@@ -116,6 +116,15 @@ bool DeviceSimulator::running() const
     return m_running;
 }
 
+bool DeviceSimulator::hangsUpOnClose() const
+{
+    // On a pty master the line settings read are those of the slave, the program's side.
+    termios tio{};
+    if (m_masterFd < 0 || ::tcgetattr(m_masterFd, &tio) != 0)
+        throw std::runtime_error("the line settings cannot be read");
+    return (tio.c_cflag & HUPCL) != 0;
+}
+
 QString DeviceSimulator::portPath() const
 {
     std::lock_guard lock(m_mutex);
@@ -273,7 +282,8 @@ void DeviceSimulator::run(int masterFd, int wakeFd)
 {
     auto lastByteAt = Clock::now();
     while (m_running) {
-        pollfd fds[2] = {{masterFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        const short masterEvents = m_reading ? POLLIN : 0;
+        pollfd fds[2] = {{masterFd, masterEvents, 0}, {wakeFd, POLLIN, 0}};
         if (::poll(fds, 2, 100) < 0 && errno != EINTR)
             break;
         if (fds[1].revents & POLLIN) {

@@ -3,7 +3,7 @@
 #include "app/tk_error.h"
 #include "app/translate.h"
 #include "device/com_port.h"
-#include "lists/code_page.h"
+#include "app/code_page.h"
 #include "lists/lists_log.h"
 
 #include <QCoreApplication>

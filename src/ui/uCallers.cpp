@@ -4,7 +4,7 @@
 #include "app/folders.h"
 #include "app/tk_error.h"
 #include "app/translate.h"
-#include "lists/code_page.h"
+#include "app/code_page.h"
 #include "lists/list_file.h"
 #include "lists/receiver_list.h"
 #include "ui/message_boxes.h"

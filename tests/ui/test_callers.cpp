@@ -4,7 +4,7 @@
 #include "app/dialog_service.h"
 #include "app/translate.h"
 #include "device/memory_com_port.h"
-#include "lists/code_page.h"
+#include "app/code_page.h"
 #include "lists/list_file.h"
 #include "lists/receiver_list.h"
 #include "ui/subscriber_grids.h"

@@ -4,7 +4,7 @@
 #include "app/dialog_service.h"
 #include "device/qt_com_port.h"
 #include "device_simulator.h"
-#include "lists/code_page.h"
+#include "app/code_page.h"
 #include "recording_dialogs.h"
 #include "ui/uCallers.h"
 #include "ui/umain.h"

@@ -279,6 +279,18 @@ TEST_F(LanguageTest, RibbonCaption_KeepsVersionAfterLanguageChange)
     EXPECT_EQ(find<QLabel>("RibbonCaption")->text(), "Tarvesk Mobil Rarevavuzuve" + version);
 }
 
+TEST_F(MainWindowTest, NoSerialPort_SaysSoAndOpensNothing)
+{
+    open(QStringLiteral("en"));
+    m_form->portList().setEntries({});
+    auto *combo = find<QComboBox>("ComComboBox1");
+    EXPECT_EQ(combo->count(), 0);
+    EXPECT_EQ(combo->placeholderText(), "no port");
+    m_form->ComComboBox1Change();
+    EXPECT_TRUE(m_port->openedNames().isEmpty());
+    EXPECT_FALSE(m_port->connected());
+}
+
 TEST_F(MainWindowTest, PortChoice_AppliesNameAndIdentifiesDevice)
 {
     open();
