@@ -247,7 +247,7 @@ TEST_F(LanguageTest, SwitchingLanguage_RewritesDeviceTextsAtOnce)
     EXPECT_EQ(find<QLabel>("DeviceInfoLabel")->text(), "Tarvesk Mobil Receiver RX8");
 
     m_form->German1Click();
-    EXPECT_EQ(find<QLabel>("DeviceInfoLabel")->text(), "Tarvesk Mobil Empf\u00e4nger RX8");
+    EXPECT_EQ(find<QLabel>("DeviceInfoLabel")->text(), "Tarvesk-Mobil-Empf\u00e4nger RX8");
     EXPECT_EQ(find<QLabel>("RX_VersionLabel")->text(), tk::tr("Firmware V") + "1.34");
     EXPECT_EQ(find<QAction>("Action_PDFHelp")->text(), tk::tr("Manual"));
     EXPECT_NE(tk::tr("Manual"), "Manual");
