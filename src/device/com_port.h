@@ -29,7 +29,7 @@ public:
 #ifdef Q_OS_WIN
     static inline const QString kInitialPortName = QStringLiteral("COM1");
 #else
-    static inline const QString kInitialPortName;
+    static inline const QString kInitialPortName{};
 #endif
 
     explicit ComPort(QObject *parent = nullptr);

@@ -2,11 +2,11 @@
 
 #include "app/translate.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 
 namespace
 {
@@ -76,7 +76,7 @@ int showBox(const QString &text, MessageKind kind, int buttons, QWidget *centreO
 {
     QMessageBox box(iconOf(kind), QApplication::applicationDisplayName(), text,
                     standardButtons(buttons), centreOn);
-    QAbstractButton *withoutBackup = nullptr;
+    QPushButton *withoutBackup = nullptr;
     if (buttons & mbWriteWithoutBackup)
         withoutBackup = box.addButton(tk::tr("Write without backup"), QMessageBox::AcceptRole);
     if (centreOn) {

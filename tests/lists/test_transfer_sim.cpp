@@ -247,6 +247,7 @@ TEST_F(SimCloneTest, UnreadableDestination_WritesOnlyWithoutBackupWhenAllowed)
         m_port.setPortName(m_sim.portPath());
         m_port.open();
         m_destination.stop();
+        m_destination.clearReceived();
         m_destination.setFault('r', {tksim::Fault::WrongHead});
         ASSERT_EQ(m_list.GetCallerList(), ListReadResult::Read);
         QStringList reasons;
