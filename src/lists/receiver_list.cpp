@@ -1,8 +1,8 @@
 #include "lists/receiver_list.h"
 
 #include "app/dialog_service.h"
-#include "app/translate.h"
 #include "app/tk_error.h"
+#include "app/translate.h"
 #include "lists/list_backup.h"
 #include "lists/lists_log.h"
 

@@ -1,10 +1,10 @@
 #include "ui/uCallers.h"
 
+#include "app/code_page.h"
 #include "app/dialog_service.h"
 #include "app/folders.h"
 #include "app/tk_error.h"
 #include "app/translate.h"
-#include "app/code_page.h"
 #include "lists/list_file.h"
 #include "lists/receiver_list.h"
 #include "ui/message_boxes.h"
@@ -360,7 +360,8 @@ void TCallersForm::ActionSaveToReceiverExecute()
 void TCallersForm::ActionCloneListExecute()
 {
     StatusLine->clear();
-    reportingErrors([this] { reportSendResult(m_lists.CloneListWithBackup(m_dialogs, backupPlan())); });
+    reportingErrors(
+        [this] { reportSendResult(m_lists.CloneListWithBackup(m_dialogs, backupPlan())); });
 }
 
 void TCallersForm::SaveToFileButtonClick()

@@ -76,9 +76,8 @@ void TMainform::showPortList()
     }
     ComComboBox1->setCurrentIndex(m_portList.currentIndex());
     const QString name = m_port->portName();
-    ComComboBox1->setPlaceholderText(name.isEmpty() && m_portList.entries().isEmpty()
-                                         ? tk::tr("no port")
-                                         : name);
+    ComComboBox1->setPlaceholderText(
+        name.isEmpty() && m_portList.entries().isEmpty() ? tk::tr("no port") : name);
 }
 
 void TMainform::ComComboBox1Activated(int index)

@@ -238,8 +238,9 @@ QString WebUpdateCheck::reserveTempName(const QString &prefix) const
     QTemporaryFile file(QDir(m_settings.tempFolder).filePath(prefix + QStringLiteral(".XXXXXX")));
     file.setAutoRemove(false);
     if (!file.open())
-        throw TkError(tk::tr("No temporary file can be created in %1: %2")
-                          .arg(QDir::toNativeSeparators(m_settings.tempFolder), file.errorString()));
+        throw TkError(
+            tk::tr("No temporary file can be created in %1: %2")
+                .arg(QDir::toNativeSeparators(m_settings.tempFolder), file.errorString()));
     return file.fileName();
 }
 

@@ -167,10 +167,9 @@ class SimCloneTest : public SimTransferTest
 protected:
     SimCloneTest()
     {
-        m_sim.setRecords({tksim::DeviceSimulator::makeRecord(id({1, 1, 1, 1, 1, 1, 1, 1, 1, 1}),
-                                                             "Hall"),
-                          tksim::DeviceSimulator::makeRecord(id({2, 2, 2, 2, 2, 2, 2, 2, 2, 2}),
-                                                             "Gate")});
+        m_sim.setRecords(
+            {tksim::DeviceSimulator::makeRecord(id({1, 1, 1, 1, 1, 1, 1, 1, 1, 1}), "Hall"),
+             tksim::DeviceSimulator::makeRecord(id({2, 2, 2, 2, 2, 2, 2, 2, 2, 2}), "Gate")});
         m_destination.setRecords(
             {tksim::DeviceSimulator::makeRecord(id({3, 3, 3, 3, 3, 3, 3, 3, 3, 3}), "Cellar")});
         m_plan.listFolder = m_dir.path();

@@ -1,10 +1,10 @@
 // The list editor under the offscreen platform, on an in-memory port: the name rules as
 // the user types them, deletion, the close question, the write to the receiver and its
 // refusals, the clone, list files, layout and translation.
+#include "app/code_page.h"
 #include "app/dialog_service.h"
 #include "app/translate.h"
 #include "device/memory_com_port.h"
-#include "app/code_page.h"
 #include "lists/list_file.h"
 #include "lists/receiver_list.h"
 #include "ui/subscriber_grids.h"
@@ -14,9 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -128,9 +128,8 @@ protected:
     void readFromReceiver()
     {
         const QByteArray held = "*r" + receiverListPayload(list());
-        m_port.setResponder([held](const QByteArray &written) {
-            return written == "*r" ? held : QByteArray();
-        });
+        m_port.setResponder(
+            [held](const QByteArray &written) { return written == "*r" ? held : QByteArray(); });
         ASSERT_EQ(m_lists.GetCallerList({.processEvents = [] {}}), ListReadResult::Read);
         FillSubcriberLists(list(), {&m_mainGrid, m_form->CallerGrid, &m_count}, true, true);
         m_port.clearWritten();

@@ -109,8 +109,8 @@ TEST(ShellApplication, MessageBox_WriteWithoutBackupIsItsOwnChoice)
             ASSERT_NE(box, nullptr);
             for (QAbstractButton *button : box->buttons())
                 captions << button->text();
-            QAbstractButton *own = box->buttons().value(
-                captions.indexOf(QStringLiteral("Write without backup")));
+            QAbstractButton *own =
+                box->buttons().value(captions.indexOf(QStringLiteral("Write without backup")));
             ASSERT_NE(own, nullptr);
             (withoutBackup ? own : box->button(QMessageBox::Cancel))->click();
         });

@@ -132,7 +132,8 @@ TEST_F(WebUpdateWindowTest, CloseDuringSlowDownload_NoMessageNoFileProgramRuns)
         m_dialogs.shown.clear();
         int total = 0;
         const auto watch = QObject::connect(
-            m_form->Progressbar1, &QProgressBar::valueChanged, [&, &closeWindow = closeWindow](int value) {
+            m_form->Progressbar1, &QProgressBar::valueChanged,
+            [&, &closeWindow = closeWindow](int value) {
                 if (value > 0 && m_form->Label1->text() == "Downloading update" && !total) {
                     total = m_form->Progressbar1->maximum();
                     closeWindow(*m_form);

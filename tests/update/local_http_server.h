@@ -13,12 +13,12 @@ class LocalHttpServer : public QObject
 public:
     enum class Mode {
         Normal,
-        Slow,     // the body in small pieces, one every 20 ms
-        NotFound, // 404 with an HTML error page
+        Slow,        // the body in small pieces, one every 20 ms
+        NotFound,    // 404 with an HTML error page
         ServerError, // 500 with an HTML error page
         SlowUnsized, // as Slow, without a length: the body ends when the connection closes
-        Close,    // the connection closed without an answer
-        Stall,    // headers and half the body, then silence
+        Close,       // the connection closed without an answer
+        Stall,       // headers and half the body, then silence
     };
 
     struct Request {

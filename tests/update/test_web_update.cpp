@@ -234,8 +234,8 @@ TEST_F(UpdateFixture, UnwritableTemporaryFolder_WarnsEachTimeAndEnds)
         EXPECT_FALSE(update.running());
         ASSERT_EQ(m_dialogs.shown.size(), run);
         EXPECT_EQ(m_dialogs.shown.last().kind, MessageKind::Warning);
-        EXPECT_TRUE(m_dialogs.shown.last().text.contains(QDir::toNativeSeparators(
-            blocker.fileName() + "/tmp")))
+        EXPECT_TRUE(m_dialogs.shown.last().text.contains(
+            QDir::toNativeSeparators(blocker.fileName() + "/tmp")))
             << m_dialogs.shown.last().text.toStdString();
     }
     EXPECT_TRUE(m_server.requests().isEmpty());

@@ -1,8 +1,8 @@
 #include "update/update_fixture.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <QTimer>
+#include <algorithm>
 
 namespace
 {
