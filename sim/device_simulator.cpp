@@ -84,6 +84,7 @@ QString DeviceSimulator::start()
     if (m_slaveFd < 0 || ::tcgetattr(m_slaveFd, &raw) != 0)
         throw std::runtime_error("cannot open the pseudo-terminal's slave");
     ::cfmakeraw(&raw);
+    raw.c_cflag |= HUPCL; // as a serial port's line starts, unlike a pty's
     ::tcsetattr(m_slaveFd, TCSANOW, &raw);
     m_wakeFd = ::eventfd(0, EFD_NONBLOCK);
     {

@@ -93,8 +93,10 @@ bool ReceiverList::backUp(const std::function<TSubscriberList()> &replaced,
                           const ListBackupPlan &plan)
 {
     try {
+        // The list first: for a clone, reading it is what makes the destination known.
+        const TSubscriberList list = replaced();
         const QString path =
-            WriteListBackup(replaced(), plan.receiverIdentification(), plan.now(), plan.listFolder);
+            WriteListBackup(list, plan.receiverIdentification(), plan.now(), plan.listFolder);
         qCInfo(lcLists) << "backed up the receiver's list to" << path;
         return true;
     } catch (const TkError &error) {

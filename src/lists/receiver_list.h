@@ -28,7 +28,7 @@ class DialogService;
 
 // Where a write backs up the list it replaces, and what happens when it cannot.
 struct ListBackupPlan {
-    QString listFolder;
+    QString listFolder; // the backups go to its folder "Backups"
     // The identification of the receiver on the port when the backup is made; after the
     // swap of a clone it is the destination's.
     std::function<QByteArray()> receiverIdentification;

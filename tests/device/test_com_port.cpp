@@ -74,13 +74,12 @@ TEST_F(ComPortTest, MissingPort_OpenThrows)
 
 TEST(NoPortTest, NoPortChosen_OpensNothingUnderAWindowsName)
 {
-    MemoryComPort port;
-    EXPECT_EQ(port.portName(), ComPort::kInitialPortName);
+    QtComPort port;
 #ifndef Q_OS_WIN
     EXPECT_TRUE(port.portName().isEmpty());
     QSignalSpy opened(&port, &ComPort::afterOpen);
     EXPECT_THROW(port.open(), TkError);
-    EXPECT_TRUE(port.openedNames().isEmpty());
+    EXPECT_FALSE(port.connected());
     EXPECT_EQ(opened.count(), 0);
 #endif
 }

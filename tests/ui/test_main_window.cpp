@@ -282,7 +282,9 @@ TEST_F(LanguageTest, RibbonCaption_KeepsVersionAfterLanguageChange)
 TEST_F(MainWindowTest, NoSerialPort_SaysSoAndOpensNothing)
 {
     open(QStringLiteral("en"));
-    m_form->portList().setEntries({});
+    m_port->setPortName(ComPort::kInitialPortName); // as the program starts
+    m_form->portList().setEntries({QStringLiteral("ttyACM0")});
+    m_form->portList().setEntries({}); // the last port went away
     auto *combo = find<QComboBox>("ComComboBox1");
     EXPECT_EQ(combo->count(), 0);
     EXPECT_EQ(combo->placeholderText(), "no port");
