@@ -133,7 +133,9 @@ TEST_F(TransferTest, Read_DecodesIdentifiersAndKeepsTheLastRead)
     EXPECT_EQ(m_list.lastRead()->at(0).Name, "Hall");
 
     QTemporaryDir dir;
-    const ListBackupPlan plan{dir.path(), [] { return QByteArray("RX8"); }};
+    ListBackupPlan plan;
+    plan.listFolder = dir.path();
+    plan.receiverIdentification = [] { return QByteArray("RX8"); };
     const auto backups = [&] { return QDir(dir.filePath("Backups")).entryList(QDir::Files); };
     EXPECT_EQ(m_list.SendCallerListWithBackup(plan), ListSendResult::Sent);
     EXPECT_EQ(backups().size(), 1);
@@ -256,7 +258,9 @@ TEST_F(TransferTest, Clone_AsksAndWritesOnlyOnOk)
         {mbNone, ListSendResult::Cancelled, ""},
     };
     QTemporaryDir dir;
-    const ListBackupPlan plan{dir.path(), [] { return QByteArray("RX8"); }};
+    ListBackupPlan plan;
+    plan.listFolder = dir.path();
+    plan.receiverIdentification = [] { return QByteArray("RX8"); };
     answerRead(listReply(1, 33, record(33, 1, "Hall")));
     fillList(1);
     for (const Case &c : cases) {

@@ -377,6 +377,7 @@ TEST_F(CallersFormTest, FailedBackup_SaysWhyAndOffersWritingWithoutIt)
         list().clear();
         open({"Kitchen"});
         readFromReceiver();
+        type(1, QStringLiteral("Cellar"));
         // A file where the backup folder belongs.
         QDir().mkpath(QFileInfo(backupFolder()).path());
         QFile blocker(backupFolder());

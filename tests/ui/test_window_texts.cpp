@@ -37,6 +37,8 @@ TEST(WindowTexts, EveryBuiltText_HasAGermanEntry)
     for (QWidget *window : QApplication::topLevelWidgets()) {
         for (const QString &text : translatedSources(window)) {
             ++seen;
+            if (text.trimmed().isEmpty())
+                continue; // blanks that only hold a place
             if (german->lookup(text.toUtf8()).isNull())
                 missing << window->objectName() + ": \"" + text + '"';
         }
