@@ -10,7 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   umockdev libumockdev-dev
   dfu-programmer
-  xvfb xauth imagemagick libxkbcommon-dev
+  xvfb xauth imagemagick xdotool libxkbcommon-dev
   fonts-dejavu-core fonts-liberation2
   python3
 )
