@@ -11,7 +11,7 @@ packages=(
   umockdev libumockdev-dev
   libusb-1.0-0-dev
   dfu-programmer
-  xvfb xauth imagemagick libxkbcommon-dev
+  xvfb xauth imagemagick xdotool libxkbcommon-dev
   fonts-dejavu-core fonts-liberation2
   python3
 )

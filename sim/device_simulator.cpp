@@ -84,6 +84,7 @@ QString DeviceSimulator::start()
     if (m_slaveFd < 0 || ::tcgetattr(m_slaveFd, &raw) != 0)
         throw std::runtime_error("cannot open the pseudo-terminal's slave");
     ::cfmakeraw(&raw);
+    raw.c_cflag |= HUPCL; // as a serial port's line starts, unlike a pty's
     ::tcsetattr(m_slaveFd, TCSANOW, &raw);
     m_wakeFd = ::eventfd(0, EFD_NONBLOCK);
     {
@@ -114,6 +115,15 @@ void DeviceSimulator::stop()
 bool DeviceSimulator::running() const
 {
     return m_running;
+}
+
+bool DeviceSimulator::hangsUpOnClose() const
+{
+    // On a pty master the line settings read are those of the slave, the program's side.
+    termios tio{};
+    if (m_masterFd < 0 || ::tcgetattr(m_masterFd, &tio) != 0)
+        throw std::runtime_error("the line settings cannot be read");
+    return (tio.c_cflag & HUPCL) != 0;
 }
 
 QString DeviceSimulator::portPath() const
@@ -273,7 +283,8 @@ void DeviceSimulator::run(int masterFd, int wakeFd)
 {
     auto lastByteAt = Clock::now();
     while (m_running) {
-        pollfd fds[2] = {{masterFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        const short masterEvents = m_reading ? POLLIN : 0;
+        pollfd fds[2] = {{masterFd, masterEvents, 0}, {wakeFd, POLLIN, 0}};
         if (::poll(fds, 2, 100) < 0 && errno != EINTR)
             break;
         if (fds[1].revents & POLLIN) {

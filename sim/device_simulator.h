@@ -93,8 +93,16 @@ public:
 
     void setFault(char command, FaultSpec fault);
     void clearFaults();
+    // A device that stops taking data (false) leaves what is sent in the line's buffers
+    // until it reads again (true).
+    void setReading(bool reading) { m_reading = reading; }
     // Sends bytes now, unasked: stale bytes waiting in the program's input queue.
     void injectBytes(const QByteArray &bytes);
+
+    // Whether the program's side of the line hangs up when it is closed (HUPCL), as the
+    // line settings read from the simulator's side show it. A pty has no modem lines, so
+    // DTR and RTS themselves cannot be read back.
+    bool hangsUpOnClose() const;
 
     // Every byte received since start or the last clearReceived().
     QByteArray received() const;
@@ -146,6 +154,7 @@ private:
     int m_wakeFd = -1;
     std::thread m_thread;
     std::atomic<bool> m_running{false};
+    std::atomic<bool> m_reading{true};
     QByteArray m_frame;
 };
 

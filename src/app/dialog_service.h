@@ -12,6 +12,8 @@ enum MessageButton : int {
     mbCancel = 2,
     mbYes = 4,
     mbNo = 8,
+    // "Write without backup": goes on with a write whose backup failed.
+    mbWriteWithoutBackup = 16,
 };
 
 enum class MessagePlacement {

@@ -44,6 +44,8 @@ void ComPort::open()
 {
     if (isPortOpen())
         return;
+    if (m_portName.isEmpty())
+        throw TkError(tk::tr("No serial port has been found."));
     openPort(m_portName);
     qCDebug(lcDevice) << "opened" << m_portName;
     Q_EMIT afterOpen();

@@ -24,6 +24,14 @@ public:
     static constexpr int kWriteTotalTimeoutPerByteMs = 10;
     static constexpr int kWriteTotalTimeoutConstantMs = 2000;
 
+    // Windows names its first serial port COM1; elsewhere no port is chosen until one is
+    // found.
+#ifdef Q_OS_WIN
+    static inline const QString kInitialPortName = QStringLiteral("COM1");
+#else
+    static inline const QString kInitialPortName{};
+#endif
+
     explicit ComPort(QObject *parent = nullptr);
 
     QString portName() const { return m_portName; }
@@ -33,7 +41,8 @@ public:
 
     bool connected() const { return isPortOpen(); }
     // Opens with exclusive access and the line settings, then emits afterOpen. Does
-    // nothing when already open. Throws TkError when the port cannot be opened.
+    // nothing when already open. Throws TkError when the port cannot be opened or no port
+    // name is set.
     void open();
     // Only if open: closes, then emits afterClose.
     void close();
@@ -61,7 +70,7 @@ protected:
     virtual void clearPort() = 0;
 
 private:
-    QString m_portName = QStringLiteral("COM1");
+    QString m_portName = kInitialPortName;
 };
 
 // Sends the bytes of s with one write, then waits until the output queue is empty.

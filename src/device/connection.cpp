@@ -1,5 +1,6 @@
 #include "device/connection.h"
 
+#include "app/code_page.h"
 #include "app/tk_error.h"
 #include "app/translate.h"
 #include "device/com_port.h"
@@ -124,7 +125,7 @@ void DeviceConnection::identify()
         return; // no identification text; the version is read all the same
     DeviceString = readLine([this](const QByteArray &text) {
         DeviceString = text;
-        setDeviceLabel(QString::fromLatin1(text));
+        setDeviceLabel(fromAnsi(text));
     });
 }
 

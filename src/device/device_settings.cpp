@@ -32,7 +32,11 @@ IrChoice choiceForCode(std::uint8_t code)
 
 ClockFacts systemClockFacts()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    return clockFactsAt(QDateTime::currentDateTime());
+}
+
+ClockFacts clockFactsAt(const QDateTime &now)
+{
     const QTimeZone zone = QTimeZone::systemTimeZone();
     ClockFacts facts;
     facts.localNow = now;
@@ -44,12 +48,14 @@ ClockFacts systemClockFacts()
 
 std::uint32_t deviceClockValue(const ClockFacts &facts, int versionMajor)
 {
-    QDateTime local = facts.localNow;
-    if (versionMajor == 1 && facts.daylightInEffect)
-        local = local.addSecs(qint64(facts.daylightBiasMinutes / 60) * 2 * 3600);
-    // Wall-clock arithmetic on the date and time as shown, without any zone conversion.
+    // Wall-clock arithmetic on the date and time as shown, without any zone conversion:
+    // shifting the QDateTime itself would move the instant, which differs from the wall
+    // clock by an hour when the shift crosses a change of daylight time.
+    const QDateTime &local = facts.localNow;
     const qint64 days = local.date().toJulianDay() - QDate(1970, 1, 1).toJulianDay();
-    const qint64 ms = days * 86'400'000 + local.time().msecsSinceStartOfDay();
+    qint64 ms = days * 86'400'000 + local.time().msecsSinceStartOfDay();
+    if (versionMajor == 1 && facts.daylightInEffect)
+        ms += qint64(facts.daylightBiasMinutes / 60) * 2 * 3'600'000;
     qint64 seconds = ms / 1000;
     const qint64 rest = ms % 1000;
     if (rest > 500 || (rest == 500 && seconds % 2 != 0))

@@ -29,6 +29,8 @@ struct ClockFacts {
 using ClockSource = std::function<ClockFacts()>;
 // The system clock and time zone.
 ClockFacts systemClockFacts();
+// The system time zone's facts at a given local time.
+ClockFacts clockFactsAt(const QDateTime &now);
 
 // The clock value sent after "*u": local wall-clock seconds since 1970 of that same clock,
 // adjusted by twice the truncated daylight bias for major version 1 in daylight time.

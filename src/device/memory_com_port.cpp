@@ -4,7 +4,11 @@
 
 #include <cstring>
 
-MemoryComPort::MemoryComPort(QObject *parent) : ComPort(parent) {}
+MemoryComPort::MemoryComPort(QObject *parent) : ComPort(parent)
+{
+    // A port of its own, open without further ado; the name is never looked up.
+    setPortName(QStringLiteral("memory"));
+}
 
 void MemoryComPort::openPort(const QString &name)
 {

@@ -6,6 +6,8 @@
 #include "device/usb_port_access.h"
 
 #include <QElapsedTimer>
+#include <cerrno>
+#include <cstring>
 #include <sys/ioctl.h>
 #include <termios.h>
 
@@ -28,6 +30,16 @@ bool isDeviceGone(QSerialPort::SerialPortError error)
 {
     return error == QSerialPort::ReadError || error == QSerialPort::ResourceError ||
            error == QSerialPort::WriteError;
+}
+
+void clearHangUpOnClose(int fd)
+{
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0 || !(tio.c_cflag & HUPCL))
+        return;
+    tio.c_cflag &= ~tcflag_t(HUPCL);
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0)
+        qCWarning(lcDevice) << "HUPCL could not be cleared:" << strerror(errno);
 }
 
 } // namespace
@@ -66,6 +78,9 @@ void QtComPort::openPort(const QString &name)
             throw TkError(portAccessDeniedMessage(name));
         throw TkError(tk::tr("The serial port %1 cannot be opened: %2").arg(name, reason));
     }
+    // The device wants DTR and RTS off. Opening raised them; drop them before anything is
+    // sent, and keep the close from toggling them (HUPCL) behind the program's back.
+    clearHangUpOnClose(int(m_serial.handle()));
     // A pseudo-terminal has no modem lines; the port stays usable without them.
     if (!m_serial.setDataTerminalReady(false) || !m_serial.setRequestToSend(false))
         m_serial.clearError();
@@ -101,7 +116,11 @@ int QtComPort::writePort(const char *data, int len)
         }
     }
     throwIfGone();
-    return len - int(m_serial.bytesToWrite());
+    const int unsent = int(m_serial.bytesToWrite());
+    // What did not go out in time must not go out later, ahead of the next command.
+    if (unsent > 0 && !m_serial.clear(QSerialPort::Output))
+        fail(tk::tr("Writing to %1 failed: %2"));
+    return len - unsent;
 }
 
 int QtComPort::readPort(char *data, int len)

@@ -8,6 +8,7 @@
 
 #include <QLoggingCategory>
 #include <array>
+#include <exception>
 
 Q_LOGGING_CATEGORY(lcDiscovery, "tk.device.discovery")
 
@@ -155,7 +156,21 @@ void UsbDiscovery::USBRemove(QObject * /*Sender*/, const QString &Portinfo)
 
 void UsbDiscovery::StartupTimerTimer()
 {
-    m_hooks.CheckAutoUpdate();
+    // A failing update check must not keep a device that is plugged in from being
+    // connected: the search runs first, the failure is reported after it.
+    std::exception_ptr updateFailure;
+    try {
+        m_hooks.CheckAutoUpdate();
+    } catch (...) {
+        updateFailure = std::current_exception();
+    }
+    searchAtStart();
+    if (updateFailure)
+        std::rethrow_exception(updateFailure);
+}
+
+void UsbDiscovery::searchAtStart()
+{
     // The search runs on every start: udev lists present devices reliably (the check for an
     // old system that could not is always true here).
     if (m_connection.port().connected())

@@ -79,6 +79,8 @@ public:
     void StartupTimerTimer();
 
 private:
+    // The start-up search of the present ports for a known device.
+    void searchAtStart();
     void applicationArrived(const QString &Portinfo, int pid);
     void bootloaderArrived(int pid);
     void connectTo(const QString &portName);

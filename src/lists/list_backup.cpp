@@ -1,12 +1,14 @@
 #include "lists/list_backup.h"
 
+#include "app/code_page.h"
 #include "app/tk_error.h"
 #include "app/translate.h"
-#include "lists/code_page.h"
 #include "lists/list_file.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <filesystem>
+#include <system_error>
 
 namespace
 {
@@ -44,8 +46,11 @@ QString WriteListBackup(const TSubscriberList &list, const QByteArray &receiverI
                         const QDateTime &time, const QString &listFolder)
 {
     const QDir folder(QDir(listFolder).filePath(QStringLiteral("Backups")));
-    if (!folder.mkpath(QStringLiteral("."))) {
-        throw TkError(tk::tr("The folder \"%1\" could not be created.").arg(folder.absolutePath()));
+    std::error_code error;
+    std::filesystem::create_directories(folder.absolutePath().toStdString(), error);
+    if (error) {
+        throw TkError(tk::tr("The folder \"%1\" could not be created: %2")
+                          .arg(folder.absolutePath(), QString::fromStdString(error.message())));
     }
     const QString name = listBackupFileName(receiverIdentification, time);
     QString path = folder.filePath(name);

@@ -1,8 +1,8 @@
 #include "lists/list_file.h"
 
+#include "app/code_page.h"
 #include "app/tk_error.h"
 #include "app/translate.h"
-#include "lists/code_page.h"
 #include "lists/lists_log.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "lists/list_transfer.h"
 
+#include "app/code_page.h"
 #include "app/tk_error.h"
 #include "app/translate.h"
 #include "device/com_port.h"
-#include "lists/code_page.h"
 #include "lists/lists_log.h"
 
 #include <QCoreApplication>

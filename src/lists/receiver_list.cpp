@@ -1,8 +1,10 @@
 #include "lists/receiver_list.h"
 
 #include "app/dialog_service.h"
+#include "app/tk_error.h"
 #include "app/translate.h"
 #include "lists/list_backup.h"
+#include "lists/lists_log.h"
 
 #include <QScopeGuard>
 
@@ -28,17 +30,44 @@ ListReadResult ReceiverList::GetCallerList(const ListReadOptions &options)
     return result;
 }
 
-ListSendResult ReceiverList::SendCallerList()
+std::optional<ListSendResult> ReceiverList::refusal() const
 {
     receiverListPayload(SubscriberList); // a list that cannot be written fails first
     if (m_reading)
         return ListSendResult::Busy;
     if (m_connectedDevice() != deRX8)
         return ListSendResult::NoReceiver;
-    return sendReceiverList(m_port, SubscriberList);
+    return std::nullopt;
 }
 
-ListSendResult ReceiverList::CloneList(DialogService &dialogs)
+ListSendResult ReceiverList::write()
+{
+    const ListSendResult result = sendReceiverList(m_port, SubscriberList);
+    // The receiver holds the list now: a later write backs up this one.
+    if (result == ListSendResult::Sent)
+        m_lastRead = SubscriberList.clone();
+    return result;
+}
+
+ListSendResult ReceiverList::SendCallerList()
+{
+    if (const auto refused = refusal())
+        return *refused;
+    return write();
+}
+
+ListSendResult ReceiverList::SendCallerListWithBackup(const ListBackupPlan &backup)
+{
+    if (const auto refused = refusal())
+        return *refused;
+    if (m_lastRead && !backUp([this] { return m_lastRead->clone(); }, backup))
+        return ListSendResult::Cancelled;
+    return write();
+}
+
+ListSendResult ReceiverList::CloneListWithBackup(DialogService &dialogs,
+                                                 const ListBackupPlan &backup,
+                                                 const ListReadOptions &readOptions)
 {
     receiverListPayload(SubscriberList);
     Cloning = true;
@@ -46,17 +75,43 @@ ListSendResult ReceiverList::CloneList(DialogService &dialogs)
     const int answer = dialogs.showMessage(
         MessageKind::Information,
         tk::tr("1. Please remove the source receiver.\n\r2. Now connect the destination receiver "
-               "to the PC and close this window with OK button."),
+               "to the PC and close this window with OK button.") +
+            QStringLiteral("\n\n") +
+            tk::tr("Before the list is written, the destination receiver's own list is read once "
+                   "more and saved as a backup."),
         mbOK | mbCancel);
     if (answer != mbOK)
         return ListSendResult::Cancelled;
-    return SendCallerList();
+    if (const auto refused = refusal())
+        return *refused;
+    if (!backUp([&] { return readDestinationList(readOptions); }, backup))
+        return ListSendResult::Cancelled;
+    return write();
 }
 
-QString ReceiverList::backupLastRead(const QByteArray &receiverIdentification,
-                                     const QDateTime &time, const QString &listFolder) const
+bool ReceiverList::backUp(const std::function<TSubscriberList()> &replaced,
+                          const ListBackupPlan &plan)
 {
-    if (!m_lastRead)
-        return {};
-    return WriteListBackup(*m_lastRead, receiverIdentification, time, listFolder);
+    try {
+        // The list first: for a clone, reading it is what makes the destination known.
+        const TSubscriberList list = replaced();
+        const QString path =
+            WriteListBackup(list, plan.receiverIdentification(), plan.now(), plan.listFolder);
+        qCInfo(lcLists) << "backed up the receiver's list to" << path;
+        return true;
+    } catch (const TkError &error) {
+        qCWarning(lcLists) << "backup failed:" << error.message();
+        return plan.writeWithoutBackup && plan.writeWithoutBackup(error.message());
+    }
+}
+
+TSubscriberList ReceiverList::readDestinationList(const ListReadOptions &options)
+{
+    m_reading = true;
+    const auto done = qScopeGuard([this] { m_reading = false; });
+    TSubscriberList list;
+    if (readReceiverList(m_port, list, options) != ListReadResult::Read)
+        throw TkError(tk::tr("The list of the connected receiver could not be read."));
+    m_lastRead = list.clone();
+    return list;
 }

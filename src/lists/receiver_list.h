@@ -1,12 +1,17 @@
 // The receiver's list as the main window holds it: SubscriberList, the Cloning flag that
 // keeps a read from replacing the list while a clone waits for the user, and the copy of
-// the list as last read from the receiver, which is backed up before a write.
+// the list as last read from the receiver (or last written to it), which is backed up
+// before a write.
 //
-// Clone (ActionCloneList):
+// Save with backup (Save to Receiver): check the list, back up the last-read copy, write.
+// Clone with backup (ActionCloneList):
 //   1. check the list (a list that cannot be written fails before anything is asked);
 //   2. set Cloning; 3. ask the user to swap the receivers (OK / Cancel); meanwhile the
 //      program goes on handling USB and connection events, and reads are skipped;
-//   4. on OK write the list to the receiver connected now; 5. clear Cloning, in every case.
+//   4. on OK read the destination's list once more and back it up under the destination's
+//      identification; 5. write the list to it; 6. clear Cloning, in every case.
+// A backup that fails (folder or file not writable, destination's list unreadable) stops
+// the write unless the plan's writeWithoutBackup agrees.
 #pragma once
 
 #include "device/device_types.h"
@@ -20,6 +25,18 @@
 
 class ComPort;
 class DialogService;
+
+// Where a write backs up the list it replaces, and what happens when it cannot.
+struct ListBackupPlan {
+    QString listFolder; // the backups go to its folder "Backups"
+    // The identification of the receiver on the port when the backup is made; after the
+    // swap of a clone it is the destination's.
+    std::function<QByteArray()> receiverIdentification;
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    // Asked with the reason (path and system error) when the backup fails; true writes
+    // without it. Unset: no write without a backup.
+    std::function<bool(const QString &reason)> writeWithoutBackup;
+};
 
 class ReceiverList
 {
@@ -37,17 +54,26 @@ public:
     // list cannot be written; NoReceiver when the device on the port is no receiver, Busy
     // while a read waits for its reply.
     ListSendResult SendCallerList();
+    // SendCallerList after a backup of lastRead() (none when nothing was read); Cancelled,
+    // nothing sent, when the backup failed and the plan does not write without it.
+    ListSendResult SendCallerListWithBackup(const ListBackupPlan &backup);
     // The clone procedure above; throws as SendCallerList.
-    ListSendResult CloneList(DialogService &dialogs);
+    ListSendResult CloneListWithBackup(DialogService &dialogs, const ListBackupPlan &backup,
+                                       const ListReadOptions &readOptions = {});
 
-    // The list as the last complete read gave it; empty after a failed read.
+    // The receiver's list as the last complete read gave it, or as the last whole write
+    // left it; empty after a failed read.
     const std::optional<TSubscriberList> &lastRead() const { return m_lastRead; }
-    // Saves lastRead() as a backup (list_backup.h) and returns its path; an empty path
-    // when there is nothing to back up. Throws TkError when it cannot be written.
-    QString backupLastRead(const QByteArray &receiverIdentification, const QDateTime &time,
-                           const QString &listFolder) const;
 
 private:
+    // Why nothing may be sent now, if anything; throws when the list cannot be written.
+    std::optional<ListSendResult> refusal() const;
+    ListSendResult write();
+    // Backs up the list a write replaces; true when the write may go on.
+    bool backUp(const std::function<TSubscriberList()> &replaced, const ListBackupPlan &plan);
+    // The destination's list, read for its backup; throws TkError when it cannot be read.
+    TSubscriberList readDestinationList(const ListReadOptions &options);
+
     ComPort &m_port;
     std::function<TDeviceEnum()> m_connectedDevice;
     std::optional<TSubscriberList> m_lastRead;

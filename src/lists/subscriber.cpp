@@ -1,9 +1,9 @@
 #include "lists/subscriber.h"
 
+#include "app/code_page.h"
 #include "app/tk_error.h"
 #include "app/translate.h"
 #include "device/device_types.h"
-#include "lists/code_page.h"
 
 #include <algorithm>
 

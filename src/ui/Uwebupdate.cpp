@@ -158,14 +158,16 @@ void TFormwebupdate::showEvent(QShowEvent *event)
 
 void TFormwebupdate::reject()
 {
-    // Every way of closing ends here: Close, the title bar, Escape.
+    // Every way of closing ends here: Close, the title bar, Escape. A hidden window must
+    // not go on downloading behind the user's back.
+    m_check->stop();
     FormClose();
     QDialog::reject();
 }
 
 void TFormwebupdate::FormShow()
 {
-    Progressbar1->setValue(0);
+    setProgress(0, 0);
     Label1->clear();
     Label2->setText(QStringLiteral("Web-Updater"));
 }
@@ -177,13 +179,12 @@ void TFormwebupdate::FormClose()
 
 void TFormwebupdate::btncloseClick()
 {
-    m_check->stop();
     close();
 }
 
 void TFormwebupdate::StartbuttonClick()
 {
-    Progressbar1->setValue(0);
+    setProgress(0, 0);
     Startbutton->setEnabled(false);
     const auto enable = qScopeGuard([this] { Startbutton->setEnabled(true); });
     m_check->CheckAutoUpdate();
@@ -202,14 +203,18 @@ void TFormwebupdate::setStatusLine(const QString &text)
 
 void TFormwebupdate::setProgress(qint64 received, qint64 total)
 {
+    if (total < 0) {
+        Progressbar1->setRange(0, 0); // size unknown while the transfer runs: busy
+        return;
+    }
     // The bar counts in int; very large files are shown in coarser units.
     int shift = 0;
     while ((total >> shift) > std::numeric_limits<int>::max())
         ++shift;
-    // A bar whose maximum is 0 turns into an endless busy animation, which a failed or
-    // sizeless transfer must not leave behind: such a bar stays empty instead.
-    Progressbar1->setMaximum(qMax(1, int(qMax<qint64>(total, 0) >> shift)));
-    Progressbar1->setValue(int(qBound<qint64>(0, received, qMax<qint64>(total, 0)) >> shift));
+    // A bar whose maximum is 0 turns into an endless busy animation, which an ended
+    // transfer must not leave behind: an empty one stays empty instead.
+    Progressbar1->setMaximum(qMax(1, int(total >> shift)));
+    Progressbar1->setValue(int(qBound<qint64>(0, received, total) >> shift));
 }
 
 void TFormwebupdate::showAndRaise()

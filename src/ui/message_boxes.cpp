@@ -1,9 +1,12 @@
 #include "ui/message_boxes.h"
 
+#include "app/translate.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 
 namespace
 {
@@ -73,11 +76,17 @@ int showBox(const QString &text, MessageKind kind, int buttons, QWidget *centreO
 {
     QMessageBox box(iconOf(kind), QApplication::applicationDisplayName(), text,
                     standardButtons(buttons), centreOn);
+    QPushButton *withoutBackup = nullptr;
+    if (buttons & mbWriteWithoutBackup)
+        withoutBackup = box.addButton(tk::tr("Write without backup"), QMessageBox::AcceptRole);
     if (centreOn) {
         box.adjustSize();
         new Centring(&box, centreOn);
     }
-    return ourButton(box.exec());
+    const int standard = box.exec();
+    if (withoutBackup && box.clickedButton() == withoutBackup)
+        return mbWriteWithoutBackup;
+    return ourButton(standard);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "ui/subscriber_grids.h"
 
+#include "app/code_page.h"
 #include "app/translate.h"
-#include "lists/code_page.h"
 #include "lists/subscriber.h"
 
 #include <QLabel>

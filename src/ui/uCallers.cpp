@@ -1,10 +1,10 @@
 #include "ui/uCallers.h"
 
+#include "app/code_page.h"
 #include "app/dialog_service.h"
 #include "app/folders.h"
 #include "app/tk_error.h"
 #include "app/translate.h"
-#include "lists/code_page.h"
 #include "lists/list_file.h"
 #include "lists/receiver_list.h"
 #include "ui/message_boxes.h"
@@ -15,6 +15,7 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
@@ -138,6 +139,12 @@ void TCallersForm::buildGrid()
     CallerGrid->setItemDelegate(new NameDelegate(this));
     // Names are the user's own, never texts of the program.
     excludeFromTranslation(CallerGrid);
+
+    StatusLine = new QLabel(this);
+    StatusLine->setObjectName(QStringLiteral("StatusLine"));
+    StatusLine->setGeometry(20, kButtonTop + kButtonHeight + 2, 716, 17);
+    // Written in the language of the moment whenever it changes.
+    excludeFromTranslation(StatusLine);
 }
 
 QToolButton *TCallersForm::button(const char *name, int left, int width, const QString &icon)
@@ -292,6 +299,8 @@ bool TCallersForm::reportSendResult(ListSendResult result)
 {
     switch (result) {
     case ListSendResult::Sent:
+        StatusLine->setText(
+            tk::tr("Entries written to the receiver: %1").arg(m_lists.SubscriberList.count()));
         return true;
     case ListSendResult::Cancelled:
         return false;
@@ -324,21 +333,35 @@ void TCallersForm::reportingErrors(const std::function<void()> &work)
     }
 }
 
+ListBackupPlan TCallersForm::backupPlan()
+{
+    ListBackupPlan plan;
+    plan.listFolder = m_setup.TransmitterListsFileFolder();
+    plan.receiverIdentification = m_setup.receiverIdentification;
+    plan.writeWithoutBackup = [this](const QString &reason) {
+        return m_dialogs.showMessage(MessageKind::Warning,
+                                     tk::tr("The receiver's list could not be backed up, so the "
+                                            "new list has not been written.") +
+                                         QStringLiteral("\n\n") + reason,
+                                     mbWriteWithoutBackup | mbCancel) == mbWriteWithoutBackup;
+    };
+    return plan;
+}
+
 void TCallersForm::ActionSaveToReceiverExecute()
 {
+    StatusLine->clear();
     reportingErrors([this] {
-        // A list the receiver cannot take fails here, before a backup or a byte is written.
-        receiverListPayload(m_lists.SubscriberList);
-        if (m_setup.backupBeforeWrite)
-            m_setup.backupBeforeWrite();
-        if (reportSendResult(m_lists.SendCallerList()))
+        if (reportSendResult(m_lists.SendCallerListWithBackup(backupPlan())))
             Changed = false;
     });
 }
 
 void TCallersForm::ActionCloneListExecute()
 {
-    reportingErrors([this] { reportSendResult(m_lists.CloneList(m_dialogs)); });
+    StatusLine->clear();
+    reportingErrors(
+        [this] { reportSendResult(m_lists.CloneListWithBackup(m_dialogs, backupPlan())); });
 }
 
 void TCallersForm::SaveToFileButtonClick()
@@ -365,6 +388,7 @@ void TCallersForm::LoadFromFileButtonClick()
 void TCallersForm::FormShow()
 {
     Changed = false;
+    StatusLine->clear();
     // The language may have changed since the window was last shown.
     retranslateWindow(this);
     centreOnMainWindow();

@@ -10,11 +10,14 @@
 //   the receiver page rebuilt.
 // Writing to the receiver: a list the receiver cannot take (identifier not hexadecimal,
 // more than 255 entries) is refused with a message and nothing is sent or backed up;
-// otherwise the list as last read from the receiver is backed up, then the list is sent.
+// otherwise the list the write replaces is backed up (receiver_list.h), then the list is
+// sent. A failed backup stops the write with its reason and offers "Write without
+// backup". A whole write is confirmed with the number of entries in the status line.
 // Changed clears only when the list went out whole, so closing still warns after a failed
 // write.
 #pragma once
 
+#include "lists/receiver_list.h"
 #include "ui/list_file_dialogs.h"
 
 #include <QDialog>
@@ -23,10 +26,9 @@
 
 class DialogService;
 class QAction;
+class QLabel;
 class QTableWidget;
 class QToolButton;
-class ReceiverList;
-enum class ListSendResult;
 
 // What the editor is given by the main window.
 struct CallersFormSetup {
@@ -39,8 +41,8 @@ struct CallersFormSetup {
     std::function<QString()> TransmitterListsFileFolder;
     // The main window's caption, saved as a list file's "Info".
     std::function<QString()> mainCaption;
-    // Backs up the receiver's list before it is overwritten; throws TkError.
-    std::function<void()> backupBeforeWrite;
+    // The identification of the receiver on the port, for the name of a backup; required.
+    std::function<QByteArray()> receiverIdentification;
     std::unique_ptr<ListFileDialogs> fileDialogs; // unset: QFileDialog
 };
 
@@ -61,6 +63,7 @@ public:
     bool Changed = false;
 
     QTableWidget *CallerGrid = nullptr;
+    QLabel *StatusLine = nullptr; // the outcome of the last write
     QAction *ActionSaveToReceiver = nullptr;
     QAction *ActionCloneList = nullptr;
     QAction *ActionDeleteTransmitter = nullptr;
@@ -93,8 +96,10 @@ private:
     void buildButtons();
     QToolButton *button(const char *name, int left, int width, const QString &icon);
     void fillLists(bool onMainform, bool onCallersForm);
-    // Shows what keeps a write from being whole; true when the list went out.
+    // Shows what keeps a write from being whole, or confirms the write in the status line;
+    // true when the list went out.
     bool reportSendResult(ListSendResult result);
+    ListBackupPlan backupPlan();
     // Runs work; a TkError it throws goes to the default error report.
     void reportingErrors(const std::function<void()> &work);
     void centreOnMainWindow();

@@ -264,7 +264,6 @@ void TMainform::buildRibbon()
     QWidget *connection = m_ribbon->addGroup(QStringLiteral("ConnectionGroup"), 161);
     ComComboBox1 = named(new QComboBox(connection), "ComComboBox1");
     ComComboBox1->setGeometry(8, 8, 95, 24);
-    ComComboBox1->setPlaceholderText(QStringLiteral("COM1"));
     ComComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ComComboBox1->view()->setMinimumWidth(160);
     ComLed1 = named(new LedLamp(connection), "ComLed1");

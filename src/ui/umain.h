@@ -209,7 +209,6 @@ private:
     void GetCallerList();
     void FillSubcriberLists(bool onMainform, bool onCallersForm);
     void showCallersFormModal();
-    void backupReceiverList();
 
     // umain_firmware.cpp
     int FindNewUpdate() const;

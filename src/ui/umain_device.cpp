@@ -59,6 +59,7 @@ void TMainform::fillPortList()
     // The notifier's scan at its creation, moments ago: one scan of the ports at start.
     m_portList.setEntries(USB->portListAtCreation());
     m_portList.setCurrentIndex(m_portList.indexOf(m_port->portName()));
+    showPortList(); // an empty list changes nothing, yet says that no port was found
 }
 
 void TMainform::showPortList()
@@ -74,7 +75,9 @@ void TMainform::showPortList()
         ComComboBox1->addItems(m_portList.entries());
     }
     ComComboBox1->setCurrentIndex(m_portList.currentIndex());
-    ComComboBox1->setPlaceholderText(m_port->portName());
+    const QString name = m_port->portName();
+    ComComboBox1->setPlaceholderText(
+        name.isEmpty() && m_portList.entries().isEmpty() ? tk::tr("no port") : name);
 }
 
 void TMainform::ComComboBox1Activated(int index)

@@ -6,7 +6,6 @@
 #include "ui/subscriber_grids.h"
 #include "ui/uCallers.h"
 
-#include <QDateTime>
 #include <QLabel>
 
 ReceiverList &TMainform::receiverList()
@@ -28,7 +27,7 @@ TCallersForm &TMainform::callersForm()
         };
         setup.TransmitterListsFileFolder = [this] { return TransmitterListsFileFolder(); };
         setup.mainCaption = [this] { return windowTitle(); };
-        setup.backupBeforeWrite = [this] { backupReceiverList(); };
+        setup.receiverIdentification = [this] { return m_connection->DeviceString; };
         m_callersForm = new TCallersForm(std::move(setup), this);
     }
     return *m_callersForm;
@@ -52,10 +51,4 @@ void TMainform::FillSubcriberLists(bool onMainform, bool onCallersForm)
 void TMainform::showCallersFormModal()
 {
     callersForm().exec();
-}
-
-void TMainform::backupReceiverList()
-{
-    receiverList().backupLastRead(m_connection->DeviceString, QDateTime::currentDateTime(),
-                                  TransmitterListsFileFolder());
 }

@@ -78,6 +78,7 @@ void TMainform::SetLanguage(const QString &code, bool firstTime)
         // Retranslation puts back the plain texts; keep the version beside the title and
         // the number beside "Count:".
         showRibbonCaption();
+        showPortList();
         FillSubcriberLists(true, false);
     }
     RefreshDeviceView();

@@ -140,6 +140,16 @@ void translateWindow(QWidget *window)
     });
 }
 
+QStringList translatedSources(QWidget *window)
+{
+    QStringList texts;
+    forEachTranslatable(window, [&texts](QObject *o) {
+        for (const QVariant &source : o->property(kSources).toHash())
+            texts << source.toString();
+    });
+    return texts;
+}
+
 void retranslateWindow(QWidget *window)
 {
     forEachTranslatable(window, [](QObject *o) {

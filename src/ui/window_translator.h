@@ -6,9 +6,14 @@
 // since. Widgets marked with excludeFromTranslation() (and their children) are skipped.
 #pragma once
 
+#include <QStringList>
+
 class QObject;
 class QWidget;
 
 void excludeFromTranslation(QObject *object);
 void translateWindow(QWidget *window);
 void retranslateWindow(QWidget *window);
+// The English sources translateWindow() remembered in the window: the texts the
+// catalogues must hold.
+QStringList translatedSources(QWidget *window);

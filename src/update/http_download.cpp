@@ -86,11 +86,15 @@ void HttpDownload::onFinished()
     onReadyRead();
     if (!m_reply)
         return; // onReadyRead() already ended it
-    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (m_reply->error() != QNetworkReply::NoError)
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool success = status.toInt() >= 200 && status.toInt() <= 299;
+    const QString statusText = tk::tr("The server answered with status %1.").arg(status.toInt());
+    if (status.isValid() && !success)
+        end(Outcome::ErrorStatus, statusText);
+    else if (m_reply->error() != QNetworkReply::NoError)
         end(Outcome::Failed, m_reply->errorString());
-    else if (status < 200 || status > 299)
-        end(Outcome::Failed, tk::tr("The server answered with status %1.").arg(status));
+    else if (!success)
+        end(Outcome::Failed, statusText);
     else if (!m_file->flush())
         end(Outcome::Failed, m_file->errorString());
     else
@@ -104,6 +108,7 @@ void HttpDownload::end(Outcome outcome, const QString &errorText)
     reply->disconnect(this);
     reply->abort();
     reply->deleteLater();
+    const qint64 size = outcome == Outcome::Complete ? m_file->size() : 0;
     m_file->close();
     if (outcome != Outcome::Complete)
         m_file->remove();
@@ -114,5 +119,6 @@ void HttpDownload::end(Outcome outcome, const QString &errorText)
         qCInfo(lcDownload) << "complete";
     else
         qCWarning(lcDownload) << "failed:" << errorText;
+    Q_EMIT progress(size, size);
     Q_EMIT finished(outcome);
 }

@@ -20,7 +20,12 @@ class HttpDownload : public QObject
     Q_OBJECT
 
 public:
-    enum class Outcome { Complete, Failed, TooLarge };
+    enum class Outcome {
+        Complete,
+        Failed,      // no answer, a broken connection, or the file could not be written
+        ErrorStatus, // the server answered with a status other than 2xx
+        TooLarge,
+    };
 
     static constexpr int kDefaultTransferTimeoutMs = 30000;
 
@@ -43,6 +48,8 @@ public:
     QString errorText() const { return m_errorText; }
 
 Q_SIGNALS:
+    // total is -1 while the size is unknown; when the transfer ends, a last signal gives
+    // the size of a complete file for both, or 0 and 0 after a failure.
     void progress(qint64 received, qint64 total);
     void finished(HttpDownload::Outcome outcome);
 

@@ -96,11 +96,15 @@ void WebUpdateCheck::CheckAutoUpdate()
         return;
     }
     m_running = true;
-    const QString reserved = reserveTempName(kSetupPrefix);
-    const auto done = qScopeGuard([this, &reserved] {
-        QFile::remove(reserved);
-        m_running = false;
-    });
+    const auto notRunning = qScopeGuard([this] { m_running = false; });
+    QString reserved;
+    try {
+        reserved = reserveTempName(kSetupPrefix);
+    } catch (const TkError &e) {
+        warn(e.message());
+        return;
+    }
+    const auto removeReserved = qScopeGuard([&reserved] { QFile::remove(reserved); });
     const QString setupTarget = reserved + QStringLiteral(".exe");
 
     if (!CheckServerVersion(kVersionFileName, m_settings.baseUrl, m_settings.programFolder,
@@ -159,7 +163,9 @@ bool WebUpdateCheck::fetchAndOffer(const QString &versionFileName, const QString
     QThread::msleep(100);
     if (m_setupTransfer->busy() || stopped)
         return false;
-    if (m_versionTransfer->outcome() == HttpDownload::Outcome::TooLarge) {
+    // An error page or a file too large to be a version file holds no stamp.
+    if (m_versionTransfer->outcome() == HttpDownload::Outcome::TooLarge ||
+        m_versionTransfer->outcome() == HttpDownload::Outcome::ErrorStatus) {
         m_view.setStatusLine(tk::tr("No update information available"));
         return false;
     }
@@ -232,8 +238,9 @@ QString WebUpdateCheck::reserveTempName(const QString &prefix) const
     QTemporaryFile file(QDir(m_settings.tempFolder).filePath(prefix + QStringLiteral(".XXXXXX")));
     file.setAutoRemove(false);
     if (!file.open())
-        throw TkError(tk::tr("No temporary file can be created in %1.")
-                          .arg(QDir::toNativeSeparators(m_settings.tempFolder)));
+        throw TkError(
+            tk::tr("No temporary file can be created in %1: %2")
+                .arg(QDir::toNativeSeparators(m_settings.tempFolder), file.errorString()));
     return file.fileName();
 }
 

@@ -15,8 +15,8 @@
 //   3. "Searching for information", GET <base>tkmobil.ver into "tkmobil.ver.XXXXXX"
 //   4. wait until received, failed or stopped, then 100 ms
 //   5. stopped: end silently
-//   6-7. FileStamp empty or not all digits, or the file over 64 KiB:
-//      "No update information available"
+//   6-7. FileStamp empty or not all digits, the file over 64 KiB, or an HTTP error
+//      status instead of the file: "No update information available"
 //   8-10. installed stamp from tkmobil.ver in the program folder, else 000101010101
 //   11. server stamp strictly later: ask; Yes: show the window, "Downloading update",
 //      GET <base><Filename> into the setup target, wait until it ends or is stopped,
@@ -24,6 +24,7 @@
 //      otherwise "No update is needed"
 //   12. any failure in 3-11 (bad server stamp, failed transfer, wrong checksum):
 //      warning "Exception on connecting to server"
+// A temporary name that cannot be reserved ends the check with a warning naming the folder.
 // Transfers fail after 30 s without a byte. Every wait also ends when the check is stopped
 // (Close, stop()) or the application is asked to quit. Temporary files are removed except
 // a completely received setup program that is started.

@@ -30,6 +30,13 @@ TEST_F(ComPortTest, OpenAndClose_SignalOnlyOnChange)
     EXPECT_EQ(closed.count(), 1);
 }
 
+TEST_F(ComPortTest, Open_LeavesNoHangUpOnClose)
+{
+    ASSERT_TRUE(sim.hangsUpOnClose()) << "a fresh line hangs up on close";
+    port.open();
+    EXPECT_FALSE(sim.hangsUpOnClose());
+}
+
 TEST_F(ComPortTest, NewNameWhileOpen_ReopensUnderItWithBothSignals)
 {
     tksim::DeviceSimulator other(deTX8);
@@ -63,6 +70,18 @@ TEST_F(ComPortTest, MissingPort_OpenThrows)
     EXPECT_THROW(port.open(), TkError);
     EXPECT_FALSE(port.connected());
     EXPECT_EQ(opened.count(), 0);
+}
+
+TEST(NoPortTest, NoPortChosen_OpensNothingUnderAWindowsName)
+{
+    QtComPort port;
+#ifndef Q_OS_WIN
+    EXPECT_TRUE(port.portName().isEmpty());
+    QSignalSpy opened(&port, &ComPort::afterOpen);
+    EXPECT_THROW(port.open(), TkError);
+    EXPECT_FALSE(port.connected());
+    EXPECT_EQ(opened.count(), 0);
+#endif
 }
 
 TEST_F(ComPortTest, ClosedPort_EveryOperationThrows)
@@ -162,6 +181,30 @@ TEST(BusyWaitTest, TickCounterWraps_StillWaitsTheFullTime)
     const qint64 ms = elapsedMs([&] { BusyWait(60, wrapping); });
     EXPECT_GE(ms, 59);
     EXPECT_LT(ms, 500);
+}
+
+// A write that times out against a device that stopped reading: the bytes that did not go
+// out are dropped, so they never reach the device ahead of the next command.
+TEST_F(ComPortTest, TimeoutWriteToDeviceThatStoppedReading_DropsTheUnsentRest)
+{
+    port.open();
+    sim.setReading(false);
+    const QByteArray filler(64, 'x');
+    int reportedSent = 0;
+    int sent = filler.size();
+    // Small writes fill the line's buffers; the first one that does not fit times out.
+    for (int i = 0; i < 10'000 && sent == filler.size(); ++i) {
+        sent = port.write(filler.constData(), filler.size());
+        reportedSent += sent;
+    }
+    ASSERT_LT(sent, filler.size()) << "the line never filled";
+    EXPECT_EQ(port.outputCount(), 0);
+
+    sim.setReading(true);
+    WriteStringToPort(port, "*D");
+    ASSERT_TRUE(sim.waitForReceived(2, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.received().endsWith("*D"); }, 5000));
+    EXPECT_LE(sim.received().size(), reportedSent + 2);
 }
 
 // Reads that end on their timeouts; each runs as its own ctest entry.

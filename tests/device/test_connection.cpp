@@ -101,6 +101,14 @@ TEST_F(ConnectionTest, IdentificationLineWithoutEnd_StopsAt49AndVersionStillRead
     EXPECT_EQ(connection.versionLabel(), "V1.34");
 }
 
+TEST_F(ConnectionTest, IdentificationText_IsShownInTheRecordsCodePage)
+{
+    // 0x80 and 0x96 are the euro sign and the en dash in Windows-1252, controls in Latin-1.
+    sim.setIdentification("Tarvesk Mobil RX8 \x96 5\x80");
+    port.open();
+    EXPECT_EQ(connection.deviceLabel(), QString::fromUtf8("Tarvesk Mobil RX8 \u2013 5\u20AC"));
+}
+
 struct BadVersion {
     const char *line;
     const char *why;

@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <ctime>
 
 namespace
 {
@@ -219,6 +220,54 @@ INSTANTIATE_TEST_SUITE_P(
         ClockCase{QDateTime(kWinter, QTime(8, 30, 0, 499)), false, 0, 1, 1768465800u},
         // The count is the low 32 bits.
         ClockCase{QDateTime(QDate(2106, 2, 7), QTime(6, 28, 16)), false, 0, 1, 0u}));
+
+// The computer's own time zone on the days daylight time begins and ends: the facts come
+// from the zone, and the adjustment is wall-clock arithmetic, so an hour the clock skips
+// is no hour less.
+class ClockChangeDayTest : public ::testing::Test
+{
+protected:
+    ClockChangeDayTest() : m_savedTz(qgetenv("TZ")), m_hadTz(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+    }
+    ~ClockChangeDayTest() override
+    {
+        if (m_hadTz)
+            qputenv("TZ", m_savedTz);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray m_savedTz;
+    bool m_hadTz;
+};
+
+TEST_F(ClockChangeDayTest, ChangeDays_GiveWallClockSeconds)
+{
+    struct Case {
+        QDate date;
+        QTime time;
+        std::uint32_t value;
+    };
+    const QDate spring(2026, 3, 29);
+    const QDate autumn(2026, 10, 25);
+    const Case cases[] = {
+        {spring, QTime(1, 30), 1774747800u}, // standard time: as shown
+        {spring, QTime(3, 30), 1774747800u}, // daylight time: 01:30 on the wall clock
+        {spring, QTime(4, 30), 1774751400u},
+        {autumn, QTime(1, 30), 1792884600u}, // daylight time: 23:30 the day before
+        {autumn, QTime(3, 30), 1792899000u}, // standard time again
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.time.toString().toStdString() + " " + c.date.toString().toStdString());
+        const ClockFacts facts = clockFactsAt(QDateTime(c.date, c.time));
+        EXPECT_EQ(deviceClockValue(facts, 1), c.value);
+    }
+}
 
 struct EnableCase {
     TDeviceEnum device;

@@ -1,5 +1,5 @@
+#include "app/code_page.h"
 #include "app/tk_error.h"
-#include "lists/code_page.h"
 #include "lists/list_file.h"
 
 #include <QDir>

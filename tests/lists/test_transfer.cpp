@@ -4,6 +4,7 @@
 #include "device/memory_com_port.h"
 #include "lists/receiver_list.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -132,13 +133,18 @@ TEST_F(TransferTest, Read_DecodesIdentifiersAndKeepsTheLastRead)
     EXPECT_EQ(m_list.lastRead()->at(0).Name, "Hall");
 
     QTemporaryDir dir;
-    const QString backup = m_list.backupLastRead("RX8", QDateTime::currentDateTime(), dir.path());
-    EXPECT_TRUE(QFile::exists(backup));
+    ListBackupPlan plan;
+    plan.listFolder = dir.path();
+    plan.receiverIdentification = [] { return QByteArray("RX8"); };
+    const auto backups = [&] { return QDir(dir.filePath("Backups")).entryList(QDir::Files); };
+    EXPECT_EQ(m_list.SendCallerListWithBackup(plan), ListSendResult::Sent);
+    EXPECT_EQ(backups().size(), 1);
 
     answerRead("*x"); // a failed read leaves nothing to back up
     m_list.GetCallerList(m_fast);
     EXPECT_FALSE(m_list.lastRead().has_value());
-    EXPECT_EQ(m_list.backupLastRead("RX8", QDateTime::currentDateTime(), dir.path()), "");
+    EXPECT_EQ(m_list.SendCallerListWithBackup(plan), ListSendResult::Sent);
+    EXPECT_EQ(backups().size(), 1);
 }
 
 TEST_F(TransferTest, PortClosingWhileWaitingForTheCount_InterruptsTheRead)
@@ -218,7 +224,7 @@ TEST_F(TransferTest, ListsThatCannotBeWritten_SendNothing)
         } catch (const TkError &e) {
             EXPECT_TRUE(e.message().contains(c.mentions)) << e.message().toStdString();
         }
-        EXPECT_THROW(m_list.CloneList(dialogs), TkError);
+        EXPECT_THROW(m_list.CloneListWithBackup(dialogs, {}), TkError);
         EXPECT_FALSE(m_list.Cloning);
         EXPECT_EQ(m_port.written(), "");
         EXPECT_EQ(m_port.clearCount(), 0);
@@ -244,27 +250,34 @@ TEST_F(TransferTest, Clone_AsksAndWritesOnlyOnOk)
     struct Case {
         int answer;
         ListSendResult result;
-        QByteArray written;
+        QByteArray written; // the destination's list read for its backup, then the write
     };
     const Case cases[] = {
-        {mbOK, ListSendResult::Sent, QByteArray("*s\x01\x21", 4)},
+        {mbOK, ListSendResult::Sent, QByteArray("*r*s\x01\x21", 6)},
         {mbCancel, ListSendResult::Cancelled, ""},
         {mbNone, ListSendResult::Cancelled, ""},
     };
+    QTemporaryDir dir;
+    ListBackupPlan plan;
+    plan.listFolder = dir.path();
+    plan.receiverIdentification = [] { return QByteArray("RX8"); };
+    answerRead(listReply(1, 33, record(33, 1, "Hall")));
     fillList(1);
     for (const Case &c : cases) {
         m_port.clearWritten();
         MockDialogs dialogs;
-        EXPECT_CALL(dialogs, showMessage(MessageKind::Information, question, mbOK | mbCancel, _))
+        const auto asksToSwap = [&](const QString &text) { return text.startsWith(question); };
+        EXPECT_CALL(dialogs, showMessage(MessageKind::Information, ::testing::Truly(asksToSwap),
+                                         mbOK | mbCancel, _))
             .WillOnce([&](auto...) {
                 // The destination receiver connects: its page asks for the list.
                 EXPECT_TRUE(m_list.Cloning);
                 EXPECT_EQ(m_list.GetCallerList(m_fast), ListReadResult::Skipped);
                 return c.answer;
             });
-        EXPECT_EQ(m_list.CloneList(dialogs), c.result);
+        EXPECT_EQ(m_list.CloneListWithBackup(dialogs, plan, m_fast), c.result);
         EXPECT_FALSE(m_list.Cloning);
-        EXPECT_EQ(m_port.written().left(4), c.written);
+        EXPECT_EQ(m_port.written().left(6), c.written);
         EXPECT_EQ(m_list.SubscriberList.count(), 1);
     }
 }
@@ -277,6 +290,8 @@ TEST_F(TransferTest, CloneWithNoDevice_ClearsCloning)
         m_port.close(); // the source is gone, no destination came
         return mbOK;
     });
-    EXPECT_EQ(m_list.CloneList(dialogs), ListSendResult::PortFailed);
+    ListBackupPlan plan;
+    plan.writeWithoutBackup = [](const QString &) { return true; };
+    EXPECT_EQ(m_list.CloneListWithBackup(dialogs, plan, m_fast), ListSendResult::PortFailed);
     EXPECT_FALSE(m_list.Cloning);
 }

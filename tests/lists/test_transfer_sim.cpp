@@ -1,9 +1,13 @@
 // The list exchanges against the simulated receiver on a pseudo-terminal, byte for byte.
+#include "app/dialog_service.h"
 #include "app/tk_error.h"
 #include "device/qt_com_port.h"
 #include "device_simulator.h"
 #include "lists/receiver_list.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -130,4 +134,135 @@ TEST_F(SimTransferTest, FullList_RoundTrips)
     ASSERT_TRUE(m_sim.waitForReceived(4 + 255 * 33, 5000));
     QThread::msleep(100);
     EXPECT_EQ(m_sim.records(), before);
+}
+
+namespace
+{
+
+// Answers the clone's question as the user does: by swapping the receivers first.
+class SwappingDialogs : public DialogService
+{
+public:
+    int showMessage(MessageKind, const QString &text, int, MessagePlacement) override
+    {
+        shown << text;
+        swap();
+        return mbOK;
+    }
+    QStringList shown;
+    std::function<void()> swap;
+};
+
+QStringList names(const TSubscriberList &list)
+{
+    QStringList result;
+    for (const auto &entry : list)
+        result << QString::fromLatin1(entry->Name);
+    return result;
+}
+
+// A clone from the receiver of the fixture (the source) onto a second one.
+class SimCloneTest : public SimTransferTest
+{
+protected:
+    SimCloneTest()
+    {
+        m_sim.setRecords(
+            {tksim::DeviceSimulator::makeRecord(id({1, 1, 1, 1, 1, 1, 1, 1, 1, 1}), "Hall"),
+             tksim::DeviceSimulator::makeRecord(id({2, 2, 2, 2, 2, 2, 2, 2, 2, 2}), "Gate")});
+        m_destination.setRecords(
+            {tksim::DeviceSimulator::makeRecord(id({3, 3, 3, 3, 3, 3, 3, 3, 3, 3}), "Cellar")});
+        m_plan.listFolder = m_dir.path();
+        m_plan.receiverIdentification = [this] { return m_identification; };
+        m_dialogs.swap = [this] {
+            m_port.close();
+            m_port.setPortName(m_destination.start());
+            m_port.open();
+            m_identification = "Tarvesk Mobil RX8 Garage";
+        };
+    }
+
+    QStringList backupFiles() const
+    {
+        return QDir(m_dir.filePath("Backups")).entryList({"*.json"}, QDir::Files, QDir::Name);
+    }
+    QByteArray backup(const QString &name) const
+    {
+        QFile file(QDir(m_dir.filePath("Backups")).filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    tksim::DeviceSimulator m_destination{deRX8};
+    QTemporaryDir m_dir;
+    QByteArray m_identification = "Tarvesk Mobil RX8 House";
+    ListBackupPlan m_plan;
+    SwappingDialogs m_dialogs;
+};
+
+} // namespace
+
+// The destination's own list is read once more and backed up under its name before the
+// clone overwrites it; afterwards the destination's list is the one a later write backs up.
+TEST_F(SimCloneTest, Clone_BacksUpTheDestinationThenWritesAndRemembersIt)
+{
+    ASSERT_EQ(m_list.GetCallerList(), ListReadResult::Read);
+    m_list.SubscriberList.at(1).Name = "Porch";
+
+    EXPECT_EQ(m_list.CloneListWithBackup(m_dialogs, m_plan), ListSendResult::Sent);
+
+    ASSERT_EQ(m_dialogs.shown.size(), 1);
+    EXPECT_TRUE(m_dialogs.shown.at(0).contains("read once more"));
+    ASSERT_TRUE(m_destination.waitForReceived(2 + 4 + 2 * 33, 3000));
+    EXPECT_TRUE(m_destination.received().startsWith("*r*s"));
+    QThread::msleep(100);
+    ASSERT_EQ(m_destination.records().size(), 2);
+    EXPECT_EQ(m_destination.records().at(1).mid(10, 6), QByteArray("Porch\0", 6));
+    QStringList files = backupFiles();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files.at(0).startsWith("Tarvesk_Mobil_RX8_Garage_")) << files.at(0).toStdString();
+    EXPECT_TRUE(backup(files.at(0)).contains("\"Cellar\""));
+    EXPECT_FALSE(m_list.Cloning);
+    ASSERT_TRUE(m_list.lastRead());
+    EXPECT_EQ(names(*m_list.lastRead()), (QStringList{"Hall", "Porch"}));
+
+    // The next write backs up what the destination holds now, not the source's list.
+    m_list.SubscriberList.removeAt(0);
+    m_plan.now = [] { return QDateTime::currentDateTime().addSecs(1); };
+    EXPECT_EQ(m_list.SendCallerListWithBackup(m_plan), ListSendResult::Sent);
+    files = backupFiles();
+    ASSERT_EQ(files.size(), 2);
+    const QByteArray second = backup(files.at(1));
+    EXPECT_TRUE(second.contains("\"Porch\"")) << second.toStdString();
+    EXPECT_FALSE(second.contains("\"Gate\""));
+}
+
+// A destination whose list cannot be read has no backup: the write waits for the word of
+// the user (or of the command line), who hears why.
+TEST_F(SimCloneTest, UnreadableDestination_WritesOnlyWithoutBackupWhenAllowed)
+{
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed);
+        m_port.close();
+        m_port.setPortName(m_sim.portPath());
+        m_port.open();
+        m_destination.stop();
+        m_destination.clearReceived();
+        m_destination.setFault('r', {tksim::Fault::WrongHead});
+        ASSERT_EQ(m_list.GetCallerList(), ListReadResult::Read);
+        QStringList reasons;
+        m_plan.writeWithoutBackup = [&](const QString &reason) {
+            reasons << reason;
+            return allowed;
+        };
+
+        const ListSendResult result = m_list.CloneListWithBackup(m_dialogs, m_plan);
+
+        EXPECT_EQ(result, allowed ? ListSendResult::Sent : ListSendResult::Cancelled);
+        EXPECT_EQ(reasons, QStringList{"The list of the connected receiver could not be read."});
+        if (allowed)
+            EXPECT_TRUE(m_destination.waitForReceived(2 + 4 + 2 * 33, 3000));
+        else
+            EXPECT_FALSE(m_destination.waitForReceived(3, 300));
+        EXPECT_TRUE(backupFiles().isEmpty());
+    }
 }

@@ -1,19 +1,22 @@
 // The list editor under the offscreen platform, on an in-memory port: the name rules as
 // the user types them, deletion, the close question, the write to the receiver and its
 // refusals, the clone, list files, layout and translation.
+#include "app/code_page.h"
 #include "app/dialog_service.h"
 #include "app/translate.h"
 #include "device/memory_com_port.h"
-#include "lists/code_page.h"
 #include "lists/list_file.h"
 #include "lists/receiver_list.h"
 #include "ui/subscriber_grids.h"
 #include "ui/uCallers.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,7 +111,7 @@ protected:
                                onCallersForm);
         };
         setup.mainCaption = [] { return QStringLiteral("Tarvesk Mobil Rarevavuzuve"); };
-        setup.backupBeforeWrite = [this] { ++m_backups; };
+        setup.receiverIdentification = [] { return QByteArray("Tarvesk Mobil RX8"); };
         auto files = std::make_unique<ScriptedFileDialogs>();
         m_files = files.get();
         setup.fileDialogs = std::move(files);
@@ -119,6 +122,26 @@ protected:
     }
 
     TSubscriberList &list() { return m_lists.SubscriberList; }
+
+    // The receiver answers a read with the list as it is now, as if the list had come from
+    // it, so that a write has a copy to back up.
+    void readFromReceiver()
+    {
+        const QByteArray held = "*r" + receiverListPayload(list());
+        m_port.setResponder(
+            [held](const QByteArray &written) { return written == "*r" ? held : QByteArray(); });
+        ASSERT_EQ(m_lists.GetCallerList({.processEvents = [] {}}), ListReadResult::Read);
+        FillSubcriberLists(list(), {&m_mainGrid, m_form->CallerGrid, &m_count}, true, true);
+        m_port.clearWritten();
+    }
+    QString backupFolder() const
+    {
+        return m_dir.filePath(QStringLiteral("TKMobil Rarevavuzuve/TransmitterLists/Backups"));
+    }
+    int backups() const
+    {
+        return int(QDir(backupFolder()).entryList({QStringLiteral("*.json")}, QDir::Files).size());
+    }
     QTableWidget &grid() { return *m_form->CallerGrid; }
     QStringList gridNames(QTableWidget &g)
     {
@@ -157,7 +180,6 @@ protected:
     ScriptedFileDialogs *m_files = nullptr;
     QTableWidget m_mainGrid{0, 2};
     QLabel m_count;
-    int m_backups = 0;
     std::unique_ptr<TCallersForm> m_form;
 };
 
@@ -275,11 +297,13 @@ TEST_F(CallersFormTest, Delete_IsEnabledOnlyWithAnEntryChosen)
 TEST_F(CallersFormTest, SaveToReceiver_SendsBacksUpAndClosesWithoutQuestion)
 {
     open({"Kitchen", "Hall"});
+    readFromReceiver();
     type(2, QStringLiteral("Hallway"));
     m_port.clearWritten();
     m_form->ActionSaveToReceiver->trigger();
 
-    EXPECT_EQ(m_backups, 1);
+    EXPECT_EQ(backups(), 1);
+    EXPECT_EQ(m_form->StatusLine->text(), "Entries written to the receiver: 2");
     const QByteArray written = m_port.written();
     ASSERT_EQ(written.size(), 4 + 2 * 33);
     EXPECT_EQ(written.left(4), QByteArray("*s\x02\x21", 4));
@@ -304,13 +328,14 @@ TEST_F(CallersFormTest, WriteThatCannotBeWhole_SaysSoAndKeepsChanged)
     const Case cases[] = {
         // Refused before anything is written: the core's message names the identifier.
         {"identifier not hexadecimal", "not hex", deRX8, MessageKind::Error, false},
-        {"no receiver on the port", kId2, deTX8, MessageKind::Warning, true},
+        {"no receiver on the port", kId2, deTX8, MessageKind::Warning, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         list().clear();
-        m_backups = 0;
+        QDir(backupFolder()).removeRecursively();
         open({"Kitchen"});
+        readFromReceiver();
         list().append(makeSubscriber(c.secondId, "Hall"));
         m_device = c.device;
         type(1, QStringLiteral("Cellar"));
@@ -322,7 +347,8 @@ TEST_F(CallersFormTest, WriteThatCannotBeWhole_SaysSoAndKeepsChanged)
         EXPECT_EQ(m_dialogs.shown.at(0).kind, c.kind);
         EXPECT_FALSE(m_dialogs.shown.at(0).text.isEmpty());
         EXPECT_TRUE(m_port.written().isEmpty());
-        EXPECT_EQ(m_backups, c.backedUp ? 1 : 0);
+        EXPECT_EQ(backups(), c.backedUp ? 1 : 0);
+        EXPECT_TRUE(m_form->StatusLine->text().isEmpty());
         EXPECT_TRUE(m_form->Changed);
     }
 }
@@ -336,7 +362,44 @@ TEST_F(CallersFormTest, TooManyEntries_AreRefusedBeforeWriting)
     ASSERT_EQ(m_dialogs.shown.size(), 1u);
     EXPECT_EQ(m_dialogs.shown.at(0).kind, MessageKind::Error);
     EXPECT_TRUE(m_port.written().isEmpty());
-    EXPECT_EQ(m_backups, 0);
+    EXPECT_EQ(backups(), 0);
+}
+
+// A backup that cannot be written stops the write and says why; the user may still write.
+TEST_F(CallersFormTest, FailedBackup_SaysWhyAndOffersWritingWithoutIt)
+{
+    struct Case {
+        int answer;
+        bool written;
+    };
+    for (const Case c : {Case{mbCancel, false}, Case{mbWriteWithoutBackup, true}}) {
+        SCOPED_TRACE(c.answer);
+        list().clear();
+        open({"Kitchen"});
+        readFromReceiver();
+        type(1, QStringLiteral("Cellar"));
+        // A file where the backup folder belongs.
+        QDir().mkpath(QFileInfo(backupFolder()).path());
+        QFile blocker(backupFolder());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        m_dialogs.shown.clear();
+        m_dialogs.answers = {c.answer};
+
+        m_form->ActionSaveToReceiver->trigger();
+
+        ASSERT_EQ(m_dialogs.shown.size(), 1u);
+        const Message &shown = m_dialogs.shown.at(0);
+        EXPECT_EQ(shown.kind, MessageKind::Warning);
+        EXPECT_EQ(shown.buttons, mbWriteWithoutBackup | mbCancel);
+        // The path and, after it, the system's reason.
+        EXPECT_TRUE(shown.text.contains(QRegularExpression(
+            QRegularExpression::escape(backupFolder()) + "\" could not be created: \\w")))
+            << shown.text.toStdString();
+        EXPECT_EQ(m_port.written().startsWith("*s\x01\x21"), c.written);
+        EXPECT_EQ(m_form->Changed, !c.written);
+        QFile::remove(backupFolder());
+    }
 }
 
 TEST_F(CallersFormTest, Clone_WritesOnOkOnlyAndLeavesChanged)
@@ -349,6 +412,7 @@ TEST_F(CallersFormTest, Clone_WritesOnOkOnlyAndLeavesChanged)
         SCOPED_TRACE(c.answer);
         list().clear();
         open({"Kitchen"});
+        readFromReceiver();
         type(1, QStringLiteral("Cellar"));
         m_port.clearWritten();
         m_dialogs.shown.clear();
@@ -357,7 +421,8 @@ TEST_F(CallersFormTest, Clone_WritesOnOkOnlyAndLeavesChanged)
         m_form->ActionCloneList->trigger();
         ASSERT_EQ(m_dialogs.shown.size(), 1u);
         EXPECT_EQ(m_dialogs.shown.at(0).buttons, mbOK | mbCancel);
-        EXPECT_EQ(m_port.written().startsWith("*s\x01\x21"), c.written);
+        EXPECT_TRUE(m_dialogs.shown.at(0).text.contains("read once more"));
+        EXPECT_EQ(m_port.written().contains("*s\x01\x21"), c.written);
         EXPECT_FALSE(m_lists.Cloning);
         EXPECT_TRUE(m_form->Changed);
     }

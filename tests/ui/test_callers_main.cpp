@@ -1,10 +1,10 @@
 // The receiver's list in the main window, against the simulated receiver: read when the
 // receiver page is shown, shown in both grids, and written back from the list editor with
 // a backup of what the receiver held.
+#include "app/code_page.h"
 #include "app/dialog_service.h"
 #include "device/qt_com_port.h"
 #include "device_simulator.h"
-#include "lists/code_page.h"
 #include "recording_dialogs.h"
 #include "ui/uCallers.h"
 #include "ui/umain.h"

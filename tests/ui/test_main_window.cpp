@@ -247,7 +247,7 @@ TEST_F(LanguageTest, SwitchingLanguage_RewritesDeviceTextsAtOnce)
     EXPECT_EQ(find<QLabel>("DeviceInfoLabel")->text(), "Tarvesk Mobil Receiver RX8");
 
     m_form->German1Click();
-    EXPECT_EQ(find<QLabel>("DeviceInfoLabel")->text(), "Tarvesk Mobil Empf\u00e4nger RX8");
+    EXPECT_EQ(find<QLabel>("DeviceInfoLabel")->text(), "Tarvesk-Mobil-Empf\u00e4nger RX8");
     EXPECT_EQ(find<QLabel>("RX_VersionLabel")->text(), tk::tr("Firmware V") + "1.34");
     EXPECT_EQ(find<QAction>("Action_PDFHelp")->text(), tk::tr("Manual"));
     EXPECT_NE(tk::tr("Manual"), "Manual");
@@ -277,6 +277,20 @@ TEST_F(LanguageTest, RibbonCaption_KeepsVersionAfterLanguageChange)
               tk::tr("Tarvesk Mobil Rarevavuzuve") + version);
     m_form->English1Click();
     EXPECT_EQ(find<QLabel>("RibbonCaption")->text(), "Tarvesk Mobil Rarevavuzuve" + version);
+}
+
+TEST_F(MainWindowTest, NoSerialPort_SaysSoAndOpensNothing)
+{
+    open(QStringLiteral("en"));
+    m_port->setPortName(ComPort::kInitialPortName); // as the program starts
+    m_form->portList().setEntries({QStringLiteral("ttyACM0")});
+    m_form->portList().setEntries({}); // the last port went away
+    auto *combo = find<QComboBox>("ComComboBox1");
+    EXPECT_EQ(combo->count(), 0);
+    EXPECT_EQ(combo->placeholderText(), "no port");
+    m_form->ComComboBox1Change();
+    EXPECT_TRUE(m_port->openedNames().isEmpty());
+    EXPECT_FALSE(m_port->connected());
 }
 
 TEST_F(MainWindowTest, PortChoice_AppliesNameAndIdentifiesDevice)

@@ -98,6 +98,30 @@ TEST(ShellApplication, MessageBox_CentresOnTheActiveSecondaryWindow)
     EXPECT_NE(boxPosition, centredPosition(mainWindow.frameGeometry(), boxSize));
 }
 
+// The button for a write whose backup failed is a button of its own, answered as such.
+TEST(ShellApplication, MessageBox_WriteWithoutBackupIsItsOwnChoice)
+{
+    for (const bool withoutBackup : {true, false}) {
+        SCOPED_TRACE(withoutBackup);
+        QStringList captions;
+        QTimer::singleShot(50, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton *button : box->buttons())
+                captions << button->text();
+            QAbstractButton *own =
+                box->buttons().value(captions.indexOf(QStringLiteral("Write without backup")));
+            ASSERT_NE(own, nullptr);
+            (withoutBackup ? own : box->button(QMessageBox::Cancel))->click();
+        });
+        MessageBoxDialogService dialogs;
+        const int pressed = dialogs.showMessage(MessageKind::Warning, QStringLiteral("No backup"),
+                                                mbWriteWithoutBackup | mbCancel);
+        EXPECT_EQ(pressed, withoutBackup ? mbWriteWithoutBackup : mbCancel);
+        EXPECT_EQ(captions.size(), 2);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -5,6 +5,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 namespace
 {
@@ -113,31 +115,66 @@ TEST_F(WebUpdateWindowTest, FailedVersionFile_BarLeftEmptyNotBusy)
     }
 }
 
+// Close, Escape and the close box all stop the transfer: a window that disappears must not
+// go on downloading and then end the program.
 TEST_F(WebUpdateWindowTest, CloseDuringSlowDownload_NoMessageNoFileProgramRuns)
 {
+    const std::pair<const char *, std::function<void(TFormwebupdate &)>> ways[] = {
+        {"Close", [](TFormwebupdate &w) { QTest::mouseClick(w.BtnClose, Qt::LeftButton); }},
+        {"Escape", [](TFormwebupdate &w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+        {"close box", [](TFormwebupdate &w) { w.close(); }},
+    };
     m_server.serve("/downloads/tkmobil.ver", versionFile("202401311300"));
     const QByteArray setup = setupScript() + "# " + QByteArray(4000, 'x') + "\n";
     m_server.serve("/downloads/setup.sh", setup, LocalHttpServer::Mode::Slow);
-    int total = 0;
-    QObject::connect(m_form->Progressbar1, &QProgressBar::valueChanged, [&](int value) {
-        if (value > 0 && m_form->Label1->text() == "Downloading update") {
-            total = m_form->Progressbar1->maximum();
-            QTest::mouseClick(m_form->BtnClose, Qt::LeftButton);
-        }
+    for (const auto &[way, closeWindow] : ways) {
+        SCOPED_TRACE(way);
+        m_dialogs.shown.clear();
+        int total = 0;
+        const auto watch = QObject::connect(
+            m_form->Progressbar1, &QProgressBar::valueChanged,
+            [&, &closeWindow = closeWindow](int value) {
+                if (value > 0 && m_form->Label1->text() == "Downloading update" && !total) {
+                    total = m_form->Progressbar1->maximum();
+                    closeWindow(*m_form);
+                }
+            });
+
+        m_form->CheckAutoUpdate();
+        QObject::disconnect(watch);
+
+        EXPECT_EQ(total, setup.size());
+        EXPECT_FALSE(m_form->isVisible());
+        EXPECT_EQ(m_dialogs.texts(), QStringList{kQuestion});
+        EXPECT_TRUE(m_started.isEmpty());
+        EXPECT_EQ(m_ended, 0);
+        EXPECT_EQ(tempFiles(), QStringList());
+
+        // "Check Update" brings it back with Start.
+        m_form->showForManualCheck();
+        EXPECT_TRUE(m_form->Startbutton->isVisible());
+        m_form->hide();
+    }
+}
+
+TEST_F(WebUpdateWindowTest, UnsizedDownload_BarBusyWhileItRuns)
+{
+    m_server.serve("/downloads/tkmobil.ver", versionFile("202401311300"));
+    const QByteArray setup = setupScript() + "# " + QByteArray(1000, 'x') + "\n";
+    m_server.serve("/downloads/setup.sh", setup, LocalHttpServer::Mode::SlowUnsized);
+    bool busySeen = false;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (m_form->Label1->text() == "Downloading update" && m_form->Progressbar1->maximum() == 0)
+            busySeen = true;
     });
+    probe.start(5);
 
     m_form->CheckAutoUpdate();
 
-    EXPECT_EQ(total, setup.size());
-    EXPECT_FALSE(m_form->isVisible());
-    EXPECT_EQ(m_dialogs.texts(), QStringList{kQuestion});
-    EXPECT_TRUE(m_started.isEmpty());
-    EXPECT_EQ(m_ended, 0);
-    EXPECT_EQ(tempFiles(), QStringList());
-
-    // "Check Update" brings it back with Start.
-    m_form->showForManualCheck();
-    EXPECT_TRUE(m_form->Startbutton->isVisible());
+    EXPECT_TRUE(busySeen);
+    EXPECT_EQ(m_form->Progressbar1->maximum(), setup.size());
+    EXPECT_EQ(m_form->Progressbar1->value(), setup.size());
 }
 
 TEST_F(WebUpdateWindowTest, AcceptedDownload_WindowShownBarFullSetupStarted)

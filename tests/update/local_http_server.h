@@ -13,10 +13,12 @@ class LocalHttpServer : public QObject
 public:
     enum class Mode {
         Normal,
-        Slow,     // the body in small pieces, one every 20 ms
-        NotFound, // 404 with an HTML error page
-        Close,    // the connection closed without an answer
-        Stall,    // headers and half the body, then silence
+        Slow,        // the body in small pieces, one every 20 ms
+        NotFound,    // 404 with an HTML error page
+        ServerError, // 500 with an HTML error page
+        SlowUnsized, // as Slow, without a length: the body ends when the connection closes
+        Close,       // the connection closed without an answer
+        Stall,       // headers and half the body, then silence
     };
 
     struct Request {
@@ -91,11 +93,12 @@ private:
         case Mode::Close:
             socket->abort();
             return;
-        case Mode::NotFound: {
-            const QByteArray page = "<html><body>404 Not Found</body></html>";
-            socket->write(head("404 Not Found", page.size()) + page);
+        case Mode::NotFound:
+            socket->write(errorPage("404 Not Found"));
             return;
-        }
+        case Mode::ServerError:
+            socket->write(errorPage("500 Internal Server Error"));
+            return;
         case Mode::Normal:
             socket->write(head("200 OK", file.body.size()) + file.body);
             return;
@@ -104,22 +107,36 @@ private:
             return;
         case Mode::Slow:
             socket->write(head("200 OK", file.body.size()));
-            sendSlowly(socket, file.body);
+            sendSlowly(socket, file.body, false);
+            return;
+        case Mode::SlowUnsized:
+            socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\n"
+                          "Content-Type: application/octet-stream\r\n\r\n");
+            sendSlowly(socket, file.body, true);
             return;
         }
     }
 
-    void sendSlowly(QTcpSocket *socket, QByteArray rest)
+    void sendSlowly(QTcpSocket *socket, QByteArray rest, bool closeAtEnd)
     {
         auto *timer = new QTimer(socket);
         timer->setInterval(20);
-        connect(timer, &QTimer::timeout, socket, [socket, timer, rest]() mutable {
+        connect(timer, &QTimer::timeout, socket, [socket, timer, rest, closeAtEnd]() mutable {
             socket->write(rest.left(64));
             rest.remove(0, 64);
-            if (rest.isEmpty())
-                timer->stop();
+            if (!rest.isEmpty())
+                return;
+            timer->stop();
+            if (closeAtEnd)
+                socket->disconnectFromHost();
         });
         timer->start();
+    }
+
+    static QByteArray errorPage(const QByteArray &status)
+    {
+        const QByteArray page = "<html><body>" + status + "</body></html>";
+        return head(status, page.size()) + page;
     }
 
     static QByteArray head(const QByteArray &status, qsizetype length)

@@ -196,11 +196,50 @@ using Mode = LocalHttpServer::Mode;
 INSTANTIATE_TEST_SUITE_P(
     Transfers, TransferFailureTest,
     ::testing::Values(FailureCase{"VersionFileRefused", Mode::Normal, Mode::Normal, true},
-                      FailureCase{"VersionFile404", Mode::NotFound, Mode::Normal, false},
                       FailureCase{"VersionFileClosed", Mode::Close, Mode::Normal, false},
                       FailureCase{"Setup404", Mode::Normal, Mode::NotFound, false},
                       FailureCase{"SetupClosed", Mode::Normal, Mode::Close, false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// An error page instead of the version file holds no stamp: a status, no warning.
+TEST_F(UpdateFixture, VersionFileErrorStatus_NoInformationWithoutWarning)
+{
+    for (const Mode mode : {Mode::NotFound, Mode::ServerError}) {
+        SCOPED_TRACE(int(mode));
+        m_dialogs.shown.clear();
+        m_view.status.clear();
+        m_server.serve("/downloads/tkmobil.ver", {}, mode);
+
+        check();
+
+        EXPECT_EQ(m_view.status, "No update information available");
+        EXPECT_TRUE(m_dialogs.shown.isEmpty()) << m_dialogs.texts().join('\n').toStdString();
+        EXPECT_EQ(tempFiles(), QStringList());
+    }
+}
+
+// A temporary folder that cannot take a file: the check says why and ends, and the next
+// check runs again instead of finding the last one still marked as running.
+TEST_F(UpdateFixture, UnwritableTemporaryFolder_WarnsEachTimeAndEnds)
+{
+    QFile blocker(m_tempDir.filePath("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    WebUpdateSettings s = settings();
+    s.tempFolder = blocker.fileName() + "/tmp";
+    WebUpdateCheck update(m_view, m_dialogs, std::move(s));
+
+    for (int run = 1; run <= 2; ++run) {
+        EXPECT_NO_THROW(update.CheckAutoUpdate());
+        EXPECT_FALSE(update.running());
+        ASSERT_EQ(m_dialogs.shown.size(), run);
+        EXPECT_EQ(m_dialogs.shown.last().kind, MessageKind::Warning);
+        EXPECT_TRUE(m_dialogs.shown.last().text.contains(
+            QDir::toNativeSeparators(blocker.fileName() + "/tmp")))
+            << m_dialogs.shown.last().text.toStdString();
+    }
+    EXPECT_TRUE(m_server.requests().isEmpty());
+}
 
 TEST_F(UpdateFixture, NoInternet_WarningWithoutRequest)
 {

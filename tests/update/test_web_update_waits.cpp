@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 
 namespace
 {
@@ -63,6 +64,35 @@ TEST_F(WaitTest, SlowDownload_ProgressFollowsTheTransfer)
         last = received;
     }
     EXPECT_EQ(last, m_setup.size());
+}
+
+// While the size is unknown the view hears so (-1); at the end the bar is full.
+TEST_F(WaitTest, UnsizedDownload_BusyUntilItEndsFull)
+{
+    m_server.serve("/downloads/tkmobil.ver", versionFile("202401311300"));
+    m_setup = setupScript() + "# " + QByteArray(1000, 'x') + "\n";
+    m_server.serve("/downloads/setup.sh", m_setup, Mode::SlowUnsized);
+
+    check();
+
+    ASSERT_FALSE(m_view.progress.isEmpty());
+    EXPECT_TRUE(std::any_of(m_view.progress.begin(), m_view.progress.end(),
+                            [](const auto &step) { return step.second == -1; }));
+    const QPair<qint64, qint64> end{m_setup.size(), m_setup.size()};
+    EXPECT_EQ(m_view.progress.last(), end);
+    EXPECT_EQ(m_started.size(), 1);
+}
+
+// A failed transfer ends with an empty bar.
+TEST_F(WaitTest, FailedDownload_EndsWithAnEmptyBar)
+{
+    m_server.serve("/downloads/tkmobil.ver", versionFile("202401311300"));
+    m_server.serve("/downloads/setup.sh", {}, Mode::Close);
+
+    check();
+
+    ASSERT_FALSE(m_view.progress.isEmpty());
+    EXPECT_EQ(m_view.progress.last(), (QPair<qint64, qint64>{0, 0}));
 }
 
 struct StallCase {

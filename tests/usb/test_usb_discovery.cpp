@@ -41,7 +41,13 @@ public:
     }
     void setBootloaderReady() override { calls << "Bootloader_Ready"; }
     void setBusyCursor(bool busy) override { calls << (busy ? "hourglass" : "default cursor"); }
-    void CheckAutoUpdate() override { calls << "CheckAutoUpdate"; }
+    void CheckAutoUpdate() override
+    {
+        calls << "CheckAutoUpdate";
+        if (updateFails)
+            throw TkError(QStringLiteral("no temporary file"));
+    }
+    bool updateFails = false;
 };
 
 class UsbDiscoveryTest : public ::testing::Test
@@ -405,6 +411,16 @@ TEST_F(UsbDiscoveryTest, StartupSearch_TakesTheFirstKindFoundAndConnectsItsFirst
         EXPECT_EQ(ports.currentText(), c.expectedList.value(0));
         EXPECT_EQ(connection.Controller, c.controller);
     }
+}
+
+TEST_F(UsbDiscoveryTest, StartupSearch_ConnectsEvenWhenTheUpdateCheckFails)
+{
+    identification = "TARVESK MOBIL RX";
+    byHardwareId = {{"USB\\VID_1F26&PID_8003", {"ttyACM0"}}};
+    hooks.updateFails = true;
+    EXPECT_THROW(discovery.StartupTimerTimer(), TkError);
+    EXPECT_EQ(port.openedNames(), QStringList{"ttyACM0"});
+    EXPECT_EQ(connection.Device, deRX8);
 }
 
 TEST_F(UsbDiscoveryTest, StartupSearch_SkippedWhileThePortIsOpen)

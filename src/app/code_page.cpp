@@ -1,4 +1,4 @@
-#include "lists/code_page.h"
+#include "app/code_page.h"
 
 #include <array>
 
