@@ -23,10 +23,10 @@ QString bindLanguage(const QString &programFolder, const QString &code)
     if (plainName.match(language).hasMatch()) {
         const QString path = QDir(programFolder).filePath(language + ".locale");
         catalogue = MoCatalogue::load(path);
-        qCInfo(lcApp) << "language" << language << (catalogue ? "from" : "in English, no")
-                      << path;
-    } else
+        qCInfo(lcApp) << "language" << language << (catalogue ? "from" : "in English, no") << path;
+    } else {
         qCWarning(lcApp) << "language code ignored:" << language;
+    }
     setCatalogue(catalogue);
     return language;
 }

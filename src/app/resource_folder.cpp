@@ -1,4 +1,5 @@
 #include "app/resource_folder.h"
+#include "tk_version.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,7 +10,8 @@ namespace tk
 
 QString resourceFolder(const QString &programFolder)
 {
-    const QFileInfo installed(QDir(programFolder).filePath(QLatin1String(kInstalledResources)));
+    const QFileInfo installed(
+        QDir(programFolder).filePath(QLatin1String(TK_RESOURCES_FROM_PROGRAMS)));
     if (installed.isDir())
         return QDir::cleanPath(installed.absoluteFilePath());
     return QDir::cleanPath(programFolder);

@@ -8,11 +8,8 @@
 namespace tk
 {
 
-// The installation's folder relative to the program's, as the install rules lay it out.
-inline constexpr char kInstalledResources[] = "../share/tkmobil";
-
-// <programFolder>/../share/tkmobil when that folder exists, else programFolder itself.
-// No trailing separator.
+// <programFolder>/../share/tkmobil (TK_RESOURCES_FROM_PROGRAMS) when that folder exists,
+// else programFolder itself. No trailing separator.
 QString resourceFolder(const QString &programFolder);
 
 // The running program's.
