@@ -1,25 +1,51 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs; quick when all are there.
+# Installs the Debian packages the project needs; quick, offline and without sudo when all
+# are there. Every name is a real package (dpkg never reports a virtual one as installed,
+# which would send every run to apt-get).
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-serialport-dev qt6-svg-dev libqt6svg6-dev qt6-l10n-tools
-  libudev-dev nlohmann-json3-dev libsimpleini-dev
+  # build
+  build-essential
+  cmake
+  ninja-build
+  ccache
+  pkg-config
+  qt6-base-dev
+  qt6-serialport-dev
+  qt6-svg-dev
+  libxkbcommon-dev
+  libudev-dev
+  nlohmann-json3-dev
   gettext
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  umockdev libumockdev-dev
   libusb-1.0-0-dev
-  dfu-programmer
-  xvfb xauth imagemagick xdotool libxkbcommon-dev
-  fonts-dejavu-core fonts-liberation2
+  # the package: icons, shared-library dependencies, its check
+  librsvg2-bin
+  dpkg-dev
+  file
+  lintian
+  # tests and benchmarks
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+  umockdev
+  libumockdev-dev
+  xvfb
+  xauth
+  imagemagick
+  xdotool
+  fonts-dejavu-core
+  fonts-liberation2
   python3
+  # the firmware update's flasher
+  dfu-programmer
 )
 
+installed=$(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null |
+            awk '$2 == "installed" { print $1 }' || true)
 missing=()
 for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
-  [ "$status" = "installed" ] || missing+=("$p")
+  grep -qx "$p" <<< "$installed" || missing+=("$p")
 done
 
 if [ ${#missing[@]} -gt 0 ]; then

@@ -20,10 +20,13 @@ QString bindLanguage(const QString &programFolder, const QString &code)
     const QString language = normalizedLanguageCode(code);
     static const QRegularExpression plainName(QStringLiteral("^[a-z0-9_-]+$"));
     std::shared_ptr<const MoCatalogue> catalogue;
-    if (plainName.match(language).hasMatch())
-        catalogue = MoCatalogue::load(QDir(programFolder).filePath(language + ".locale"));
-    else
+    if (plainName.match(language).hasMatch()) {
+        const QString path = QDir(programFolder).filePath(language + ".locale");
+        catalogue = MoCatalogue::load(path);
+        qCInfo(lcApp) << "language" << language << (catalogue ? "from" : "in English, no") << path;
+    } else {
         qCWarning(lcApp) << "language code ignored:" << language;
+    }
     setCatalogue(catalogue);
     return language;
 }

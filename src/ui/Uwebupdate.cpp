@@ -142,9 +142,11 @@ void TFormwebupdate::CheckAutoUpdate()
 void TFormwebupdate::showForManualCheck()
 {
     Startbutton->show();
-    show();
-    raise();
-    activateWindow();
+    Startbutton->setEnabled(m_check->hasServer());
+    showAndRaise();
+    // Without a server the check only says so: say it at once.
+    if (!m_check->hasServer())
+        m_check->CheckAutoUpdate();
 }
 
 void TFormwebupdate::showEvent(QShowEvent *event)

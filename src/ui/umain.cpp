@@ -2,6 +2,7 @@
 // design (client 875 x 595 at 96 dpi); anchors let the page area grow with the window.
 #include "ui/umain.h"
 
+#include "app/resource_folder.h"
 #include "device/device_settings.h"
 #include "device/qt_com_port.h"
 #include "ui/anchors.h"
@@ -15,7 +16,6 @@
 #include "ui/svg_picture.h"
 #include <QAction>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -170,7 +170,7 @@ TMainform::TMainform(MainformSetup setup, QWidget *parent)
       m_ownDialogs(setup.dialogs ? nullptr : std::make_unique<MessageBoxDialogService>()),
       m_dialogs(setup.dialogs ? setup.dialogs : m_ownDialogs.get()),
       m_port(setup.port ? std::move(setup.port) : std::make_unique<QtComPort>()),
-      m_programFolder(setup.programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+      m_programFolder(setup.programFolder.isEmpty() ? tk::programResourceFolder()
                                                     : setup.programFolder)
 {
     initResources();

@@ -15,12 +15,15 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTextEdit>
 
 namespace
 {
+Q_LOGGING_CATEGORY(lcDeviceView, "tk.ui.main")
+
 // Firmware from this minor version on has the infrared code and the settings reset.
 constexpr int kLastMinorWithoutSettings = 33;
 } // namespace
@@ -163,6 +166,7 @@ void TMainform::RefreshDeviceView()
                    "on again."));
     }
     Info1->setUpdatesEnabled(true);
+    qCInfo(lcDeviceView).noquote() << "device view:" << DeviceInfoLabel->text();
 }
 
 void TMainform::firmwareBadgeStep(StatusBadge *badge)

@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
@@ -26,7 +27,6 @@ namespace
 const QString kVersionFileName = QStringLiteral("tkmobil.ver");
 const QString kProgramTitle = QStringLiteral("Tarvesk Mobil Setup");
 const QString kSetupPrefix = QStringLiteral("TKMobil.exe");
-const QString kMakerBaseUrl = QStringLiteral("https://download.tarvesk-mobil.example/downloads/");
 
 // A nested loop quit with this code was woken by the check itself; any other end means the
 // application is quitting.
@@ -56,12 +56,21 @@ bool sha256Matches(const QString &filePath, const QString &expected)
 
 } // namespace
 
-QString updateBaseUrl(const QString &configuredUrl)
+QString updateBaseUrl(std::initializer_list<QString> candidates)
 {
-    const QString url = configuredUrl.trimmed();
-    if (url.isEmpty())
-        return kMakerBaseUrl;
-    return url.endsWith(QLatin1Char('/')) ? url : url + QLatin1Char('/');
+    for (const QString &candidate : candidates) {
+        const QString url = candidate.trimmed();
+        if (!url.isEmpty())
+            return url.endsWith(QLatin1Char('/')) ? url : url + QLatin1Char('/');
+    }
+    return {};
+}
+
+bool isLocalServer(const QString &baseUrl)
+{
+    const QString host = QUrl(baseUrl).host();
+    return host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 ||
+           QHostAddress(host).isLoopback();
 }
 
 WebUpdateCheck::WebUpdateCheck(WebUpdateView &view, DialogService &dialogs,
@@ -93,6 +102,11 @@ void WebUpdateCheck::CheckAutoUpdate()
 {
     if (m_running) {
         qCInfo(lcUpdate) << "a check is already running";
+        return;
+    }
+    if (!hasServer()) {
+        qCInfo(lcUpdate) << "this build has no update server";
+        m_view.setStatusLine(tk::tr("This build has no update server."));
         return;
     }
     m_running = true;

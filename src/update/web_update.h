@@ -3,6 +3,7 @@
 // user agrees, download the setup program, start it and end the program.
 //
 // CheckAutoUpdate:
+//   0. no update server in this build: status "This build has no update server.", end
 //   1. reserve a unique temporary name "TKMobil.exe.XXXXXX"; the setup goes to it + ".exe"
 //   2. CheckServerVersion; stop when it gives false
 //   3. wait (nested event loop) until the setup is received or the check is stopped
@@ -35,6 +36,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 
 class DialogService;
 class ConfigStore;
@@ -62,15 +64,19 @@ struct WebUpdateSettings {
     std::function<bool(const QString &program)> startProgram;
     std::function<void()> endProgram;
 
-    // The running program's: base URL from Config.ini ([Application] UpdateURL) or the
-    // maker's, its own folder, the system's temporary folder, the system's network
-    // information, a detached process and QCoreApplication::quit().
+    // The running program's: base URL from $TKMOBIL_UPDATE_URL, else Config.ini
+    // ([Application] UpdateURL), else the build's TK_UPDATE_URL; the installed version file
+    // in its resource folder, the system's temporary folder, the system's network
+    // information (none asked for a server on this machine), a detached process and
+    // QCoreApplication::quit().
     static WebUpdateSettings forProgram(const ConfigStore &config);
 };
 
-// The maker's download directory, replaced by a non-empty configured URL (with "/" added
-// when it lacks one).
-QString updateBaseUrl(const QString &configuredUrl);
+// The first non-blank of the candidate URLs, with "/" added when it lacks one; empty when
+// all are blank: then there is no update server.
+QString updateBaseUrl(std::initializer_list<QString> candidates);
+// A server on this machine (loopback address or "localhost").
+bool isLocalServer(const QString &baseUrl);
 
 class WebUpdateCheck : public QObject
 {
@@ -88,6 +94,8 @@ public:
     void stop();
 
     bool running() const { return m_running; }
+    // Without one, a check only says so on the status line.
+    bool hasServer() const { return !m_settings.baseUrl.isEmpty(); }
     bool InternetAvailable() const;
 
     bool verfile = false;      // the version file has been received

@@ -1,4 +1,5 @@
 #include "app/folders.h"
+#include "app/resource_folder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,6 +45,27 @@ TEST(Folders, WithoutOverride_UsesDocumentsFolder)
     EXPECT_EQ(FirmwareUpdatesFolder(), documents + "/TKMobil Rarevavuzuve/FWUpdate/");
     if (!saved.isNull())
         qputenv("TKMOBIL_SHARED_DOCUMENTS", saved);
+}
+
+// An installation's share/tkmobil wins over the program's own folder; a build tree has none.
+TEST(ResourceFolder, InstalledBesideBin_ElseProgramFolder)
+{
+    QTemporaryDir prefix;
+    ASSERT_TRUE(QDir(prefix.path()).mkpath("bin"));
+    const QString bin = prefix.filePath("bin");
+
+    EXPECT_EQ(tk::resourceFolder(bin), bin);
+    EXPECT_EQ(tk::resourceFolder(bin + "/"), bin);
+
+    ASSERT_TRUE(QDir(prefix.path()).mkpath("share/tkmobil"));
+    EXPECT_EQ(tk::resourceFolder(bin), prefix.filePath("share/tkmobil"));
+
+    // A file of that name is no installation.
+    QTemporaryDir other;
+    ASSERT_TRUE(QDir(other.path()).mkpath("bin") && QDir(other.path()).mkpath("share"));
+    QFile file(other.filePath("share/tkmobil"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_EQ(tk::resourceFolder(other.filePath("bin")), other.filePath("bin"));
 }
 
 } // namespace

@@ -102,6 +102,21 @@ TEST_F(WebUpdateWindowTest, StartWithEqualStamps_NoUpdateStartEnabledAgain)
 
 // A transfer that fails reports no size; a bar with a maximum of 0 would spin as busy for
 // ever after the check has ended.
+TEST_F(WebUpdateWindowTest, NoServer_CheckUpdateSaysSoAtOnceStartDisabled)
+{
+    WebUpdateSettings s = settings();
+    s.baseUrl.clear();
+    TFormwebupdate form(m_dialogs, std::move(s), &m_mainform);
+
+    form.showForManualCheck();
+
+    EXPECT_EQ(form.Label1->text(), "This build has no update server.");
+    EXPECT_TRUE(form.Startbutton->isVisible());
+    EXPECT_FALSE(form.Startbutton->isEnabled());
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
+    EXPECT_TRUE(m_server.requests().isEmpty());
+}
+
 TEST_F(WebUpdateWindowTest, FailedVersionFile_BarLeftEmptyNotBusy)
 {
     for (const auto mode : {LocalHttpServer::Mode::NotFound, LocalHttpServer::Mode::Close}) {

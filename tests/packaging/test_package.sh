@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# test_package.sh SOURCE VERSION
+# Builds the Debian package (lintian included), checks its control fields and layout,
+# unpacks it into a temporary root and starts the unpacked program there.
+set -euo pipefail
+source=$1 version=$2
+here=$(dirname "$0")
+
+deb=$("$source/scripts/package.sh" | tail -n 1)
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
+[ "$(dpkg-deb -f "$deb" Recommends)" = "dfu-programmer" ] || fail "Recommends"
+dpkg-deb -f "$deb" Depends | grep -q "libqt6widgets6" || fail "Depends lacks the Qt libraries"
+dpkg-deb --ctrl-tarfile "$deb" | tar -tf - | grep -qx "./postinst" || fail "no postinst"
+for file in usr/bin/tkmobil usr/share/tkmobil/de.locale usr/share/tkmobil/en.locale \
+            usr/share/tkmobil/tkmobil.ver usr/lib/udev/rules.d/60-tkmobil.rules \
+            usr/share/applications/tkmobil.desktop \
+            usr/share/icons/hicolor/scalable/apps/tkmobil.svg \
+            usr/share/icons/hicolor/48x48/apps/tkmobil.png \
+            usr/share/metainfo/example.tarvesk_mobil.tkmobil.metainfo.xml \
+            usr/share/man/man1/tkmobil.1.gz usr/share/doc/tkmobil/copyright; do
+  [ -e "$root/$file" ] || fail "$file missing"
+done
+grep -qx "Version=$version" "$root/usr/share/tkmobil/tkmobil.ver" || fail "installed version file"
+
+"$here/start_offscreen.sh" "$root/usr/bin/tkmobil" "$root/usr/share/tkmobil" "$version"
