@@ -352,8 +352,10 @@ QString formatFailedChecks(const QList<PortDiagnosis> &diagnoses)
     for (const PortDiagnosis &diagnosis : diagnoses)
         for (const CheckResult &check : diagnosis.checks)
             if (check.verdict == Verdict::Failed)
-                parts.append(QStringLiteral("%1: %2\n%3").arg(checkTitle(check.id),
-                                                               check.detail, check.fix));
+                parts.append(QStringLiteral("[%1] %2: %3\n").arg(verdictText(check.verdict),
+                                                                 checkTitle(check.id),
+                                                                 check.detail) +
+                             tk::tr("Fix: %1").arg(check.fix));
     parts.removeDuplicates(); // the checks of the system repeat for every port
     return parts.join(QStringLiteral("\n\n"));
 }

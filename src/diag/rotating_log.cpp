@@ -78,8 +78,5 @@ QString logsFolder()
     QString folder = SharedDocumentsFolder();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    folder += QStringLiteral("TKMobil Rarevavuzuve/Logs/");
-    if (!QDir().mkpath(folder))
-        qCWarning(lcApp) << "cannot create" << folder;
-    return folder;
+    return folder + QStringLiteral("TKMobil Rarevavuzuve/Logs/");
 }

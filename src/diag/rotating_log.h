@@ -33,5 +33,6 @@ private:
 // The last count lines of the log at path, the rotated file's lines before them.
 QStringList tailOfLog(const QString &path, int count);
 
-// ".../TKMobil Rarevavuzuve/Logs/" in the shared documents folder; created when missing.
+// ".../TKMobil Rarevavuzuve/Logs/" in the shared documents folder; a log creates it when
+// it writes its first line.
 QString logsFolder();
