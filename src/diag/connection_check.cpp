@@ -279,8 +279,8 @@ QStringList knownDevicePorts(const SystemFacts &facts)
 
 bool isKnownDevicePort(const SystemFacts &facts, const QString &port)
 {
-    const QString name = QFileInfo(port).fileName();
-    return knownDevicePorts(facts).contains(name) || knownDevicePorts(facts).contains(port);
+    const QStringList known = knownDevicePorts(facts);
+    return known.contains(port) || known.contains(QFileInfo(port).fileName());
 }
 
 QList<PortDiagnosis> runConnectionCheck(const SystemFacts &facts, const QString &port)

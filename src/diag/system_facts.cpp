@@ -5,12 +5,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <cstring>
 #include <grp.h>
 #include <libudev.h>
 #include <pwd.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -20,16 +19,15 @@ namespace
 constexpr int kIdentificationWaitMs = 50;
 constexpr int kIdentificationMaxLength = 48;
 
+// A serial port's node is named after its tty (/dev/ttyACM0 is tty ttyACM0).
 QHash<QString, QString> liveUdevProperties(const QString &node)
 {
     QHash<QString, QString> result;
-    struct stat st{};
-    if (::stat(node.toLocal8Bit().constData(), &st) != 0 || !S_ISCHR(st.st_mode))
-        return result;
     udev *context = udev_new();
     if (!context)
         return result;
-    if (udev_device *device = udev_device_new_from_devnum(context, 'c', st.st_rdev)) {
+    const QByteArray name = QFileInfo(node).fileName().toLocal8Bit();
+    if (udev_device *device = udev_device_new_from_subsystem_sysname(context, "tty", name)) {
         udev_list_entry *entry = nullptr;
         udev_list_entry_foreach(entry, udev_device_get_properties_list_entry(device))
         {

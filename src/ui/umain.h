@@ -70,7 +70,7 @@ struct MainformSetup {
     QString programFolder; // where the catalogues and the manual lie; empty: the program's
     DialogService *dialogs = nullptr; // nullptr: message boxes
     std::unique_ptr<ComPort> port;    // nullptr: the system's serial port
-    std::function<SystemFacts()> systemFacts; // nullptr: the running system's
+    std::function<SystemFacts()> systemFacts = {}; // empty: the running system's
 };
 
 class TMainform : public QMainWindow, public ConnectionHooks, public UsbDiscoveryHooks
