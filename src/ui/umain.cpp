@@ -303,10 +303,11 @@ void TMainform::buildRibbon()
     language->setGeometry(134, 4, 62, commands->height() - 10);
     Ribbon::largeButton(commands, Action_ShowWebsite, 196, 82);
 
-    QWidget *support = m_ribbon->addGroup(QStringLiteral("SupportGroup"), 372);
-    Ribbon::largeButton(support, ActionConnectionCheck, 2, 104);
-    Ribbon::largeButton(support, ActionProtocolTrace, 106, 92);
-    Ribbon::largeButton(support, ActionSupportInformation, 198, 170);
+    // Wide enough for the German captions.
+    QWidget *support = m_ribbon->addGroup(QStringLiteral("SupportGroup"), 414);
+    Ribbon::largeButton(support, ActionConnectionCheck, 2, 100);
+    Ribbon::largeButton(support, ActionProtocolTrace, 102, 112);
+    Ribbon::largeButton(support, ActionSupportInformation, 214, 196);
 }
 
 void TMainform::buildPictureArea(QWidget *client)
