@@ -50,15 +50,15 @@ struct PortState {
     QString name;
     QString node;
     bool exists = false;
-    struct stat status{};
+    struct stat status {
+    };
 };
 
 PortState portState(const SystemFacts &facts, const QString &port)
 {
     PortState state{port, portNode(port)};
-    state.exists = !port.isEmpty() &&
-                   ::stat(underRoot(facts, state.node).toLocal8Bit().constData(),
-                          &state.status) == 0;
+    state.exists = !port.isEmpty() && ::stat(underRoot(facts, state.node).toLocal8Bit().constData(),
+                                             &state.status) == 0;
     return state;
 }
 
@@ -78,8 +78,8 @@ CheckResult checkPortExists(const SystemFacts &facts, const PortState &port)
     if (!port.exists)
         return failed(CheckId::PortExists, tk::tr("%1 does not exist.").arg(port.node), fix);
     const bool tty = S_ISCHR(port.status.st_mode) ||
-                     QFileInfo::exists(underRoot(
-                         facts, QStringLiteral("/sys/class/tty/") + QFileInfo(port.node).fileName()));
+                     QFileInfo::exists(underRoot(facts, QStringLiteral("/sys/class/tty/") +
+                                                            QFileInfo(port.node).fileName()));
     if (!tty)
         return failed(CheckId::PortExists, tk::tr("%1 is no serial port.").arg(port.node), fix);
     return ok(CheckId::PortExists, port.node);
@@ -118,9 +118,10 @@ CheckResult checkUdevRules(const SystemFacts &facts)
         return notApplicable(CheckId::UdevRules);
     if (rulesInstalled(facts))
         return ok(CheckId::UdevRules, QString::fromLatin1(kUdevRulesFile));
-    return failed(CheckId::UdevRules, tk::tr("%1 is in none of the udev rules folders.")
-                                          .arg(QString::fromLatin1(kUdevRulesFile)),
-                  rulesFix());
+    return failed(
+        CheckId::UdevRules,
+        tk::tr("%1 is in none of the udev rules folders.").arg(QString::fromLatin1(kUdevRulesFile)),
+        rulesFix());
 }
 
 bool modemManagerRunning(const SystemFacts &facts)
@@ -202,8 +203,8 @@ CheckResult checkFlasher(const SystemFacts &facts)
                       install);
     const QString found = flasher.program + QStringLiteral(", ") + flasher.versionText;
     if (flasherWritesXmegaEeprom(flasher.dialect))
-        return ok(CheckId::Flasher, found + QStringLiteral("; ") +
-                                        tk::tr("writes the application and the EEPROM."));
+        return ok(CheckId::Flasher,
+                  found + QStringLiteral("; ") + tk::tr("writes the application and the EEPROM."));
     return ok(CheckId::Flasher,
               found + QStringLiteral("; ") +
                   tk::tr("writes the application but not the EEPROM (version 0.7 or later "
@@ -297,14 +298,22 @@ QList<PortDiagnosis> runConnectionCheck(const SystemFacts &facts, const QString 
 QString checkTitle(CheckId id)
 {
     switch (id) {
-    case CheckId::PortExists: return tk::tr("The port exists and is a serial port");
-    case CheckId::PortAccess: return tk::tr("This user may open the port");
-    case CheckId::UdevRules: return tk::tr("The udev rules are installed");
-    case CheckId::ModemManager: return tk::tr("ModemManager leaves the device alone");
-    case CheckId::PortHolder: return tk::tr("No other program holds the port");
-    case CheckId::BootloaderAccess: return tk::tr("The boot loader will be writable");
-    case CheckId::Flasher: return tk::tr("The flasher is there");
-    case CheckId::DeviceAnswers: return tk::tr("The device answers");
+    case CheckId::PortExists:
+        return tk::tr("The port exists and is a serial port");
+    case CheckId::PortAccess:
+        return tk::tr("This user may open the port");
+    case CheckId::UdevRules:
+        return tk::tr("The udev rules are installed");
+    case CheckId::ModemManager:
+        return tk::tr("ModemManager leaves the device alone");
+    case CheckId::PortHolder:
+        return tk::tr("No other program holds the port");
+    case CheckId::BootloaderAccess:
+        return tk::tr("The boot loader will be writable");
+    case CheckId::Flasher:
+        return tk::tr("The flasher is there");
+    case CheckId::DeviceAnswers:
+        return tk::tr("The device answers");
     }
     return {};
 }
@@ -312,9 +321,12 @@ QString checkTitle(CheckId id)
 QString verdictText(Verdict verdict)
 {
     switch (verdict) {
-    case Verdict::Ok: return tk::tr("ok");
-    case Verdict::Failed: return tk::tr("failed");
-    case Verdict::NotApplicable: return tk::tr("not applicable");
+    case Verdict::Ok:
+        return tk::tr("ok");
+    case Verdict::Failed:
+        return tk::tr("failed");
+    case Verdict::NotApplicable:
+        return tk::tr("not applicable");
     }
     return {};
 }
@@ -324,7 +336,7 @@ namespace
 QString portHeading(const PortDiagnosis &diagnosis)
 {
     return diagnosis.port.isEmpty() ? tk::tr("No device found")
-                                     : tk::tr("Port %1").arg(diagnosis.port);
+                                    : tk::tr("Port %1").arg(diagnosis.port);
 }
 } // namespace
 
@@ -334,8 +346,8 @@ QString formatConnectionCheck(const QList<PortDiagnosis> &diagnoses)
     for (const PortDiagnosis &diagnosis : diagnoses) {
         lines.append(portHeading(diagnosis));
         for (const CheckResult &check : diagnosis.checks) {
-            QString line = QStringLiteral("  [%1] %2").arg(verdictText(check.verdict),
-                                                          checkTitle(check.id));
+            QString line =
+                QStringLiteral("  [%1] %2").arg(verdictText(check.verdict), checkTitle(check.id));
             if (!check.detail.isEmpty())
                 line += QStringLiteral(": ") + check.detail;
             lines.append(line);
@@ -352,10 +364,10 @@ QString formatFailedChecks(const QList<PortDiagnosis> &diagnoses)
     for (const PortDiagnosis &diagnosis : diagnoses)
         for (const CheckResult &check : diagnosis.checks)
             if (check.verdict == Verdict::Failed)
-                parts.append(QStringLiteral("[%1] %2: %3\n").arg(verdictText(check.verdict),
-                                                                 checkTitle(check.id),
-                                                                 check.detail) +
-                             tk::tr("Fix: %1").arg(check.fix));
+                parts.append(
+                    QStringLiteral("[%1] %2: %3\n")
+                        .arg(verdictText(check.verdict), checkTitle(check.id), check.detail) +
+                    tk::tr("Fix: %1").arg(check.fix));
     parts.removeDuplicates(); // the checks of the system repeat for every port
     return parts.join(QStringLiteral("\n\n"));
 }

@@ -21,17 +21,28 @@ QString printable(const QByteArray &bytes)
 QString traceCommandName(char letter)
 {
     switch (letter) {
-    case 'D': return QStringLiteral("D identify");
-    case 'V': return QStringLiteral("V version");
-    case '|': return QStringLiteral("| read IR code");
-    case '{': return QStringLiteral("{ write IR code");
-    case '}': return QStringLiteral("} reset settings");
-    case 'u': return QStringLiteral("u set clock");
-    case 'r': return QStringLiteral("r read list");
-    case 's': return QStringLiteral("s write list");
-    case 'U': return QStringLiteral("U firmware update");
-    case 0: return QStringLiteral("-");
-    default: return printable(QByteArray(1, letter));
+    case 'D':
+        return QStringLiteral("D identify");
+    case 'V':
+        return QStringLiteral("V version");
+    case '|':
+        return QStringLiteral("| read IR code");
+    case '{':
+        return QStringLiteral("{ write IR code");
+    case '}':
+        return QStringLiteral("} reset settings");
+    case 'u':
+        return QStringLiteral("u set clock");
+    case 'r':
+        return QStringLiteral("r read list");
+    case 's':
+        return QStringLiteral("s write list");
+    case 'U':
+        return QStringLiteral("U firmware update");
+    case 0:
+        return QStringLiteral("-");
+    default:
+        return printable(QByteArray(1, letter));
     }
 }
 

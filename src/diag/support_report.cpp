@@ -22,13 +22,20 @@ enum Section { Program, Configuration, Folders, Ports, Check, Trace, UpdateLog }
 QString heading(Section section)
 {
     switch (section) {
-    case Program: return tk::tr("Program");
-    case Configuration: return tk::tr("Configuration (Config.ini)");
-    case Folders: return tk::tr("Data folders");
-    case Ports: return tk::tr("Serial ports");
-    case Check: return tk::tr("Connection check");
-    case Trace: return tk::tr("Protocol trace (last %1 lines)").arg(kSupportReportTraceLines);
-    case UpdateLog: return tk::tr("Last update's log");
+    case Program:
+        return tk::tr("Program");
+    case Configuration:
+        return tk::tr("Configuration (Config.ini)");
+    case Folders:
+        return tk::tr("Data folders");
+    case Ports:
+        return tk::tr("Serial ports");
+    case Check:
+        return tk::tr("Connection check");
+    case Trace:
+        return tk::tr("Protocol trace (last %1 lines)").arg(kSupportReportTraceLines);
+    case UpdateLog:
+        return tk::tr("Last update's log");
     }
     return {};
 }
@@ -83,9 +90,9 @@ QString portsSection(const QList<PresentSerialPort> &ports)
         return tk::tr("none");
     QStringList lines;
     for (const PresentSerialPort &port : ports)
-        lines.append(port.hardwareId.isEmpty() ? port.name
-                                               : QStringLiteral("%1: %2").arg(port.name,
-                                                                              port.hardwareId));
+        lines.append(port.hardwareId.isEmpty()
+                         ? port.name
+                         : QStringLiteral("%1: %2").arg(port.name, port.hardwareId));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -98,7 +105,8 @@ QString lastUpdateLog(const QString &logsFolder)
     QFile file(logs.first().filePath());
     if (!file.open(QIODevice::ReadOnly))
         return tk::tr("%1 cannot be read.").arg(logs.first().filePath());
-    return logs.first().fileName() + QLatin1Char('\n') + QString::fromUtf8(file.readAll()).trimmed();
+    return logs.first().fileName() + QLatin1Char('\n') +
+           QString::fromUtf8(file.readAll()).trimmed();
 }
 
 } // namespace
@@ -114,8 +122,8 @@ SupportReportInputs gatherSupportReport(const SystemFacts &facts, const QString 
     inputs.serialPorts = facts.serialPorts();
     inputs.flasher = facts.flasher();
     inputs.connectionCheck = runConnectionCheck(facts);
-    inputs.traceLines = traceLines.mid(std::max<qsizetype>(0, traceLines.size() -
-                                                                   kSupportReportTraceLines));
+    inputs.traceLines =
+        traceLines.mid(std::max<qsizetype>(0, traceLines.size() - kSupportReportTraceLines));
     return inputs;
 }
 
@@ -139,13 +147,12 @@ QString supportReportText(const SupportReportInputs &inputs)
         lastUpdateLog(inputs.logsFolder),
     };
     const QStringList headings = supportReportSections();
-    QString text =
-        tk::tr("Tarvesk Mobil support information, written %1.")
-            .arg(QDateTime::currentDateTime().toString(Qt::ISODate)) +
-        QLatin1Char('\n') +
-        tk::tr("This file holds only the sections listed here, and nothing else of this "
-               "computer:") +
-        QLatin1Char('\n');
+    QString text = tk::tr("Tarvesk Mobil support information, written %1.")
+                       .arg(QDateTime::currentDateTime().toString(Qt::ISODate)) +
+                   QLatin1Char('\n') +
+                   tk::tr("This file holds only the sections listed here, and nothing else of this "
+                          "computer:") +
+                   QLatin1Char('\n');
     for (const QString &h : headings)
         text += QStringLiteral("- ") + h + QLatin1Char('\n');
     for (qsizetype i = 0; i < headings.size(); ++i)

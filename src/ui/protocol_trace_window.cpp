@@ -71,8 +71,8 @@ void ProtocolTraceWindow::saveTo(const QString &path)
     QSaveFile file(path);
     const QByteArray bytes = m_text->toPlainText().toUtf8() + '\n';
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw TkError(tk::tr("The protocol trace cannot be saved to %1: %2")
-                          .arg(path, file.errorString()));
+        throw TkError(
+            tk::tr("The protocol trace cannot be saved to %1: %2").arg(path, file.errorString()));
 }
 
 void ProtocolTraceWindow::saveExecute()

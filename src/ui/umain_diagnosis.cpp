@@ -20,7 +20,10 @@ namespace
 class BusyCursor
 {
 public:
-    explicit BusyCursor(UsbDiscoveryHooks &window) : m_window(window) { m_window.setBusyCursor(true); }
+    explicit BusyCursor(UsbDiscoveryHooks &window) : m_window(window)
+    {
+        m_window.setBusyCursor(true);
+    }
     ~BusyCursor() { m_window.setBusyCursor(false); }
     BusyCursor(const BusyCursor &) = delete;
     BusyCursor &operator=(const BusyCursor &) = delete;
@@ -33,11 +36,10 @@ private:
 void TMainform::bindDiagnosis()
 {
     m_trace = std::make_unique<ProtocolTrace>();
-    m_trace->setLog(std::make_unique<RotatingLog>(logsFolder() +
-                                                  QLatin1String(ProtocolTrace::kLogFileName)));
+    m_trace->setLog(
+        std::make_unique<RotatingLog>(logsFolder() + QLatin1String(ProtocolTrace::kLogFileName)));
     m_port->addFrameListener(m_trace.get());
-    connect(m_connection.get(), &DeviceConnection::openFailed, this,
-            &TMainform::ComPortOpenFailed);
+    connect(m_connection.get(), &DeviceConnection::openFailed, this, &TMainform::ComPortOpenFailed);
     connect(m_connection.get(), &DeviceConnection::identificationFailed, this,
             &TMainform::ComPortIdentificationFailed);
     connect(ActionConnectionCheck, &QAction::triggered, this,
@@ -123,8 +125,8 @@ void TMainform::ActionSupportInformationExecute()
     const QString suggested =
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
         QStringLiteral("/tkmobil-support-%1.txt").arg(QDate::currentDate().toString(Qt::ISODate));
-    const QString path = QFileDialog::getSaveFileName(
-        this, tk::tr("Save support information"), suggested, tk::tr("Text files (*.txt)"));
+    const QString path = QFileDialog::getSaveFileName(this, tk::tr("Save support information"),
+                                                      suggested, tk::tr("Text files (*.txt)"));
     if (path.isEmpty())
         return;
     {

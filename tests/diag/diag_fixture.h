@@ -24,11 +24,13 @@ struct DiagFixture {
     QList<uint> groups{kUser};
     bool aclGrants = false;
     FlasherFacts flasher{QStringLiteral("/usr/bin/dfu-programmer"),
-                         QStringLiteral("dfu-programmer 0.7.2"), FlasherDialect::Current, {}};
+                         QStringLiteral("dfu-programmer 0.7.2"),
+                         FlasherDialect::Current,
+                         {}};
     DeviceAnswer answer{true, {}, true, "Tarvesk Mobil RX8 V1.34"};
-    QList<PresentSerialPort> ports{{QStringLiteral("ttyACM0"),
-                                    QStringLiteral("USB\\VID_1F26&PID_8003")},
-                                   {QStringLiteral("ttyS0"), {}}};
+    QList<PresentSerialPort> ports{
+        {QStringLiteral("ttyACM0"), QStringLiteral("USB\\VID_1F26&PID_8003")},
+        {QStringLiteral("ttyS0"), {}}};
     QStringList identified; // the ports identify() was asked for
 
     DiagFixture()
@@ -56,7 +58,10 @@ struct DiagFixture {
         else
             QFile::remove(path(relative));
     }
-    void setPortMode(mode_t mode) { ::chmod(path(QStringLiteral("dev/ttyACM0")).toLocal8Bit(), mode); }
+    void setPortMode(mode_t mode)
+    {
+        ::chmod(path(QStringLiteral("dev/ttyACM0")).toLocal8Bit(), mode);
+    }
     // The group the fixture's files get (the test's own); it plays "dialout".
     uint nodeGroup() const { return uint(::getegid()); }
 

@@ -29,8 +29,9 @@ const CheckCase kCases[] = {
     {"PortMissing_NoIdentification",
      [](DiagFixture &f) { f.remove(QStringLiteral("dev/ttyACM0")); }, CheckId::DeviceAnswers,
      Verdict::NotApplicable, ""},
-    {"NoTty_CheckTheCable", [](DiagFixture &f) { f.remove(QStringLiteral("sys/class/tty/ttyACM0")); },
-     CheckId::PortExists, Verdict::Failed, "check the cable"},
+    {"NoTty_CheckTheCable",
+     [](DiagFixture &f) { f.remove(QStringLiteral("sys/class/tty/ttyACM0")); }, CheckId::PortExists,
+     Verdict::Failed, "check the cable"},
     {"NotInGroup_JoinTheGroup", [](DiagFixture &f) { f.groups = {DiagFixture::kUser}; },
      CheckId::PortAccess, Verdict::Failed, "sudo usermod -aG dialout anna"},
     {"NotInGroup_RulesNamed", [](DiagFixture &f) { f.groups = {DiagFixture::kUser}; },
@@ -96,8 +97,8 @@ const CheckCase kCases[] = {
     {"NoFlasher_WhatToInstall", [](DiagFixture &f) { f.flasher = {}; }, CheckId::Flasher,
      Verdict::Failed, "sudo apt install dfu-programmer"},
     {"FlasherBroken_ErrorShown",
-     [](DiagFixture &f) { f.flasher.error = QStringLiteral("does not start"); },
-     CheckId::Flasher, Verdict::Failed, "does not start"},
+     [](DiagFixture &f) { f.flasher.error = QStringLiteral("does not start"); }, CheckId::Flasher,
+     Verdict::Failed, "does not start"},
     {"Flasher06_NoEeprom",
      [](DiagFixture &f) {
          f.flasher.versionText = QStringLiteral("dfu-programmer 0.6.1");
@@ -112,8 +113,8 @@ const CheckCase kCases[] = {
      CheckId::DeviceAnswers, Verdict::Failed, "boot loader"},
     {"PortWillNotOpen_ErrorShown",
      [](DiagFixture &f) {
-         f.answer = {false, QStringLiteral("The serial port ttyACM0 cannot be opened: busy"),
-                     false, {}};
+         f.answer = {
+             false, QStringLiteral("The serial port ttyACM0 cannot be opened: busy"), false, {}};
      },
      CheckId::DeviceAnswers, Verdict::Failed, "cannot be opened: busy"},
 };
@@ -182,9 +183,9 @@ TEST(ConnectionCheck, Report_ListsEveryCheckWithItsVerdict)
     DiagFixture fixture;
     const QString text =
         formatConnectionCheck(runConnectionCheck(fixture.facts(), QStringLiteral("ttyACM0")));
-    for (CheckId id : {CheckId::PortExists, CheckId::PortAccess, CheckId::UdevRules,
-                       CheckId::ModemManager, CheckId::PortHolder, CheckId::BootloaderAccess,
-                       CheckId::Flasher, CheckId::DeviceAnswers})
+    for (CheckId id :
+         {CheckId::PortExists, CheckId::PortAccess, CheckId::UdevRules, CheckId::ModemManager,
+          CheckId::PortHolder, CheckId::BootloaderAccess, CheckId::Flasher, CheckId::DeviceAnswers})
         EXPECT_TRUE(text.contains(QStringLiteral("[ok] ") + checkTitle(id))) << text.toStdString();
 }
 

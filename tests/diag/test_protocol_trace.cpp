@@ -70,8 +70,10 @@ TEST_F(SimTraceTest, Identification_RecordsEveryFrameByteForByte)
 
 TEST_F(SimTraceTest, ListRead_RecordsTheRequestAndTheWholeReply)
 {
-    const QByteArray hall = tksim::DeviceSimulator::makeRecord("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a", "Hall");
-    const QByteArray gate = tksim::DeviceSimulator::makeRecord("\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a", "Gate");
+    const QByteArray hall =
+        tksim::DeviceSimulator::makeRecord("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a", "Hall");
+    const QByteArray gate =
+        tksim::DeviceSimulator::makeRecord("\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a", "Gate");
     m_sim.setRecords({hall, gate});
     m_port.open();
     ReceiverList list(m_port, [] { return deRX8; });
@@ -90,7 +92,8 @@ TEST(ProtocolTrace, PayloadWithoutStartByte_BelongsToTheCommandBefore)
     trace.frame(Dir::Written, QByteArray("\x01\x02\x03\x04", 4));
     ASSERT_EQ(trace.entries().size(), 2);
     EXPECT_EQ(trace.entries()[1].command, 'u');
-    EXPECT_TRUE(trace.lines().at(1).contains(QLatin1String("u set clock        01 02 03 04  |....|")))
+    EXPECT_TRUE(
+        trace.lines().at(1).contains(QLatin1String("u set clock        01 02 03 04  |....|")))
         << trace.lines().at(1).toStdString();
 }
 
@@ -105,7 +108,9 @@ TEST(ProtocolTrace, Line_ShowsDirectionHexAndText)
         << lines[0].toStdString();
     EXPECT_TRUE(lines[1].contains(QLatin1String("<< D identify         2a 44 52 58 0a  |*DRX.|")))
         << lines[1].toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d ")).match(lines[0]).hasMatch());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d "))
+                    .match(lines[0])
+                    .hasMatch());
 }
 
 TEST(ProtocolTrace, Ring_KeepsTheNewestEntries)

@@ -14,10 +14,13 @@ class SupportReportTest : public ::testing::Test
 protected:
     SupportReportTest()
     {
-        m_fixture.makeFile(QStringLiteral("Config.ini"),
-                           "; written by the program\n[Settings]\nLanguage=de\n\nFlash_Explicit=NO\n");
-        m_fixture.makeFile(QStringLiteral("Logs/Update_2026-12-01_10-00-00_RX8.log"), "older update\n");
-        m_fixture.makeFile(QStringLiteral("Logs/Update_2026-12-02_10-00-00_TX8.log"), "newest update\n");
+        m_fixture.makeFile(
+            QStringLiteral("Config.ini"),
+            "; written by the program\n[Settings]\nLanguage=de\n\nFlash_Explicit=NO\n");
+        m_fixture.makeFile(QStringLiteral("Logs/Update_2026-12-01_10-00-00_RX8.log"),
+                           "older update\n");
+        m_fixture.makeFile(QStringLiteral("Logs/Update_2026-12-02_10-00-00_TX8.log"),
+                           "newest update\n");
         QFile older(m_fixture.path(QStringLiteral("Logs/Update_2026-12-01_10-00-00_RX8.log")));
         older.open(QIODevice::ReadWrite);
         older.setFileTime(QDateTime::currentDateTime().addDays(-1),
@@ -66,14 +69,16 @@ TEST_F(SupportReportTest, Top_SaysWhatTheFileHolds)
 TEST_F(SupportReportTest, Sections_HoldTheirFacts)
 {
     const QString text = supportReportText(m_inputs);
-    for (const char *fact : {"Qt: ", "dfu-programmer 0.7.2", "[Settings]", "Language=de",
-                             "Flash_Explicit=NO", "ttyACM0: USB\\VID_1F26&PID_8003",
-                             "[ok] The device answers", "|*D|", "newest update"})
+    for (const char *fact :
+         {"Qt: ", "dfu-programmer 0.7.2", "[Settings]", "Language=de", "Flash_Explicit=NO",
+          "ttyACM0: USB\\VID_1F26&PID_8003", "[ok] The device answers", "|*D|", "newest update"})
         EXPECT_TRUE(text.contains(QLatin1String(fact))) << fact;
     EXPECT_FALSE(text.contains(QLatin1String("written by the program"))) << "comments stay out";
     EXPECT_FALSE(text.contains(QLatin1String("older update"))) << "only the last update's log";
-    EXPECT_TRUE(text.contains(QStringLiteral("%1: writable").arg(m_fixture.path(QStringLiteral("Logs")))));
-    EXPECT_TRUE(text.contains(QStringLiteral("%1: missing").arg(m_fixture.path(QStringLiteral("Missing")))));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("%1: writable").arg(m_fixture.path(QStringLiteral("Logs")))));
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("%1: missing").arg(m_fixture.path(QStringLiteral("Missing")))));
 }
 
 TEST_F(SupportReportTest, Write_CreatesThePlainTextFile)

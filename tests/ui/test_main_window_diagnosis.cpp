@@ -102,7 +102,8 @@ TEST_F(DiagnosisWindowTest, KnownDeviceSilent_SaysCheckCableAndPower)
     form.port().setPortName(path);
     form.ComComboBox1Change();
     const QString message = onlyMessage();
-    EXPECT_TRUE(message.contains(QLatin1String("The device did not answer."))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QLatin1String("The device did not answer.")))
+        << message.toStdString();
     EXPECT_TRUE(message.contains(QLatin1String("Check the cable and the device's power")));
     EXPECT_FALSE(form.port().connected()) << "the check let go of the port it tried";
 }
