@@ -64,6 +64,7 @@ int ComPort::write(const char *data, int len)
 {
     const int written = guarded(*this, [&] { return writePort(data, len); });
     qCDebug(lcDevice).noquote() << ">>" << QByteArray(data, written).toHex(' ');
+    tellListeners(FrameListener::Direction::Written, data, written);
     return written;
 }
 
@@ -72,6 +73,7 @@ int ComPort::read(char *data, int len)
     const int got = guarded(*this, [&] { return readPort(data, len); });
     qCDebug(lcDevice).noquote() << "<<" << QByteArray(data, got).toHex(' ')
                                 << QStringLiteral("(%1 of %2)").arg(got).arg(len);
+    tellListeners(FrameListener::Direction::Read, data, got);
     return got;
 }
 
@@ -91,6 +93,25 @@ void ComPort::clearBuffers()
         clearPort();
         return 0;
     });
+}
+
+void ComPort::addFrameListener(FrameListener *listener)
+{
+    m_frameListeners.push_back(listener);
+}
+
+void ComPort::removeFrameListener(FrameListener *listener)
+{
+    std::erase(m_frameListeners, listener);
+}
+
+void ComPort::tellListeners(FrameListener::Direction direction, const char *data, int len)
+{
+    if (len <= 0 || m_frameListeners.empty())
+        return;
+    const QByteArray bytes(data, len);
+    for (FrameListener *listener : m_frameListeners)
+        listener->frame(direction, bytes);
 }
 
 namespace

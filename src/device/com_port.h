@@ -12,6 +12,17 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <vector>
+
+// An observer of the bytes that cross the port: the protocol trace, a verbose console.
+// Called on the thread of the exchange, after each write and each read that got bytes.
+class FrameListener
+{
+public:
+    enum class Direction { Written, Read };
+    virtual ~FrameListener() = default;
+    virtual void frame(Direction direction, const QByteArray &bytes) = 0;
+};
 
 class ComPort : public QObject
 {
@@ -55,6 +66,10 @@ public:
     int outputCount();
     void clearBuffers();
 
+    // Listeners are not owned; remove one before it dies.
+    void addFrameListener(FrameListener *listener);
+    void removeFrameListener(FrameListener *listener);
+
 Q_SIGNALS:
     void afterOpen();
     void afterClose();
@@ -70,7 +85,10 @@ protected:
     virtual void clearPort() = 0;
 
 private:
+    void tellListeners(FrameListener::Direction direction, const char *data, int len);
+
     QString m_portName = kInitialPortName;
+    std::vector<FrameListener *> m_frameListeners;
 };
 
 // Sends the bytes of s with one write, then waits until the output queue is empty.

@@ -114,6 +114,8 @@ void DeviceConnection::ComPortAfterOpen()
     setFirmwareUpdateEnabled(m_hooks.queryFirmwareCatalogue(Device));
     m_hooks.refreshDeviceView();
     setProgressVisible(false);
+    if (Device == deNone && !ReconnectionTimer.isActive())
+        Q_EMIT identificationFailed();
 }
 
 void DeviceConnection::identify()
@@ -225,6 +227,7 @@ void DeviceConnection::ComComboBox1Change()
         m_port.open();
     } catch (const std::exception &error) {
         qCInfo(lcDevice) << "connecting to" << m_port.portName() << "failed:" << error.what();
+        Q_EMIT openFailed(QString::fromStdString(error.what()));
     }
 }
 

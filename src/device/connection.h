@@ -16,7 +16,7 @@
 // Reset (ComPortAfterClose), on every closing of the port: no device, pictures off,
 // catalogue emptied, view refreshed, firmware update disabled.
 // Port choice (ComComboBox1Change): close, "connecting...", wait 100 ms, open; errors are
-// dropped.
+// dropped after openFailed tells of them.
 // Reconnection (ReconnectionTimerTimer): timer off, wait 500 ms, open; errors propagate.
 #pragma once
 
@@ -108,6 +108,10 @@ Q_SIGNALS:
     void progressVisibleChanged(bool visible);
     void picturesChanged();
     void firmwareUpdateEnabledChanged(bool enabled);
+    // The port choice could not open the port (error is the open's message), or an
+    // opened port's identification found no device; the window then looks for the cause.
+    void openFailed(const QString &error);
+    void identificationFailed();
 
 private:
     void identify();

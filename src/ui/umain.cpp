@@ -171,7 +171,8 @@ TMainform::TMainform(MainformSetup setup, QWidget *parent)
       m_dialogs(setup.dialogs ? setup.dialogs : m_ownDialogs.get()),
       m_port(setup.port ? std::move(setup.port) : std::make_unique<QtComPort>()),
       m_programFolder(setup.programFolder.isEmpty() ? tk::programResourceFolder()
-                                                    : setup.programFolder)
+                                                    : setup.programFolder),
+      m_systemFacts(std::move(setup.systemFacts))
 {
     initResources();
     setObjectName(QStringLiteral("Mainform"));
@@ -212,6 +213,7 @@ TMainform::TMainform(MainformSetup setup, QWidget *parent)
 
     bindConnection();
     bindSettings();
+    bindDiagnosis();
     FormCreate();
 }
 
@@ -235,6 +237,10 @@ void TMainform::createActions()
     ActionTransmitterList->setToolTip(QStringLiteral("Manage list of paired transmitters"));
     ActionRXResetSettings = make("ActionRXResetSettings", "Reset Settings", "reset_settings");
     ActionNewFirmwareInfo = make("ActionNewFirmwareInfo", "", "firmware_info");
+    ActionConnectionCheck = make("ActionConnectionCheck", "Check Connection", "connection_check");
+    ActionProtocolTrace = make("ActionProtocolTrace", "Protocol Trace", "protocol_trace");
+    ActionSupportInformation =
+        make("ActionSupportInformation", "Save support information\u2026", "support_information");
     Action_FirmwareUpdate->setEnabled(false);
 
     connect(Action_FirmwareUpdate, &QAction::triggered, this,
@@ -295,6 +301,12 @@ void TMainform::buildRibbon()
     language->setPopupMode(QToolButton::InstantPopup);
     language->setGeometry(134, 4, 62, commands->height() - 10);
     Ribbon::largeButton(commands, Action_ShowWebsite, 196, 82);
+
+    // Wide enough for the German captions.
+    QWidget *support = m_ribbon->addGroup(QStringLiteral("SupportGroup"), 414);
+    Ribbon::largeButton(support, ActionConnectionCheck, 2, 100);
+    Ribbon::largeButton(support, ActionProtocolTrace, 102, 112);
+    Ribbon::largeButton(support, ActionSupportInformation, 214, 196);
 }
 
 void TMainform::buildPictureArea(QWidget *client)

@@ -22,6 +22,8 @@
 #include "device/connection.h"
 #include "device/usb_discovery.h"
 #include "device/usb_port_list.h"
+#include "diag/protocol_trace.h"
+#include "diag/system_facts.h"
 #include "lists/receiver_list.h"
 
 #include <QMainWindow>
@@ -56,6 +58,7 @@ class FlashingHooks;
 class TComponentUSB;
 class TCallersForm;
 class TFormwebupdate;
+class ProtocolTraceWindow;
 namespace tk
 {
 class Catalogue;
@@ -68,6 +71,7 @@ struct MainformSetup {
                            // resource folder (beside it, or share/tkmobil when installed)
     DialogService *dialogs = nullptr; // nullptr: message boxes
     std::unique_ptr<ComPort> port;    // nullptr: the system's serial port
+    std::function<SystemFacts()> systemFacts = {}; // empty: the running system's
 };
 
 class TMainform : public QMainWindow, public ConnectionHooks, public UsbDiscoveryHooks
@@ -111,6 +115,9 @@ public:
     QPointer<TFormwebupdate> Formwebupdate;
     // What the flashing window asks of this one: the device, the port, the monitor.
     FlashingHooks &flashingHooks();
+    // Every frame of the serial port (umain_diagnosis.cpp).
+    ProtocolTrace &protocolTrace() const { return *m_trace; }
+    QPointer<ProtocolTraceWindow> TraceWindow;
 
     // What the connection asks of the window.
     void readTransmitterIRCode() override;
@@ -224,6 +231,18 @@ private:
     // umain_update.cpp
     void showWebUpdateWindow();
 
+    // umain_diagnosis.cpp
+    void bindDiagnosis();
+    SystemFacts systemFacts() const;
+    void ActionConnectionCheckExecute();
+    void ActionProtocolTraceExecute();
+    void ActionSupportInformationExecute();
+    void ComPortOpenFailed(const QString &error);
+    void ComPortIdentificationFailed();
+    // Runs the connection check for the port and shows its failed checks with their fixes
+    // in one message; the bare error when no check failed.
+    void showConnectionProblem(const QString &port, const QString &error);
+
     // umain_usb.cpp
     void createUsbNotifier();
     void reportUsbError(const QString &message);
@@ -239,6 +258,9 @@ private:
     TComponentUSB *USB = nullptr; // child of the window
     std::unique_ptr<UsbDiscovery> m_usbDiscovery;
     QString m_programFolder;
+    std::function<SystemFacts()> m_systemFacts;
+    std::unique_ptr<ProtocolTrace> m_trace; // listens to m_port, so it goes first
+    bool m_checkingConnection = false;
     QMetaObject::Connection m_idleHook;
     bool m_placementApplied = false;
     bool m_placementSaved = false;
@@ -302,4 +324,7 @@ private:
     QAction *ActionTransmitterList = nullptr;
     QAction *ActionRXResetSettings = nullptr;
     QAction *ActionNewFirmwareInfo = nullptr;
+    QAction *ActionConnectionCheck = nullptr;
+    QAction *ActionProtocolTrace = nullptr;
+    QAction *ActionSupportInformation = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "device/device_settings.h"
 #include "tk_version.h"
 #include "ui/busy_indicator.h"
+#include "ui/protocol_trace_window.h"
 #include "ui/ribbon.h"
 #include "ui/uCallers.h"
 #include "ui/uFirmwareFiles.h"
@@ -182,6 +183,9 @@ TMainform::~TMainform()
     // The port closes as it goes; the window no longer follows it.
     QObject::disconnect(m_port.get(), nullptr, this, nullptr);
     QObject::disconnect(m_connection.get(), nullptr, this, nullptr);
+    // The trace goes before the port and the trace window.
+    delete TraceWindow;
+    m_port->removeFrameListener(m_trace.get());
     if (!m_placementSaved) {
         try {
             savePlacement();

@@ -1,0 +1,142 @@
+// TMainform: when something does not work. The protocol trace of the serial port, the
+// connection check (by itself when a port cannot be opened or a known device does not
+// answer, and from the ribbon) and the support information file.
+#include "ui/umain.h"
+
+#include "app/translate.h"
+#include "diag/connection_check.h"
+#include "diag/protocol_trace.h"
+#include "diag/support_report.h"
+#include "ui/protocol_trace_window.h"
+
+#include <QAction>
+#include <QDate>
+#include <QFileDialog>
+#include <QStandardPaths>
+
+namespace
+{
+// The hourglass for a check that may wait for a silent device.
+class BusyCursor
+{
+public:
+    explicit BusyCursor(UsbDiscoveryHooks &window) : m_window(window)
+    {
+        m_window.setBusyCursor(true);
+    }
+    ~BusyCursor() { m_window.setBusyCursor(false); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+
+private:
+    UsbDiscoveryHooks &m_window;
+};
+} // namespace
+
+void TMainform::bindDiagnosis()
+{
+    m_trace = std::make_unique<ProtocolTrace>();
+    m_trace->setLog(
+        std::make_unique<RotatingLog>(logsFolder() + QLatin1String(ProtocolTrace::kLogFileName)));
+    m_port->addFrameListener(m_trace.get());
+    connect(m_connection.get(), &DeviceConnection::openFailed, this, &TMainform::ComPortOpenFailed);
+    connect(m_connection.get(), &DeviceConnection::identificationFailed, this,
+            &TMainform::ComPortIdentificationFailed);
+    connect(ActionConnectionCheck, &QAction::triggered, this,
+            &TMainform::ActionConnectionCheckExecute);
+    connect(ActionProtocolTrace, &QAction::triggered, this, &TMainform::ActionProtocolTraceExecute);
+    connect(ActionSupportInformation, &QAction::triggered, this,
+            &TMainform::ActionSupportInformationExecute);
+}
+
+SystemFacts TMainform::systemFacts() const
+{
+    SystemFacts facts =
+        m_systemFacts ? m_systemFacts() : SystemFacts::live(FirmwareUpdatesFolder());
+    // The port this window holds cannot be opened a second time: an identified device has
+    // answered already; an unidentified one is let go for the check's own identification.
+    facts.identify = [this, identify = facts.identify](const QString &port) {
+        if (m_port->connected() && m_port->portName() == port) {
+            if (m_connection->Device != deNone)
+                return DeviceAnswer{true, {}, true, m_connection->DeviceString};
+            m_port->close();
+        }
+        return identify(port);
+    };
+    return facts;
+}
+
+void TMainform::ComPortOpenFailed(const QString &error)
+{
+    showConnectionProblem(m_port->portName(), error);
+}
+
+void TMainform::ComPortIdentificationFailed()
+{
+    const QString port = m_port->portName();
+    if (isKnownDevicePort(systemFacts(), port))
+        showConnectionProblem(port, tk::tr("The device on %1 does not answer.").arg(port));
+}
+
+void TMainform::showConnectionProblem(const QString &port, const QString &error)
+{
+    // The message's own event loop may see the next failure; one message at a time.
+    if (m_checkingConnection)
+        return;
+    m_checkingConnection = true;
+    QString found;
+    {
+        const BusyCursor busy(*this);
+        found = formatFailedChecks(runConnectionCheck(systemFacts(), port));
+    }
+    const QString text =
+        found.isEmpty()
+            ? error
+            : tk::tr("The device on %1 cannot be used. The connection check found:").arg(port) +
+                  QStringLiteral("\n\n") + found;
+    m_dialogs->showMessage(MessageKind::Warning, text, mbOK);
+    m_checkingConnection = false;
+}
+
+void TMainform::ActionConnectionCheckExecute()
+{
+    const QString port = m_portList.currentIndex() >= 0 ? m_portList.currentText() : QString();
+    QString report;
+    {
+        const BusyCursor busy(*this);
+        report = formatConnectionCheck(runConnectionCheck(systemFacts(), port));
+    }
+    m_dialogs->showMessage(MessageKind::Information, report, mbOK);
+}
+
+void TMainform::ActionProtocolTraceExecute()
+{
+    if (!TraceWindow) {
+        TraceWindow = new ProtocolTraceWindow(*m_trace, this);
+        TraceWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    TraceWindow->show();
+    TraceWindow->raise();
+    TraceWindow->activateWindow();
+}
+
+void TMainform::ActionSupportInformationExecute()
+{
+    const QString suggested =
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+        QStringLiteral("/tkmobil-support-%1.txt").arg(QDate::currentDate().toString(Qt::ISODate));
+    const QString path = QFileDialog::getSaveFileName(this, tk::tr("Save support information"),
+                                                      suggested, tk::tr("Text files (*.txt)"));
+    if (path.isEmpty())
+        return;
+    {
+        const BusyCursor busy(*this);
+        writeSupportReport(path, gatherSupportReport(systemFacts(), m_config->filePath(),
+                                                     m_trace->lines(kSupportReportTraceLines)));
+    }
+    m_dialogs->showMessage(MessageKind::Information,
+                           tk::tr("The support information has been saved to %1. You can "
+                                  "attach this file to an e-mail.")
+                               .arg(path),
+                           mbOK);
+}
