@@ -47,6 +47,11 @@ const ApplicationDevice *applicationDevice(int vid, int pid)
     return nullptr;
 }
 
+bool isBootloader(int vid, int pid)
+{
+    return vid == kBootloaderVid && (pid == 0x2FE5 || pid == 0x2FE6);
+}
+
 class BusyCursor
 {
 public:
@@ -60,6 +65,15 @@ private:
 };
 
 } // namespace
+
+TDeviceEnum usbDeviceKind(int vid, int pid)
+{
+    if (const ApplicationDevice *known = applicationDevice(vid, pid))
+        return known->device;
+    if (isBootloader(vid, pid))
+        return deBootloader;
+    return deNone;
+}
 
 PortSources PortSources::of(const TComponentUSB *usb)
 {
@@ -92,7 +106,7 @@ void UsbDiscovery::USBArrival(QObject * /*Sender*/, const QString &Portinfo)
     const int pid = HexValueAfter(QStringLiteral("PID_"), Portinfo);
     if (applicationDevice(vid, pid))
         applicationArrived(Portinfo, pid);
-    if (vid == kBootloaderVid && (pid == 0x2FE5 || pid == 0x2FE6))
+    if (isBootloader(vid, pid))
         bootloaderArrived(pid);
 }
 

@@ -22,7 +22,6 @@
 namespace
 {
 // Firmware from this minor version on has the infrared code and the settings reset.
-constexpr int kLastMinorWithoutSettings = 33;
 } // namespace
 
 void TMainform::bindConnection()
@@ -125,7 +124,7 @@ QString TMainform::versionText() const
 void TMainform::RefreshDeviceView()
 {
     const DevicePictures &shown = m_connection->pictures();
-    const bool settings = m_connection->Version_Minor > kLastMinorWithoutSettings;
+    const bool settings = hasSettingsCommands(m_connection->Version_Minor);
     Info1->setUpdatesEnabled(false);
     Info1->clear();
     if (shown.tx) {

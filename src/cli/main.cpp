@@ -1,0 +1,12 @@
+// tkmobil-cli: every device operation from a terminal, on the window's core, without
+// widgets or a display.
+#include "cli/cli_program.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tkmobil-cli"));
+    return runCli(QCoreApplication::arguments().mid(1), QCoreApplication::applicationDirPath());
+}
