@@ -316,6 +316,11 @@ bool DeviceSimulator::handleByte(char byte)
         return true;
     }
     m_frame.append(byte);
+    if (const FaultSpec fault = faultFor(m_frame.at(1));
+        fault.kind == Fault::HangUpWhileReceiving && m_frame.size() >= fault.bytes) {
+        closeLine();
+        return false;
+    }
     if (m_frame.size() < 2 + payloadSize(m_frame))
         return true;
     const char command = m_frame.at(1);
@@ -438,6 +443,8 @@ bool DeviceSimulator::sendReply(char command, Reply reply)
         sendPaced(reply.bytes.left(fault.bytes));
         closeLine();
         return false;
+    case Fault::HangUpWhileReceiving:
+        return sendPaced(reply.bytes);
     }
     return true;
 }
