@@ -73,19 +73,21 @@ DeviceSimulator::~DeviceSimulator()
 QString DeviceSimulator::start()
 {
     stop();
-    m_masterFd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    // Close-on-exec: a program the tests start must not inherit the line and keep it
+    // alive after the device hung up.
+    m_masterFd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_masterFd < 0 || ::grantpt(m_masterFd) != 0 || ::unlockpt(m_masterFd) != 0)
         throw std::runtime_error("cannot create a pseudo-terminal");
     const QString path = QString::fromLocal8Bit(::ptsname(m_masterFd));
     // Holding the slave open keeps the master from seeing a hang-up each time the program
     // closes its port; raw mode keeps the line discipline from echoing the replies.
-    m_slaveFd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    m_slaveFd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     termios raw{};
     if (m_slaveFd < 0 || ::tcgetattr(m_slaveFd, &raw) != 0)
         throw std::runtime_error("cannot open the pseudo-terminal's slave");
     ::cfmakeraw(&raw);
     ::tcsetattr(m_slaveFd, TCSANOW, &raw);
-    m_wakeFd = ::eventfd(0, EFD_NONBLOCK);
+    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     {
         std::lock_guard lock(m_mutex);
         m_portPath = path;

@@ -9,15 +9,14 @@
 #include "cli/cli_output.h"
 #include "cli/commands.h"
 #include "cli/device_session.h"
+#include "device/com_port.h"
 #include "lists/code_page.h"
 #include "lists/list_check.h"
 #include "lists/list_file.h"
 #include "lists/list_replace.h"
 #include "lists/receiver_list.h"
 
-#include <QDeadlineTimer>
 #include <QFileInfo>
-#include <thread>
 
 namespace
 {
@@ -66,13 +65,14 @@ TSubscriberList loadCheckedListFile(const QString &file)
     return list;
 }
 
-// The receiver acknowledges nothing: at least the whole list has to leave, with the
-// receiver still there.
-void waitUntilSent(ComPort &port)
+// The receiver acknowledges nothing. The list reaches it at the earliest after its time on
+// the wire (115200 bit/s 8N1); a receiver that went away meanwhile fails the port.
+void waitUntilDelivered(ComPort &port, int transmitters)
 {
-    const QDeadlineTimer deadline(ComPort::kWriteTotalTimeoutConstantMs);
-    while (port.outputCount() > 0 && !deadline.hasExpired())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    constexpr int kWireBytesPerSecond = 11520;
+    const int bytes = 4 + transmitters * kListRecordSize;
+    BusyWait(std::uint32_t(bytes * 1000 / kWireBytesPerSecond + 1));
+    port.inputCount();
 }
 
 // Writes list over the receiver's own (backed up first) and reports it.
@@ -86,7 +86,7 @@ void replaceAndReport(CliContext &cx, DeviceSession &session, TSubscriberList li
         done = replaceReceiverList(receiver, std::move(list), session.connection().DeviceString,
                                    TransmitterListsFileFolder());
         if (done.sent == ListSendResult::Sent)
-            waitUntilSent(session.port());
+            waitUntilDelivered(session.port(), count);
     } catch (const TkError &error) {
         if (!done.sent) // the backup failed: nothing was written
             throw CliFailure(ExitCode::DeviceError, error.message());

@@ -9,9 +9,9 @@
 #include "device/uUsb.h"
 #include "device/usb_discovery.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QLocalSocket>
+#include <QTimer>
 
 namespace
 {
@@ -53,9 +53,9 @@ TComponentUSB &PortFinder::usb()
     m_usb = std::make_unique<TComponentUSB>();
     if (m_usb->simBus()) {
         // The simulators connect on their next retry and announce what they play.
-        const QDeadlineTimer settle(kSimBusSettleMs);
-        while (!settle.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, int(settle.remainingTime()));
+        QEventLoop settle;
+        QTimer::singleShot(kSimBusSettleMs, &settle, &QEventLoop::quit);
+        settle.exec();
     }
     return *m_usb;
 }

@@ -1,11 +1,14 @@
 // The commands of tkmobil-cli against simulated devices: exit code, standard output and
 // error, and the exact bytes each device received.
+#include "bus_client.h"
 #include "cli_fixture.h"
 #include "control_usb_device.h"
-#include "bus_client.h"
+#include "device/qt_com_port.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -67,10 +70,12 @@ TEST_P(CliInfoTest, EachKind_ReportsItselfWithTheBytesTheWindowSends)
     EXPECT_EQ(doc["kind"].toString(), GetParam().kindKey);
     EXPECT_EQ(doc["firmware"].toString(), "1.64");
     EXPECT_EQ(doc["port"].toString(), port());
-    if (GetParam().kind == deRX8)
+    if (GetParam().kind == deRX8) {
         EXPECT_EQ(doc["transmitters"].toInt(), 3);
-    if (GetParam().kind == deTX8)
+    }
+    if (GetParam().kind == deTX8) {
         EXPECT_EQ(doc["ir"].toString(), "3");
+    }
     EXPECT_TRUE(r.err.isEmpty()) << r;
     EXPECT_EQ(received(sim), GetParam().expectedBytes);
 }
@@ -385,15 +390,15 @@ TEST_F(CliTest, ListPutDryRun_ShowsTheChangesAndWritesNothing)
     const QString file = m_dir.path() + "/new.json";
     QFile out(file);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(R"({"Transmitters":[{"Name":"Hallway","ID":"01:02:03:04:05:06:07:08:09:0A"},)"
-              R"({"Name":"Garage","ID":"11:11:11:11:11:11:11:11:11:11"},)"
+    out.write(R"({"Transmitters":[{"Name":"Hallway","ID":"0102030405:0607:0809:0a"},)"
+              R"({"Name":"Garage","ID":"1111111111:1111:1111:11"},)"
               R"({"Name":"Fifteen chars!!","ID":"0909090909:0909:0909:09"}]})");
     out.close();
     const CliResult r = run({"list", "put", file, "--dry-run", "--port", port()});
     ASSERT_EQ(r.exitCode, 0) << r;
-    EXPECT_EQ(r.out, "+ 11:11:11:11:11:11:11:11:11:11  Garage\n"
+    EXPECT_EQ(r.out, "+ 1111111111:1111:1111:11  Garage\n"
                      "- A0B1C2D3E4:F506:0708:09  K\xC3\xBC" "che\n"
-                     "~ 01:02:03:04:05:06:07:08:09:0A  Hall -> Hallway\n");
+                     "~ 0102030405:0607:0809:0a  Hall -> Hallway\n");
     EXPECT_EQ(received(sim), "*D*V*r");
     EXPECT_TRUE(backups(documents()).isEmpty());
 }
