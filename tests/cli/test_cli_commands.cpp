@@ -7,10 +7,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <csignal>
+#include <functional>
 
 using tksim::DeviceSimulator;
 using tksim::Fault;
@@ -183,6 +186,38 @@ TEST_F(CliBusTest, Ports_ListsKindAndUsbIds)
     ASSERT_EQ(r.exitCode, 0) << r;
     EXPECT_TRUE(r.out.contains(port(0).toUtf8() + "  receiver  1F26:8003")) << r;
     EXPECT_TRUE(r.out.contains(port(1).toUtf8() + "  repeater  1F26:800B")) << r;
+}
+
+TEST_F(CliBusTest, Watch_PrintsArrivalAndRemovalUntilInterrupted)
+{
+    QProcess watch;
+    watch.setProcessEnvironment(environment());
+    watch.start(qEnvironmentVariable("TK_BIN_DIR") + "/tkmobil-cli", {"watch", "--json"});
+    const auto waitFor = [&watch](const std::function<bool()> &done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 10000) {
+            watch.waitForReadyRead(50);
+            QCoreApplication::processEvents();
+        }
+        return done();
+    };
+    QByteArray err;
+    ASSERT_TRUE(waitFor([&] { return (err += watch.readAllStandardError()).contains("Watching"); }));
+    plugIn(deTX8);
+    QByteArray out;
+    ASSERT_TRUE(waitFor([&] { return (out += watch.readAllStandardOutput()).count('\n') == 1; }));
+    m_bus.remove(0x1F26, tksim::UsbDevicePlayer::applicationPid(deTX8), port());
+    ASSERT_TRUE(waitFor([&] { return (out += watch.readAllStandardOutput()).count('\n') == 2; }));
+    ::kill(pid_t(watch.processId()), SIGINT);
+    ASSERT_TRUE(watch.waitForFinished(5000));
+    EXPECT_EQ(watch.exitCode(), 0);
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    const QJsonObject arrival = jsonOf(lines.at(0));
+    EXPECT_EQ(arrival["event"].toString(), "arrival");
+    EXPECT_EQ(arrival["kind"].toString(), "transmitter");
+    EXPECT_EQ(arrival["port"].toString(), port());
+    EXPECT_EQ(jsonOf(lines.at(1))["event"].toString(), "removal");
 }
 
 // --- Settings commands ----------------------------------------------------------------
