@@ -73,20 +73,22 @@ DeviceSimulator::~DeviceSimulator()
 QString DeviceSimulator::start()
 {
     stop();
-    m_masterFd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    // Close-on-exec: a program the tests start must not inherit the line and keep it
+    // alive after the device hung up.
+    m_masterFd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_masterFd < 0 || ::grantpt(m_masterFd) != 0 || ::unlockpt(m_masterFd) != 0)
         throw std::runtime_error("cannot create a pseudo-terminal");
     const QString path = QString::fromLocal8Bit(::ptsname(m_masterFd));
     // Holding the slave open keeps the master from seeing a hang-up each time the program
     // closes its port; raw mode keeps the line discipline from echoing the replies.
-    m_slaveFd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    m_slaveFd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     termios raw{};
     if (m_slaveFd < 0 || ::tcgetattr(m_slaveFd, &raw) != 0)
         throw std::runtime_error("cannot open the pseudo-terminal's slave");
     ::cfmakeraw(&raw);
     raw.c_cflag |= HUPCL; // as a serial port's line starts, unlike a pty's
     ::tcsetattr(m_slaveFd, TCSANOW, &raw);
-    m_wakeFd = ::eventfd(0, EFD_NONBLOCK);
+    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     {
         std::lock_guard lock(m_mutex);
         m_portPath = path;
@@ -327,6 +329,11 @@ bool DeviceSimulator::handleByte(char byte)
         return true;
     }
     m_frame.append(byte);
+    if (const FaultSpec fault = faultFor(m_frame.at(1));
+        fault.kind == Fault::HangUpWhileReceiving && m_frame.size() >= fault.bytes) {
+        closeLine();
+        return false;
+    }
     if (m_frame.size() < 2 + payloadSize(m_frame))
         return true;
     const char command = m_frame.at(1);
@@ -449,6 +456,8 @@ bool DeviceSimulator::sendReply(char command, Reply reply)
         sendPaced(reply.bytes.left(fault.bytes));
         closeLine();
         return false;
+    case Fault::HangUpWhileReceiving:
+        return sendPaced(reply.bytes);
     }
     return true;
 }

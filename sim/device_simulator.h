@@ -36,6 +36,9 @@ enum class Fault {
     NoLineFeed, // a line reply goes without its LF (text is sent, then nothing)
     Gap,        // a pause of `gapMs` after the first `bytes` bytes of the reply
     HangUp,     // the pty is closed after the first `bytes` bytes of the reply
+    // The pty is closed once `bytes` bytes of the command (its head included) arrived: the
+    // device unplugged while the program still sends (a list write).
+    HangUpWhileReceiving,
 };
 
 struct FaultSpec {

@@ -35,14 +35,14 @@ ClockFacts systemClockFacts()
     return clockFactsAt(QDateTime::currentDateTime());
 }
 
-ClockFacts clockFactsAt(const QDateTime &now)
+ClockFacts clockFactsAt(const QDateTime &time)
 {
     const QTimeZone zone = QTimeZone::systemTimeZone();
     ClockFacts facts;
-    facts.localNow = now;
-    facts.daylightInEffect = zone.isDaylightTime(now);
+    facts.localNow = time.toLocalTime();
+    facts.daylightInEffect = zone.isDaylightTime(time);
     // The bias counts the other way round: an hour of daylight time is a bias of -60.
-    facts.daylightBiasMinutes = -zone.daylightTimeOffset(now) / 60;
+    facts.daylightBiasMinutes = -zone.daylightTimeOffset(time) / 60;
     return facts;
 }
 
@@ -97,21 +97,22 @@ std::pair<std::uint8_t, std::uint8_t> DeviceSettings::irBytes(IrChoice choice)
     return {0x0C, 0x00};
 }
 
-void DeviceSettings::ReadTransmitterIRCode()
+bool DeviceSettings::ReadTransmitterIRCode()
 {
     if (m_connection.Version_Major <= 0 || m_connection.Version_Minor <= 33)
-        return;
+        return false;
     ComPort &port = m_connection.port();
     WriteStringToPort(port, "*|");
     BusyWait(kReplyWaitMs);
     char reply[4] = {};
     if (port.read(reply, 4) != 4 || reply[0] != '*' || reply[1] != '|')
-        return;
+        return false;
     selectIrChoice(choiceForCode(std::uint8_t(reply[2])));
     // A code that is switched off always shows as "Disabled"; passing through the code
     // first makes the choice go back to the device even when "Disabled" was shown.
     if (reply[3] == 0)
         selectIrChoice(IrChoice::Disabled);
+    return true;
 }
 
 void DeviceSettings::TX8_IR_Change_()

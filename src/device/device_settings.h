@@ -29,8 +29,8 @@ struct ClockFacts {
 using ClockSource = std::function<ClockFacts()>;
 // The system clock and time zone.
 ClockFacts systemClockFacts();
-// The system time zone's facts at a given local time.
-ClockFacts clockFactsAt(const QDateTime &now);
+// The system time zone's facts at a given moment, shown as local wall-clock time.
+ClockFacts clockFactsAt(const QDateTime &time);
 
 // The clock value sent after "*u": local wall-clock seconds since 1970 of that same clock,
 // adjusted by twice the truncated daylight bias for major version 1 in daylight time.
@@ -56,7 +56,9 @@ public:
 
     QTimer TXChangeTimer;
 
-    void ReadTransmitterIRCode();
+    // True when the transmitter told its code; false without a usable reply, or when its
+    // firmware is too old to be asked.
+    bool ReadTransmitterIRCode();
     void TX8_IR_Change_();
     void TXChangeTimerTimer();
     void ActionRXResetSettingsExecute();

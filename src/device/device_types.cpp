@@ -51,3 +51,8 @@ int hexDigitValue(char c)
         return c - 'a' + 10;
     return -1;
 }
+
+bool hasSettingsCommands(std::uint8_t versionMinor)
+{
+    return versionMinor > 33;
+}

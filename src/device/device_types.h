@@ -27,5 +27,8 @@ QString devicePrefix(TDeviceEnum device);
 QString firmwareMask(TDeviceEnum device);
 // The value of one hexadecimal digit, upper or lower case; -1 for any other character.
 int hexDigitValue(char c);
+// Whether the firmware has the settings commands (infrared code, reset): minor versions
+// above 33 have them.
+bool hasSettingsCommands(std::uint8_t versionMinor);
 // The flasher's target name of a controller: "none", "atxmega64A3U", ...
 QString controllerTargetName(TController controller);

@@ -48,6 +48,11 @@ const ApplicationDevice *applicationDevice(int vid, int pid)
     return nullptr;
 }
 
+bool isBootloader(int vid, int pid)
+{
+    return vid == kBootloaderVid && (pid == 0x2FE5 || pid == 0x2FE6);
+}
+
 class BusyCursor
 {
 public:
@@ -61,6 +66,15 @@ private:
 };
 
 } // namespace
+
+TDeviceEnum usbDeviceKind(int vid, int pid)
+{
+    if (const ApplicationDevice *known = applicationDevice(vid, pid))
+        return known->device;
+    if (isBootloader(vid, pid))
+        return deBootloader;
+    return deNone;
+}
 
 PortSources PortSources::of(const TComponentUSB *usb)
 {
@@ -93,7 +107,7 @@ void UsbDiscovery::USBArrival(QObject * /*Sender*/, const QString &Portinfo)
     const int pid = HexValueAfter(QStringLiteral("PID_"), Portinfo);
     if (applicationDevice(vid, pid))
         applicationArrived(Portinfo, pid);
-    if (vid == kBootloaderVid && (pid == 0x2FE5 || pid == 0x2FE6))
+    if (isBootloader(vid, pid))
         bootloaderArrived(pid);
 }
 

@@ -32,6 +32,10 @@ class DeviceConnection;
 class PortList;
 class TComponentUSB;
 
+// The kind of a known device by its USB ids: receiver, transmitter, repeater or boot
+// loader; deNone for any other device.
+TDeviceEnum usbDeviceKind(int vid, int pid);
+
 // What the handlers ask of the windows. The defaults do nothing.
 class UsbDiscoveryHooks
 {

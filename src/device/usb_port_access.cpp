@@ -2,7 +2,11 @@
 
 #include "app/translate.h"
 
+#include <QFileInfo>
+#include <QLockFile>
+
 #include <cerrno>
+#include <csignal>
 #include <unistd.h>
 
 bool portAccessible(const QString &portName)
@@ -22,4 +26,32 @@ QString portAccessDeniedMessage(const QString &portName)
                   "plug the device in again, or add your user to the group \"dialout\" and "
                   "log in again.")
         .arg(portName);
+}
+
+QString portLockHolder(const QString &portName)
+{
+    // Where QSerialPort puts its lock: "LCK.." and the name below /dev with "/" as "_", in
+    // the first of these folders that exists.
+    static const char *const kLockFolders[] = {"/var/lock", "/etc/locks", "/var/spool/locks",
+                                               "/var/spool/uucp", "/tmp", "/var/tmp",
+                                               "/var/lock/lockdev", "/run/lock"};
+    QString name = portName;
+    if (name.startsWith(QStringLiteral("/dev/")))
+        name.remove(0, 5);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const char *folder : kLockFolders) {
+        const QString path = QLatin1String(folder) + QStringLiteral("/LCK..") + name;
+        if (!QFileInfo::exists(path))
+            continue;
+        qint64 pid = 0;
+        QString host;
+        QString program;
+        QLockFile lock(path);
+        if (!lock.getLockInfo(&pid, &host, &program) || ::kill(pid_t(pid), 0) != 0)
+            return {};
+        return tk::tr("%1 (process %2)")
+            .arg(program.isEmpty() ? tk::tr("another program") : program)
+            .arg(pid);
+    }
+    return {};
 }

@@ -10,3 +10,8 @@ bool portAccessible(const QString &portName);
 
 // The user-facing text for a port the user may not open, naming the fixes.
 QString portAccessDeniedMessage(const QString &portName);
+
+// The program that holds the port's lock file (the serial port library's, under /var/lock
+// or /run/lock), as "tkmobil (process 1234)"; empty when the port is not locked by a
+// running process.
+QString portLockHolder(const QString &portName);

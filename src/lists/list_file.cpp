@@ -48,6 +48,7 @@ public:
 
     const QString &error() const { return m_error; }
     TSubscriberList takeEntries() { return std::move(m_entries); }
+    const QList<int> &lossyEntries() const { return m_lossy; }
 
     bool null() { return value(Kind::Null, {}); }
     bool boolean(bool v) { return value(Kind::Text, v ? "true" : "false"); }
@@ -73,7 +74,12 @@ public:
         --m_depth;
         if (m_depth == 2 && m_inElement) {
             m_inElement = false;
-            m_entries.append(makeSubscriber(ansi(m_id), ansi(m_name)));
+            QByteArray id = ansi(m_id);
+            QByteArray name = ansi(m_name);
+            // Only a \u escape can name a character the code page lacks.
+            if (ansiToUtf8(id) != m_id || ansiToUtf8(name) != m_name)
+                m_lossy.append(m_entries.count());
+            m_entries.append(makeSubscriber(std::move(id), std::move(name)));
         }
         return true;
     }
@@ -124,6 +130,7 @@ private:
                                 .arg(m_filename));
             // A repeated member replaces the earlier one, as in any JSON object.
             m_entries.clear();
+            m_lossy.clear();
             m_inTransmitters = true;
             return true;
         case Role::Element:
@@ -169,6 +176,7 @@ private:
     QString m_filename;
     QString m_error;
     TSubscriberList m_entries;
+    QList<int> m_lossy;
     int m_depth = 0; // containers entered and not yet left
     std::string m_key;
     bool m_inTransmitters = false;
@@ -205,7 +213,7 @@ QByteArray listFileBytes(const TSubscriberList &list, const QString &Info, const
     return toAnsi(QString::fromStdString(root.dump()));
 }
 
-TSubscriberList parseListFile(const QByteArray &bytes, const QString &filename)
+TSubscriberList parseListFile(const QByteArray &bytes, const QString &filename, QList<int> *lossy)
 {
     if (bytes.trimmed().isEmpty())
         throw TkError(tk::tr("The file \"%1\" is empty.").arg(filename));
@@ -217,6 +225,8 @@ TSubscriberList parseListFile(const QByteArray &bytes, const QString &filename)
     ListFileReader reader(filename);
     if (!json::sax_parse(ansiToUtf8(bytes), &reader))
         throw TkError(reader.error());
+    if (lossy)
+        *lossy = reader.lossyEntries();
     return reader.takeEntries();
 }
 
@@ -232,7 +242,7 @@ void WriteJson(const TSubscriberList &list, const QString &filename, const QStri
     qCDebug(lcLists) << "saved" << list.count() << "transmitters to" << filename;
 }
 
-void ReadJson(TSubscriberList &list, const QString &filename)
+void ReadJson(TSubscriberList &list, const QString &filename, QList<int> *lossy)
 {
     QFile file(filename);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -247,6 +257,6 @@ void ReadJson(TSubscriberList &list, const QString &filename)
         throw TkError(tk::tr("The list could not be loaded from \"%1\": %2")
                           .arg(filename, file.errorString()));
     }
-    list = parseListFile(bytes, filename);
+    list = parseListFile(bytes, filename, lossy);
     qCDebug(lcLists) << "loaded" << list.count() << "transmitters from" << filename;
 }

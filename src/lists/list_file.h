@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 // "2025-03-02T09:05:03.7Z": UTC, milliseconds without leading zeros.
@@ -21,12 +22,14 @@ QString formatListDateTime(const QDateTime &time);
 QByteArray listFileBytes(const TSubscriberList &list, const QString &Info,
                          const QDateTime &savedAt);
 // The entries of a list file's bytes; throws TkError (with the file name given for the
-// message) when they are not a list file.
-TSubscriberList parseListFile(const QByteArray &bytes, const QString &filename);
+// message) when they are not a list file. lossy, when given, receives the positions of the
+// entries whose name or ID held characters the code page lacks (they read as "?").
+TSubscriberList parseListFile(const QByteArray &bytes, const QString &filename,
+                              QList<int> *lossy = nullptr);
 
 // Throws TkError when the file cannot be written.
 void WriteJson(const TSubscriberList &list, const QString &filename, const QString &Info,
                const QDateTime &savedAt = QDateTime::currentDateTimeUtc());
 // Replaces the list with the file's entries; throws TkError and leaves the list alone when
-// the file cannot be read or is not a list file.
-void ReadJson(TSubscriberList &list, const QString &filename);
+// the file cannot be read or is not a list file. lossy as for parseListFile.
+void ReadJson(TSubscriberList &list, const QString &filename, QList<int> *lossy = nullptr);

@@ -5,6 +5,8 @@
 #include "app/folders.h"
 #include "app/tk_error.h"
 #include "app/translate.h"
+#include "app/code_page.h"
+#include "lists/list_check.h"
 #include "lists/list_file.h"
 #include "lists/receiver_list.h"
 #include "ui/message_boxes.h"
@@ -241,13 +243,14 @@ bool TCallersForm::CallerGridCellValidate(int ACol, int ARow, QString &Value)
     // The name as the entry will hold it, in the 8-bit code page.
     const QByteArray ansiName = toAnsi(Value);
     const QString name = fromAnsi(ansiName);
+    const NameCheck check = checkTransmitterName(Value);
     bool valid = true;
-    if (ansiName.size() > kMaxNameLength) {
+    if (check.tooLong) {
         m_dialogs.showMessage(MessageKind::Information,
                               tk::tr("The name can only have up to 15 characters!"), mbOK);
         valid = false;
     }
-    if (name.isEmpty()) {
+    if (check.empty) {
         m_dialogs.showMessage(MessageKind::Information,
                               tk::tr("The name must have at least one character!"), mbOK);
         valid = false;

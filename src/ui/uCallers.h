@@ -53,7 +53,6 @@ class TCallersForm : public QDialog
 public:
     static constexpr int kClientWidth = 760;
     static constexpr int kClientHeight = 420;
-    static constexpr int kMaxNameLength = 15;
 
     explicit TCallersForm(CallersFormSetup setup, QWidget *parent = nullptr);
     ~TCallersForm() override;

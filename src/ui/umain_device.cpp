@@ -25,7 +25,6 @@ namespace
 Q_LOGGING_CATEGORY(lcDeviceView, "tk.ui.main")
 
 // Firmware from this minor version on has the infrared code and the settings reset.
-constexpr int kLastMinorWithoutSettings = 33;
 } // namespace
 
 void TMainform::bindConnection()
@@ -131,7 +130,7 @@ QString TMainform::versionText() const
 void TMainform::RefreshDeviceView()
 {
     const DevicePictures &shown = m_connection->pictures();
-    const bool settings = m_connection->Version_Minor > kLastMinorWithoutSettings;
+    const bool settings = hasSettingsCommands(m_connection->Version_Minor);
     Info1->setUpdatesEnabled(false);
     Info1->clear();
     if (shown.tx) {

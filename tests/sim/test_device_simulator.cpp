@@ -82,7 +82,8 @@ TEST_F(SimulatorTest, FirmwareUpdate_LeavesLineThenComesBackWithNewVersion)
 {
     QSignalSpy requested(&sim, &DeviceSimulator::firmwareUpdateRequested);
     WriteLastCommandToPort(port, "*U");
-    ASSERT_TRUE(requested.wait(2000));
+    // The simulator may leave while the command still drains, before the wait begins.
+    ASSERT_TRUE(!requested.isEmpty() || requested.wait(2000));
     EXPECT_FALSE(sim.running());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !port.connected(); }, 2000));
 

@@ -1,0 +1,189 @@
+// info, ir get, ir set, clock set, reset: the identification and the settings commands,
+// run by the same core the device pages use.
+#include "app/translate.h"
+#include "cli/cli_context.h"
+#include "cli/cli_failure.h"
+#include "cli/cli_output.h"
+#include "cli/commands.h"
+#include "cli/device_session.h"
+#include "lists/receiver_list.h"
+
+#include <optional>
+
+namespace
+{
+
+QString labelled(const QString &label, const QString &value)
+{
+    return label + QStringLiteral(": ") + value;
+}
+
+void requireSettingsCommands(const DeviceSession &session)
+{
+    if (!hasSettingsCommands(session.connection().Version_Minor))
+        throw CliFailure(ExitCode::Refused,
+                         tk::tr("The firmware %1 of the %2 on %3 has no settings commands.")
+                             .arg(session.firmwareVersion(), kindName(session.device()),
+                                  session.portName()));
+}
+
+int receiverListSize(DeviceSession &session)
+{
+    ReceiverList receiver(session.port(), [&session] { return session.device(); });
+    switch (receiver.GetCallerList()) {
+    case ListReadResult::Read:
+        return receiver.SubscriberList.count();
+    case ListReadResult::Interrupted:
+        throw CliFailure(ExitCode::DeviceError,
+                         tk::tr("The receiver on %1 was disconnected while its list was read.")
+                             .arg(session.portName()));
+    default:
+        throw CliFailure(ExitCode::BadAnswer,
+                         tk::tr("The receiver on %1 did not send its whole list.")
+                             .arg(session.portName()));
+    }
+}
+
+IrChoice irChoiceFromArguments(const CommandLine &line)
+{
+    const bool disable = line.isSet(QStringLiteral("disable"));
+    if (disable == !line.arguments.isEmpty())
+        throw CliFailure(ExitCode::Usage, tk::tr("Give an infrared code from 1 to 4, or --disable."));
+    if (disable)
+        return IrChoice::Disabled;
+    bool ok = false;
+    const int code = line.arguments.first().toInt(&ok);
+    if (!ok || code < 1 || code > 4)
+        throw CliFailure(ExitCode::Usage, tk::tr("The infrared code must be 1, 2, 3 or 4, not \"%1\".")
+                                              .arg(line.arguments.first()));
+    return IrChoice(code);
+}
+
+std::optional<QDateTime> timeFromArguments(const CommandLine &line)
+{
+    if (!line.isSet(QStringLiteral("time")))
+        return std::nullopt;
+    const QDateTime time = QDateTime::fromString(line.value(QStringLiteral("time")), Qt::ISODateWithMs);
+    if (!time.isValid())
+        throw CliFailure(ExitCode::Usage,
+                         tk::tr("\"%1\" is no ISO 8601 time such as 2026-03-29T02:30:00.")
+                             .arg(line.value(QStringLiteral("time"))));
+    return time;
+}
+
+} // namespace
+
+void runInfo(CliContext &cx)
+{
+    const auto session = cx.openDevice();
+    Json doc{{"port", jsonText(session->portName())},
+             {"kind", jsonText(kindKey(session->device()))},
+             {"identification", jsonText(session->connection().DeviceString)},
+             {"firmware", jsonText(session->firmwareVersion())}};
+    QStringList lines{labelled(tk::tr("Port"), session->portName()),
+                      labelled(tk::tr("Device"), kindName(session->device())),
+                      labelled(tk::tr("Identification"),
+                               QString::fromLatin1(session->connection().DeviceString)),
+                      labelled(tk::tr("Firmware"), session->firmwareVersion())};
+    if (session->device() == deTX8 && session->irCodeRead()) {
+        const IrChoice choice = session->settings().irChoice();
+        doc["ir"] = jsonText(irChoiceKey(choice));
+        lines << labelled(tk::tr("Infrared code"), irChoiceName(choice));
+    }
+    if (session->device() == deRX8) {
+        const int count = receiverListSize(*session);
+        doc["transmitters"] = count;
+        lines << labelled(tk::tr("Transmitters"), QString::number(count));
+    }
+    if (cx.out().json())
+        cx.out().document(doc);
+    else
+        cx.out().line(lines.join(u'\n'));
+}
+
+void runIrGet(CliContext &cx)
+{
+    const auto session = cx.openDevice();
+    session->requireKind(deTX8);
+    requireSettingsCommands(*session);
+    if (!session->irCodeRead())
+        throw CliFailure(ExitCode::BadAnswer,
+                         tk::tr("The transmitter on %1 did not tell its infrared code.")
+                             .arg(session->portName()));
+    const IrChoice choice = session->settings().irChoice();
+    if (cx.out().json())
+        cx.out().document({{"port", jsonText(session->portName())},
+                           {"ir", jsonText(irChoiceKey(choice))}});
+    else
+        cx.out().line(irChoiceName(choice));
+}
+
+void runIrSet(CliContext &cx)
+{
+    const IrChoice choice = irChoiceFromArguments(cx.line());
+    cx.requireConfirmable();
+    const auto session = cx.openDevice();
+    session->requireKind(deTX8);
+    requireSettingsCommands(*session);
+    cx.confirmOrStop(tk::tr("Set the infrared code of the transmitter on %1 to \"%2\"?")
+                         .arg(session->portName(), irChoiceName(choice)));
+    // A change of the choice starts the window's debounce timer; its end is the send.
+    session->settings().selectIrChoice(choice);
+    session->settings().TXChangeTimerTimer();
+    if (cx.out().json())
+        cx.out().document({{"port", jsonText(session->portName())},
+                           {"ir", jsonText(irChoiceKey(choice))}});
+    else
+        cx.out().note(tk::tr("Infrared code of the transmitter on %1 set to \"%2\".")
+                          .arg(session->portName(), irChoiceName(choice)));
+}
+
+void runClockSet(CliContext &cx)
+{
+    const std::optional<QDateTime> at = timeFromArguments(cx.line());
+    cx.requireConfirmable();
+    const auto session = cx.openDevice();
+    session->requireKind(deRX8);
+    if (!session->settings().ActionSetTimeDateUpdate())
+        throw CliFailure(ExitCode::Refused,
+                         tk::tr("The clock of a receiver can be set from firmware 1.27 on (in the "
+                                "1.x line); the receiver on %1 has %2.")
+                             .arg(session->portName(), session->firmwareVersion()));
+    cx.confirmOrStop(at ? tk::tr("Set the clock of the receiver on %1 to %2?")
+                              .arg(session->portName(), at->toLocalTime().toString(Qt::ISODate))
+                        : tk::tr("Set the clock of the receiver on %1 to the computer's time?")
+                              .arg(session->portName()));
+    // Taken after the question, so the time is not as old as the answer took.
+    const ClockFacts facts = at ? clockFactsAt(*at) : systemClockFacts();
+    session->settings().setClockSource([facts] { return facts; });
+    session->settings().SendDateTime();
+    const QString shown = facts.localNow.toString(Qt::ISODate);
+    if (cx.out().json())
+        cx.out().document({{"port", jsonText(session->portName())},
+                           {"time", jsonText(shown)},
+                           {"value", deviceClockValue(facts, session->connection().Version_Major)}});
+    else
+        cx.out().note(tk::tr("Clock of the receiver on %1 set to %2.").arg(session->portName(), shown));
+}
+
+void runReset(CliContext &cx)
+{
+    cx.requireConfirmable();
+    const auto session = cx.openDevice();
+    if (session->device() != deTX8 && session->device() != deRX8)
+        throw CliFailure(ExitCode::Refused,
+                         tk::tr("Only transmitters and receivers have settings to reset; the "
+                                "device on %1 is a %2.")
+                             .arg(session->portName(), kindName(session->device())));
+    requireSettingsCommands(*session);
+    // The core asks its own question (through cx) and sends nothing on any answer but yes.
+    session->settings().ActionRXResetSettingsExecute();
+    session->settings().TXChangeTimer.stop();
+    if (!cx.lastAnswer())
+        throw CliFailure(ExitCode::Refused, tk::tr("Cancelled. The device was not changed."));
+    if (cx.out().json())
+        cx.out().document({{"port", jsonText(session->portName())}, {"reset", true}});
+    else
+        cx.out().note(tk::tr("The settings of the %1 on %2 are reset.")
+                          .arg(kindName(session->device()), session->portName()));
+}

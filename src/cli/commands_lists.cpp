@@ -1,0 +1,220 @@
+// list get, list put, list copy: the receiver's list through the core's list transfer,
+// list files and backups. A file is read and checked before the port is opened, so a bad
+// file sends nothing.
+#include "app/folders.h"
+#include "app/tk_error.h"
+#include "app/translate.h"
+#include "cli/cli_context.h"
+#include "cli/cli_failure.h"
+#include "cli/cli_output.h"
+#include "cli/commands.h"
+#include "cli/device_session.h"
+#include "device/com_port.h"
+#include "lists/code_page.h"
+#include "lists/list_check.h"
+#include "lists/list_file.h"
+#include "lists/list_replace.h"
+#include "lists/receiver_list.h"
+
+#include <QFileInfo>
+
+namespace
+{
+
+// What a list file written here carries as "Info": the caption the window puts there.
+QString listFileInfo()
+{
+    return tk::tr("Tarvesk Mobil Rarevavuzuve");
+}
+
+// Stops unless the read gave the whole list.
+void requireWholeList(ListReadResult result, const DeviceSession &session)
+{
+    switch (result) {
+    case ListReadResult::Read:
+        return;
+    case ListReadResult::Interrupted:
+        throw CliFailure(ExitCode::DeviceError,
+                         tk::tr("The receiver on %1 was disconnected while its list was read.")
+                             .arg(session.portName()));
+    default:
+        throw CliFailure(ExitCode::BadAnswer,
+                         tk::tr("The receiver on %1 did not send its whole list.")
+                             .arg(session.portName()));
+    }
+}
+
+TSubscriberList readWholeList(DeviceSession &session)
+{
+    session.requireKind(deRX8);
+    ReceiverList receiver(session.port(), [&session] { return session.device(); });
+    requireWholeList(receiver.GetCallerList(), session);
+    return std::move(receiver.SubscriberList);
+}
+
+TSubscriberList loadCheckedListFile(const QString &file)
+{
+    TSubscriberList list;
+    QList<int> lossy;
+    try {
+        ReadJson(list, file, &lossy);
+        checkListForReceiver(list, lossy);
+    } catch (const TkError &error) {
+        throw CliFailure(ExitCode::Refused, error.message());
+    }
+    return list;
+}
+
+// The receiver acknowledges nothing. The list reaches it at the earliest after its time on
+// the wire (115200 bit/s 8N1); a receiver that went away meanwhile fails the port.
+void waitUntilDelivered(ComPort &port, int transmitters)
+{
+    constexpr int kWireBytesPerSecond = 11520;
+    const int bytes = 4 + transmitters * kListRecordSize;
+    BusyWait(std::uint32_t(bytes * 1000 / kWireBytesPerSecond + 1));
+    port.inputCount();
+}
+
+// Writes list over the receiver's own (backed up first) and reports it.
+void replaceAndReport(CliContext &cx, DeviceSession &session, TSubscriberList list,
+                      Json document)
+{
+    const int count = list.count();
+    ReceiverList receiver(session.port(), [&session] { return session.device(); });
+    ListReplacement done;
+    try {
+        done = replaceReceiverList(receiver, std::move(list), session.connection().DeviceString,
+                                   TransmitterListsFileFolder());
+        if (done.sent == ListSendResult::Sent)
+            waitUntilDelivered(session.port(), count);
+    } catch (const TkError &error) {
+        if (!done.sent) // the backup failed: nothing was written
+            throw CliFailure(ExitCode::DeviceError, error.message());
+        done.sent = ListSendResult::PortFailed;
+    }
+    requireWholeList(done.read, session);
+    const QString backup = tk::tr("The receiver's previous list is saved in %1.").arg(done.backupPath);
+    if (done.sent != ListSendResult::Sent)
+        throw CliFailure(ExitCode::DeviceError,
+                         tk::tr("The connection to the receiver failed while the list was being "
+                                "written.") +
+                             u' ' + backup);
+    document["backup"] = jsonText(done.backupPath);
+    document["transmitters"] = count;
+    if (cx.out().json()) {
+        cx.out().document(document);
+        return;
+    }
+    cx.out().note(tk::tr("%1 transmitters written to the receiver on %2.")
+                      .arg(count)
+                      .arg(session.portName()));
+    cx.out().note(backup);
+}
+
+Json changesDocument(const ListChanges &changes)
+{
+    Json added = Json::array();
+    for (const auto &entry : changes.added)
+        added.push_back({{"name", jsonText(entry.name)}, {"id", jsonText(entry.serialNum)}});
+    Json removed = Json::array();
+    for (const auto &entry : changes.removed)
+        removed.push_back({{"name", jsonText(entry.name)}, {"id", jsonText(entry.serialNum)}});
+    Json renamed = Json::array();
+    for (const auto &entry : changes.renamed)
+        renamed.push_back({{"id", jsonText(entry.serialNum)},
+                           {"from", jsonText(entry.oldName)},
+                           {"to", jsonText(entry.newName)}});
+    return {{"added", added}, {"removed", removed}, {"renamed", renamed}};
+}
+
+QStringList changesText(const ListChanges &changes)
+{
+    QStringList lines;
+    for (const auto &entry : changes.added)
+        lines << QStringLiteral("+ %1  %2").arg(fromAnsi(entry.serialNum), fromAnsi(entry.name));
+    for (const auto &entry : changes.removed)
+        lines << QStringLiteral("- %1  %2").arg(fromAnsi(entry.serialNum), fromAnsi(entry.name));
+    for (const auto &entry : changes.renamed)
+        lines << QStringLiteral("~ %1  %2 -> %3")
+                     .arg(fromAnsi(entry.serialNum), fromAnsi(entry.oldName), fromAnsi(entry.newName));
+    if (lines.isEmpty())
+        lines << tk::tr("No change: the receiver holds this list already.");
+    return lines;
+}
+
+} // namespace
+
+void runListGet(CliContext &cx)
+{
+    const QString file = cx.line().value(QStringLiteral("output"));
+    if (!file.isEmpty() && !QFileInfo(QFileInfo(file).absolutePath()).isDir())
+        throw CliFailure(ExitCode::Refused,
+                         tk::tr("The folder of \"%1\" does not exist.").arg(file));
+    const auto session = cx.openDevice();
+    const TSubscriberList list = readWholeList(*session);
+    if (file.isEmpty()) {
+        cx.out().data(listFileBytes(list, listFileInfo(), QDateTime::currentDateTime()));
+        return;
+    }
+    try {
+        WriteJson(list, file, listFileInfo());
+    } catch (const TkError &error) {
+        throw CliFailure(ExitCode::DeviceError, error.message());
+    }
+    if (cx.out().json())
+        cx.out().document({{"port", jsonText(session->portName())},
+                           {"file", jsonText(file)},
+                           {"transmitters", list.count()}});
+    else
+        cx.out().note(tk::tr("%1 transmitters saved to %2.").arg(list.count()).arg(file));
+}
+
+void runListPut(CliContext &cx)
+{
+    const QString file = cx.line().arguments.first();
+    TSubscriberList list = loadCheckedListFile(file);
+    const bool dryRun = cx.line().isSet(QStringLiteral("dry-run"));
+    if (!dryRun)
+        cx.requireConfirmable();
+    const auto session = cx.openDevice();
+    session->requireKind(deRX8);
+    if (dryRun) {
+        const ListChanges changes = listChanges(readWholeList(*session), list);
+        if (cx.out().json())
+            cx.out().document(changesDocument(changes));
+        else
+            cx.out().line(changesText(changes).join(u'\n'));
+        return;
+    }
+    cx.confirmOrStop(tk::tr("Write the %1 transmitters of %2 to the receiver on %3? Its list is "
+                            "backed up first.")
+                         .arg(list.count())
+                         .arg(file, session->portName()));
+    replaceAndReport(cx, *session, std::move(list),
+                     {{"port", jsonText(session->portName())}, {"file", jsonText(file)}});
+}
+
+void runListCopy(CliContext &cx)
+{
+    const QString destination = cx.line().value(QStringLiteral("to"));
+    if (destination.isEmpty())
+        throw CliFailure(ExitCode::Usage, tk::tr("Name the receiver to copy to with --to."));
+    cx.requireConfirmable();
+    QString source;
+    TSubscriberList list;
+    {
+        const auto from = cx.openDevice({}, destination);
+        source = from->portName();
+        if (source == destination)
+            throw CliFailure(ExitCode::Usage, tk::tr("--port and --to name the same receiver."));
+        list = readWholeList(*from);
+    } // the source's port is closed again before the destination's opens
+    const auto to = cx.openDevice(destination);
+    to->requireKind(deRX8);
+    cx.confirmOrStop(tk::tr("Copy the %1 transmitters of the receiver on %2 to the receiver on "
+                            "%3? The list of the latter is backed up first.")
+                         .arg(list.count())
+                         .arg(source, destination));
+    replaceAndReport(cx, *to, std::move(list),
+                     {{"from", jsonText(source)}, {"to", jsonText(destination)}});
+}

@@ -1,0 +1,150 @@
+#include "cli/device_session.h"
+
+#include "app/tk_error.h"
+#include "app/translate.h"
+#include "cli/cli_failure.h"
+#include "cli/cli_output.h"
+#include "device/usb_port_access.h"
+
+namespace
+{
+
+// A device that reports version 0.0 is still starting; the window retries every second.
+constexpr int kNotReadyRetries = 5;
+
+} // namespace
+
+int CountingComPort::readPort(char *data, int len)
+{
+    const int got = QtComPort::readPort(data, len);
+    m_received += got;
+    return got;
+}
+
+DeviceSession::DeviceSession(const QString &portName, DialogService &dialogs, Output &output)
+    : m_output(output)
+{
+    m_port.setPortName(portName);
+    m_connection = std::make_unique<DeviceConnection>(m_port, *this);
+    m_settings = std::make_unique<DeviceSettings>(*m_connection, dialogs);
+}
+
+DeviceSession::~DeviceSession()
+{
+    m_settings->TXChangeTimer.stop();
+    m_port.close();
+}
+
+void DeviceSession::open()
+{
+    try {
+        m_port.open();
+        for (int i = 0; i < kNotReadyRetries && m_connection->ReconnectionTimer.isActive(); ++i)
+            m_connection->ReconnectionTimerTimer();
+    } catch (const TkError &error) {
+        const QString holder = portLockHolder(portName());
+        if (!holder.isEmpty())
+            throw CliFailure(ExitCode::DeviceError,
+                             tk::tr("The port %1 is in use by %2. Close the connection there, "
+                                    "then try again.")
+                                 .arg(portName(), holder));
+        throw CliFailure(ExitCode::DeviceError, error.message());
+    }
+    m_connection->ReconnectionTimer.stop();
+    if (m_port.bytesReceived() == 0)
+        throw CliFailure(ExitCode::DeviceError,
+                         tk::tr("The device on %1 does not answer.").arg(portName()));
+    if (m_connection->Version_Major == 0 && m_connection->Version_Minor == 0 &&
+        m_connection->Device != deNone)
+        throw CliFailure(ExitCode::BadAnswer,
+                         tk::tr("The device on %1 is not ready: it reports firmware version 0.0.")
+                             .arg(portName()));
+    if (m_connection->Device == deNone || !m_port.connected())
+        throw CliFailure(ExitCode::BadAnswer,
+                         tk::tr("The device on %1 answers, but not as a Tarvesk Mobil transmitter, "
+                                "receiver or repeater.")
+                             .arg(portName()));
+    m_output.trace(QStringLiteral("identified %1, firmware %2: %3")
+                       .arg(kindKey(device()), firmwareVersion(),
+                            QString::fromLatin1(m_connection->DeviceString)));
+}
+
+void DeviceSession::requireKind(TDeviceEnum kind) const
+{
+    if (m_connection->Device != kind)
+        throw CliFailure(ExitCode::Refused, tk::tr("The device on %1 is a %2, not a %3.")
+                                                .arg(m_port.portName(), kindName(device()),
+                                                     kindName(kind)));
+}
+
+QString DeviceSession::firmwareVersion() const
+{
+    return QStringLiteral("%1.%2").arg(m_connection->Version_Major).arg(m_connection->Version_Minor);
+}
+
+void DeviceSession::readTransmitterIRCode()
+{
+    m_irCodeRead = m_settings->ReadTransmitterIRCode();
+    // The window writes a corrected choice back a second later; a command line that only
+    // asked must not change the device.
+    m_settings->TXChangeTimer.stop();
+    m_connection->setProgressVisible(false);
+}
+
+QString kindKey(TDeviceEnum kind)
+{
+    switch (kind) {
+    case deTX8:
+        return QStringLiteral("transmitter");
+    case deRX8:
+        return QStringLiteral("receiver");
+    case deRepeater8:
+        return QStringLiteral("repeater");
+    case deBootloader:
+        return QStringLiteral("bootloader");
+    case deNone:
+        break;
+    }
+    return QStringLiteral("unknown");
+}
+
+QString kindName(TDeviceEnum kind)
+{
+    switch (kind) {
+    case deTX8:
+        return tk::tr("transmitter");
+    case deRX8:
+        return tk::tr("receiver");
+    case deRepeater8:
+        return tk::tr("repeater");
+    case deBootloader:
+        return tk::tr("boot loader");
+    case deNone:
+        break;
+    }
+    return tk::tr("unknown device");
+}
+
+QString irChoiceName(IrChoice choice)
+{
+    switch (choice) {
+    case IrChoice::Disabled:
+        return tk::tr("Disabled");
+    case IrChoice::Code1:
+        return tk::tr("Code 1 (default)");
+    case IrChoice::Code2:
+        return tk::tr("Code 2");
+    case IrChoice::Code3:
+        return tk::tr("Code 3");
+    case IrChoice::Code4:
+        return tk::tr("Code 4");
+    }
+    return {};
+}
+
+QString irChoiceKey(IrChoice choice)
+{
+    if (choice == IrChoice::Disabled)
+        return QStringLiteral("disabled");
+    return QString::number(int(choice));
+}

@@ -1,0 +1,69 @@
+// One device opened for a command: its port, the identification the window runs on every
+// opening (with the transmitter's infrared code), and the settings commands on it.
+// open() turns what can go wrong into exit codes: a port that cannot be opened (naming the
+// program that holds it), a device that does not answer, or one that answers wrongly.
+#pragma once
+
+#include "device/connection.h"
+#include "device/device_settings.h"
+#include "device/qt_com_port.h"
+
+#include <QString>
+#include <memory>
+
+class DialogService;
+class Output;
+
+// The port of a session; counts what arrives, so a silent device can be told from one
+// that answers wrongly.
+class CountingComPort : public QtComPort
+{
+public:
+    using QtComPort::QtComPort;
+    qint64 bytesReceived() const { return m_received; }
+
+protected:
+    int readPort(char *data, int len) override;
+
+private:
+    qint64 m_received = 0;
+};
+
+class DeviceSession : public ConnectionHooks
+{
+public:
+    DeviceSession(const QString &portName, DialogService &dialogs, Output &output);
+    ~DeviceSession() override;
+
+    // Opens the port and identifies the device. Throws CliFailure.
+    void open();
+    // Stops with CliFailure (refused) unless the device is of this kind.
+    void requireKind(TDeviceEnum kind) const;
+
+    QString portName() const { return m_port.portName(); }
+    ComPort &port() { return m_port; }
+    DeviceConnection &connection() { return *m_connection; }
+    const DeviceConnection &connection() const { return *m_connection; }
+    DeviceSettings &settings() { return *m_settings; }
+    TDeviceEnum device() const { return m_connection->Device; }
+    QString firmwareVersion() const;
+    // False when a transmitter did not tell its infrared code at identification.
+    bool irCodeRead() const { return m_irCodeRead; }
+
+    void readTransmitterIRCode() override;
+
+private:
+    CountingComPort m_port;
+    Output &m_output;
+    std::unique_ptr<DeviceConnection> m_connection;
+    std::unique_ptr<DeviceSettings> m_settings;
+    bool m_irCodeRead = false;
+};
+
+// "receiver", "transmitter", "repeater", "bootloader": the names in --json output.
+QString kindKey(TDeviceEnum kind);
+// The same for a person, translated.
+QString kindName(TDeviceEnum kind);
+// The infrared choice as the window's radio buttons name it, and as --json names it.
+QString irChoiceName(IrChoice choice);
+QString irChoiceKey(IrChoice choice);

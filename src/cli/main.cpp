@@ -1,0 +1,13 @@
+// tkmobil-cli: every device operation from a terminal, on the window's core, without
+// widgets or a display.
+#include "app/resource_folder.h"
+#include "cli/cli_program.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tkmobil-cli"));
+    return runCli(QCoreApplication::arguments().mid(1), tk::programResourceFolder());
+}

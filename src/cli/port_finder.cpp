@@ -1,0 +1,107 @@
+#include "cli/port_finder.h"
+
+#include "app/translate.h"
+#include "cli/cli_failure.h"
+#include "cli/cli_output.h"
+#include "cli/device_session.h"
+#include "device/Ucomlister.h"
+#include "device/sim_bus_server.h"
+#include "device/uUsb.h"
+#include "device/usb_discovery.h"
+
+#include <QEventLoop>
+#include <QLocalSocket>
+#include <QTimer>
+
+namespace
+{
+
+bool someoneListensAt(const QString &path)
+{
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    return probe.waitForConnected(100);
+}
+
+QString usbIds(const FoundPort &found)
+{
+    if (found.vid == 0 && found.pid == 0)
+        return QStringLiteral("-");
+    return QStringLiteral("%1:%2")
+        .arg(found.vid, 4, 16, QLatin1Char('0'))
+        .arg(found.pid, 4, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+} // namespace
+
+PortFinder::PortFinder(Output &output) : m_output(output) {}
+
+PortFinder::~PortFinder() = default;
+
+TComponentUSB &PortFinder::usb()
+{
+    if (m_usb)
+        return *m_usb;
+    const QByteArray variable = SimBusServer::kEnvironmentVariable;
+    const QString busPath = qEnvironmentVariable(variable.constData());
+    if (!busPath.isEmpty() && someoneListensAt(busPath)) {
+        m_output.trace(QStringLiteral("the simulated bus at %1 belongs to a running program")
+                           .arg(busPath));
+        qunsetenv(variable.constData());
+    }
+    m_usb = std::make_unique<TComponentUSB>();
+    if (m_usb->simBus()) {
+        // The simulators connect on their next retry and announce what they play.
+        QEventLoop settle;
+        QTimer::singleShot(kSimBusSettleMs, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
+    return *m_usb;
+}
+
+QList<FoundPort> PortFinder::scan(bool all)
+{
+    const TComponentUSB &notifier = usb();
+    QList<FoundPort> found;
+    for (const PresentSerialPort &port : presentSerialPorts(&notifier)) {
+        const int vid = HexValueAfter(QStringLiteral("VID_"), port.hardwareId);
+        const int pid = HexValueAfter(QStringLiteral("PID_"), port.hardwareId);
+        const TDeviceEnum kind = usbDeviceKind(vid, pid);
+        if (all || kind != deNone)
+            found.append({port.name, kind, std::uint16_t(vid), std::uint16_t(pid)});
+    }
+    for (const UsbDeviceInfo &device : notifier.simulatedDevices()) {
+        if (device.port.isEmpty() && usbDeviceKind(device.vid, device.pid) == deBootloader)
+            found.append({QString(), deBootloader, device.vid, device.pid});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const FoundPort &a, const FoundPort &b) {
+        return QString::compare(a.port, b.port, Qt::CaseInsensitive) < 0;
+    });
+    return found;
+}
+
+QString PortFinder::singleDevicePort(const QString &exclude)
+{
+    const QList<FoundPort> found = scan(false);
+    QList<FoundPort> devices;
+    for (const FoundPort &port : found) {
+        if (!port.port.isEmpty() && port.kind != deBootloader && port.port != exclude)
+            devices.append(port);
+    }
+    if (devices.size() == 1)
+        return devices.first().port;
+    QString message = devices.isEmpty()
+                          ? tk::tr("No Tarvesk Mobil device found.")
+                          : tk::tr("%1 devices found; choose one with --port.").arg(devices.size());
+    for (const FoundPort &port : found)
+        message += QStringLiteral("\n  ") + describe(port);
+    throw CliFailure(ExitCode::NoDevice, message);
+}
+
+QString describe(const FoundPort &found)
+{
+    return QStringLiteral("%1  %2  %3")
+        .arg(found.port.isEmpty() ? QStringLiteral("-") : found.port, kindName(found.kind),
+             usbIds(found));
+}

@@ -1,0 +1,76 @@
+#include "lists/list_check.h"
+
+#include "app/tk_error.h"
+#include "app/translate.h"
+#include "lists/code_page.h"
+#include "lists/list_transfer.h"
+
+#include <optional>
+
+namespace
+{
+
+// The identifier as bytes, so "0a:..." and "0A:..." are one transmitter; the text itself
+// when it is no identifier.
+QByteArray identity(const QByteArray &serialNum)
+{
+    try {
+        const TransmitterId id = SerialNumToBytes(serialNum);
+        return QByteArray(reinterpret_cast<const char *>(id.data()), kTransmitterIdSize);
+    } catch (const TkError &) {
+        return serialNum;
+    }
+}
+
+} // namespace
+
+NameCheck checkTransmitterName(QStringView name)
+{
+    const QByteArray ansi = toAnsi(name);
+    return {.tooLong = ansi.size() > kMaxNameBytesOnWire,
+            .empty = name.isEmpty(),
+            .unmappable = fromAnsi(ansi) != name};
+}
+
+void checkListForReceiver(const TSubscriberList &list, const QList<int> &lossy)
+{
+    for (int i = 0; i < list.count(); ++i) {
+        const TSubscriberData &entry = list.at(i);
+        if (lossy.contains(i))
+            throw TkError(tk::tr("Transmitter %1 \"%2\" has a character that a receiver cannot "
+                                 "store. Nothing was written to the receiver.")
+                              .arg(i + 1)
+                              .arg(fromAnsi(entry.Name)));
+        if (entry.Name.size() > kMaxNameBytesOnWire)
+            throw TkError(tk::tr("The name of transmitter %1 \"%2\" is longer than %3 characters. "
+                                 "Nothing was written to the receiver.")
+                              .arg(i + 1)
+                              .arg(fromAnsi(entry.Name))
+                              .arg(kMaxNameBytesOnWire));
+    }
+    receiverListPayload(list);
+}
+
+ListChanges listChanges(const TSubscriberList &before, const TSubscriberList &after)
+{
+    QList<std::optional<QByteArray>> unmatched; // identities of before not matched yet
+    for (const auto &entry : before)
+        unmatched.append(identity(entry->SerialNum));
+    ListChanges changes;
+    for (const auto &entry : after) {
+        const qsizetype at = unmatched.indexOf(identity(entry->SerialNum));
+        if (at < 0) {
+            changes.added.append({entry->SerialNum, entry->Name});
+            continue;
+        }
+        unmatched[at].reset();
+        const TSubscriberData &old = before.at(int(at));
+        if (old.Name != entry->Name)
+            changes.renamed.append({entry->SerialNum, old.Name, entry->Name});
+    }
+    for (int i = 0; i < before.count(); ++i) {
+        if (unmatched.at(i))
+            changes.removed.append({before.at(i).SerialNum, before.at(i).Name});
+    }
+    return changes;
+}

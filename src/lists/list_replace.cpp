@@ -1,0 +1,19 @@
+#include "lists/list_replace.h"
+
+#include "lists/receiver_list.h"
+
+ListReplacement replaceReceiverList(ReceiverList &receiver, TSubscriberList list,
+                                    const QByteArray &receiverIdentification,
+                                    const QString &listFolder, const QDateTime &time)
+{
+    receiverListPayload(list); // a list the receiver cannot take fails before any byte
+    ListReplacement result;
+    result.read = receiver.GetCallerList();
+    if (result.read != ListReadResult::Read)
+        return result;
+    result.previous = receiver.SubscriberList.clone();
+    result.backupPath = receiver.backupLastRead(receiverIdentification, time, listFolder);
+    receiver.SubscriberList = std::move(list);
+    result.sent = receiver.SendCallerList();
+    return result;
+}

@@ -1,0 +1,555 @@
+// The commands of tkmobil-cli against simulated devices: exit code, standard output and
+// error, and the exact bytes each device received.
+#include "bus_client.h"
+#include "cli_fixture.h"
+#include "control_usb_device.h"
+#include "device/qt_com_port.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <csignal>
+#include <functional>
+
+using tksim::DeviceSimulator;
+using tksim::Fault;
+
+namespace
+{
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray result;
+    for (int v : values)
+        result.append(char(v));
+    return result;
+}
+
+QList<QByteArray> sampleRecords()
+{
+    return {DeviceSimulator::makeRecord(bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), "Hall"),
+            DeviceSimulator::makeRecord(bytes({0xA0, 0xB1, 0xC2, 0xD3, 0xE4, 0xF5, 6, 7, 8, 9}),
+                                        "K\xFC" "che"), // "Küche" in Windows-1252
+            DeviceSimulator::makeRecord(bytes({9, 9, 9, 9, 9, 9, 9, 9, 9, 9}), "Fifteen chars!!")};
+}
+
+QJsonObject jsonOf(const QByteArray &out)
+{
+    return QJsonDocument::fromJson(out).object();
+}
+
+QStringList backups(const QString &documents)
+{
+    return QDir(documents + "TransmitterLists/Backups").entryList(QDir::Files);
+}
+
+} // namespace
+
+// --- Identification -----------------------------------------------------------------
+
+struct InfoCase {
+    TDeviceEnum kind;
+    const char *kindKey;
+    QByteArray expectedBytes;
+};
+
+class CliInfoTest : public CliTest, public ::testing::WithParamInterface<InfoCase>
+{
+};
+
+TEST_P(CliInfoTest, EachKind_ReportsItselfWithTheBytesTheWindowSends)
+{
+    DeviceSimulator &sim = device(GetParam().kind);
+    sim.setVersionLine("0140");
+    sim.setRecords(sampleRecords());
+    sim.setInfrared(0x0E, 0x01);
+    const CliResult r = run({"info", "--json", "--port", port()});
+    ASSERT_EQ(r.exitCode, 0) << r;
+    const QJsonObject doc = jsonOf(r.out);
+    EXPECT_EQ(doc["kind"].toString(), GetParam().kindKey);
+    EXPECT_EQ(doc["firmware"].toString(), "1.64");
+    EXPECT_EQ(doc["port"].toString(), port());
+    if (GetParam().kind == deRX8) {
+        EXPECT_EQ(doc["transmitters"].toInt(), 3);
+    }
+    if (GetParam().kind == deTX8) {
+        EXPECT_EQ(doc["ir"].toString(), "3");
+    }
+    EXPECT_TRUE(r.err.isEmpty()) << r;
+    EXPECT_EQ(received(sim), GetParam().expectedBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CliInfoTest,
+                         ::testing::Values(InfoCase{deRX8, "receiver", "*D*V*r"},
+                                           InfoCase{deTX8, "transmitter", "*D*V*|"},
+                                           InfoCase{deRepeater8, "repeater", "*D*V"}));
+
+TEST_F(CliInfoTest, PlainOutput_NamesKindFirmwareAndListSize)
+{
+    DeviceSimulator &sim = device(deRX8);
+    sim.setVersionLine("0134");
+    sim.setTransmitterCount(7);
+    const CliResult r = run({"info", "--port", port()});
+    ASSERT_EQ(r.exitCode, 0) << r;
+    EXPECT_TRUE(r.out.contains("Device: receiver")) << r;
+    EXPECT_TRUE(r.out.contains("Firmware: 1.52")) << r;
+    EXPECT_TRUE(r.out.contains("Transmitters: 7")) << r;
+}
+
+TEST_F(CliInfoTest, GarbageAnswers_ExitFiveWithoutFurtherCommands)
+{
+    DeviceSimulator &sim = device(deRX8);
+    sim.setFault(tksim::kAnyCommand, {Fault::WrongHead});
+    const CliResult r = run({"info", "--port", port()});
+    EXPECT_EQ(r.exitCode, 5) << r;
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.contains("answers, but not as a Tarvesk Mobil")) << r;
+    EXPECT_EQ(received(sim), "*D*V");
+}
+
+TEST_F(CliInfoTest, TimeoutSilentDevice_ExitOne)
+{
+    DeviceSimulator &sim = device(deRX8);
+    sim.setFault(tksim::kAnyCommand, {Fault::Silent});
+    const CliResult r = run({"info", "--port", port()});
+    EXPECT_EQ(r.exitCode, 1) << r;
+    EXPECT_TRUE(r.err.contains("does not answer")) << r;
+    EXPECT_EQ(received(sim), "*D*V");
+}
+
+TEST_F(CliInfoTest, PortHeldByAnotherProgram_SaysWhoHoldsIt)
+{
+    device(deRX8);
+    QtComPort window;
+    window.setPortName(port());
+    window.open();
+    const CliResult r = run({"info", "--port", port()});
+    EXPECT_EQ(r.exitCode, 1) << r;
+    EXPECT_TRUE(r.err.contains("is in use by")) << r;
+    EXPECT_TRUE(r.err.contains(QByteArray::number(QCoreApplication::applicationPid()))) << r;
+}
+
+// --- Choosing the device ------------------------------------------------------------
+
+class CliBusTest : public CliTest
+{
+protected:
+    CliBusTest() { m_extraEnv.insert("TKMOBIL_SIM_BUS", m_dir.path() + "/bus"); }
+
+    void plugIn(TDeviceEnum kind)
+    {
+        DeviceSimulator &sim = device(kind);
+        m_players.push_back(std::make_unique<tksim::UsbDevicePlayer>(sim, &m_bus));
+        m_players.back()->announce();
+    }
+
+    tksim::BusClient m_bus{m_dir.path() + "/bus"};
+    std::vector<std::unique_ptr<tksim::UsbDevicePlayer>> m_players;
+};
+
+TEST_F(CliTest, NoDevice_ExitThreeAndNothingSent)
+{
+    const CliResult r = run({"info"});
+    EXPECT_EQ(r.exitCode, 3) << r;
+    EXPECT_TRUE(r.err.contains("No Tarvesk Mobil device found.")) << r;
+}
+
+TEST_F(CliBusTest, OneDevice_IsUsedWithoutPort)
+{
+    plugIn(deRX8);
+    const CliResult r = run({"info", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r;
+    EXPECT_EQ(jsonOf(r.out)["port"].toString(), port());
+}
+
+TEST_F(CliBusTest, TwoDevices_ExitThreeListingBothAndNothingSent)
+{
+    plugIn(deRX8);
+    plugIn(deTX8);
+    const CliResult r = run({"info"});
+    EXPECT_EQ(r.exitCode, 3) << r;
+    EXPECT_TRUE(r.err.contains("2 devices found")) << r;
+    EXPECT_TRUE(r.err.contains(port(0).toUtf8()) && r.err.contains(port(1).toUtf8())) << r;
+    EXPECT_TRUE(received(*m_sims[0]).isEmpty());
+    EXPECT_TRUE(received(*m_sims[1]).isEmpty());
+}
+
+TEST_F(CliBusTest, Ports_ListsKindAndUsbIds)
+{
+    plugIn(deRX8);
+    plugIn(deRepeater8);
+    const CliResult r = run({"ports"});
+    ASSERT_EQ(r.exitCode, 0) << r;
+    EXPECT_TRUE(r.out.contains(port(0).toUtf8() + "  receiver  1F26:8003")) << r;
+    EXPECT_TRUE(r.out.contains(port(1).toUtf8() + "  repeater  1F26:800B")) << r;
+}
+
+TEST_F(CliBusTest, Watch_PrintsArrivalAndRemovalUntilInterrupted)
+{
+    QProcess watch;
+    watch.setProcessEnvironment(environment());
+    watch.start(qEnvironmentVariable("TK_BIN_DIR") + "/tkmobil-cli", {"watch", "--json"});
+    const auto waitFor = [&watch](const std::function<bool()> &done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 10000) {
+            watch.waitForReadyRead(50);
+            QCoreApplication::processEvents();
+        }
+        return done();
+    };
+    QByteArray err;
+    ASSERT_TRUE(waitFor([&] { return (err += watch.readAllStandardError()).contains("Watching"); }));
+    plugIn(deTX8);
+    QByteArray out;
+    ASSERT_TRUE(waitFor([&] { return (out += watch.readAllStandardOutput()).count('\n') == 1; }));
+    m_bus.remove(0x1F26, tksim::UsbDevicePlayer::applicationPid(deTX8), port());
+    ASSERT_TRUE(waitFor([&] { return (out += watch.readAllStandardOutput()).count('\n') == 2; }));
+    ::kill(pid_t(watch.processId()), SIGINT);
+    ASSERT_TRUE(watch.waitForFinished(5000));
+    EXPECT_EQ(watch.exitCode(), 0);
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    const QJsonObject arrival = jsonOf(lines.at(0));
+    EXPECT_EQ(arrival["event"].toString(), "arrival");
+    EXPECT_EQ(arrival["kind"].toString(), "transmitter");
+    EXPECT_EQ(arrival["port"].toString(), port());
+    EXPECT_EQ(jsonOf(lines.at(1))["event"].toString(), "removal");
+}
+
+// --- Settings commands ----------------------------------------------------------------
+
+TEST_F(CliTest, IrGet_PrintsTheChoiceAndChangesNothing)
+{
+    DeviceSimulator &sim = device(deTX8);
+    sim.setVersionLine("0140");
+    sim.setInfrared(0x0D, 0x00); // a code switched off shows as "Disabled"
+    const CliResult r = run({"ir", "get", "--port", port()});
+    ASSERT_EQ(r.exitCode, 0) << r;
+    EXPECT_EQ(r.out, "Disabled\n");
+    EXPECT_EQ(received(sim), "*D*V*|");
+}
+
+TEST_F(CliTest, IrSet_SendsTheCodeAfterIdentification)
+{
+    DeviceSimulator &sim = device(deTX8);
+    sim.setVersionLine("0140");
+    const CliResult r = run({"ir", "set", "3", "--yes", "--port", port()});
+    ASSERT_EQ(r.exitCode, 0) << r;
+    EXPECT_EQ(received(sim), "*D*V*|*{" + bytes({0x0E, 0x01}));
+    EXPECT_EQ(sim.infraredCode(), 0x0E);
+}
+
+TEST_F(CliTest, IrSetDisable_SendsCodeOneSwitchedOff)
+{
+    DeviceSimulator &sim = device(deTX8);
+    sim.setVersionLine("0140");
+    const CliResult r = run({"ir", "set", "--disable", "--yes", "--port", port()});
+    ASSERT_EQ(r.exitCode, 0) << r;
+    EXPECT_EQ(received(sim), "*D*V*|*{" + bytes({0x0C, 0x00}));
+}
+
+TEST_F(CliTest, IrSetOnReceiver_RefusedAfterIdentification)
+{
+    DeviceSimulator &sim = device(deRX8);
+    const CliResult r = run({"ir", "set", "2", "--yes", "--port", port()});
+    EXPECT_EQ(r.exitCode, 4) << r;
+    EXPECT_TRUE(r.err.contains("is a receiver, not a transmitter")) << r;
+    EXPECT_EQ(received(sim), "*D*V");
+}
+
+struct ClockCase {
+    const char *time;
+    QByteArray value; // the four bytes after "*u"
+};
+
+class CliClockTest : public CliTest, public ::testing::WithParamInterface<ClockCase>
+{
+};
+
+TEST_P(CliClockTest, GivenTime_SendsTheDaylightAdjustedCount)
+{
+    m_extraEnv.insert("TZ", "Europe/Berlin");
+    DeviceSimulator &sim = device(deRX8);
+    sim.setVersionLine("0134");
+    const CliResult r = run({"clock", "set", "--time", GetParam().time, "--yes", "--port", port()});
+    ASSERT_EQ(r.exitCode, 0) << r;
+    EXPECT_EQ(received(sim), "*D*V*u" + GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Times, CliClockTest,
+    ::testing::Values(ClockCase{"2026-07-01T12:00:00", bytes({0x20, 0xE5, 0x44, 0x6A})},
+                      ClockCase{"2026-01-15T08:30:00", bytes({0x88, 0xA5, 0x68, 0x69})},
+                      // the same moment given in UTC
+                      ClockCase{"2026-01-15T07:30:00Z", bytes({0x88, 0xA5, 0x68, 0x69})}));
+
+TEST_F(CliTest, ClockSetOnOldFirmware_RefusedWithoutSending)
+{
+    DeviceSimulator &sim = device(deRX8);
+    sim.setVersionLine("011A"); // 1.26
+    const CliResult r = run({"clock", "set", "--yes", "--port", port()});
+    EXPECT_EQ(r.exitCode, 4) << r;
+    EXPECT_EQ(received(sim), "*D*V");
+}
+
+struct ResetCase {
+    TDeviceEnum kind;
+    QByteArray expected;
+};
+
+class CliResetTest : public CliTest, public ::testing::WithParamInterface<ResetCase>
+{
+};
+
+TEST_P(CliResetTest, WithYes_SendsTheResetAsTheWindowDoes)
+{
+    DeviceSimulator &sim = device(GetParam().kind);
+    sim.setVersionLine("0140");
+    const CliResult r = run({"reset", "--yes", "--port", port()});
+    ASSERT_EQ(r.exitCode, 0) << r;
+    EXPECT_EQ(received(sim), GetParam().expected);
+    EXPECT_EQ(sim.resetCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CliResetTest,
+                         ::testing::Values(ResetCase{deRX8, "*D*V*}"},
+                                           ResetCase{deTX8, "*D*V*|*}*|"}));
+
+// Standard input is no terminal here: every change needs --yes.
+TEST_F(CliTest, ChangeWithoutYesOrTerminal_RefusedBeforeAnythingIsSent)
+{
+    DeviceSimulator &sim = device(deRX8);
+    for (const QStringList &command :
+         {QStringList{"reset"}, {"clock", "set"}, {"ir", "set", "1"}}) {
+        const CliResult r = run(command + QStringList{"--port", port()}, "y\n");
+        EXPECT_EQ(r.exitCode, 4) << r;
+        EXPECT_TRUE(r.err.contains("give --yes")) << r;
+    }
+    EXPECT_TRUE(received(sim).isEmpty());
+}
+
+// --- Usage ------------------------------------------------------------------------------
+
+class CliUsageTest : public CliTest, public ::testing::WithParamInterface<QStringList>
+{
+};
+
+TEST_P(CliUsageTest, WrongArguments_ExitTwoAndNothingSent)
+{
+    DeviceSimulator &sim = device(deTX8);
+    const CliResult r = run(GetParam() + QStringList{"--yes", "--port", port()});
+    EXPECT_EQ(r.exitCode, 2) << r;
+    EXPECT_TRUE(r.err.contains("--help")) << r;
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(received(sim).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliUsageTest,
+    ::testing::Values(QStringList{"frobnicate"}, QStringList{"info", "--bogus"},
+                      QStringList{"info", "extra"}, QStringList{"ir", "set", "5"},
+                      QStringList{"ir", "set"}, QStringList{"ir", "set", "2", "--disable"},
+                      QStringList{"clock", "set", "--time", "tomorrow"},
+                      QStringList{"list", "put"}, QStringList{"list", "get", "--dry-run"},
+                      QStringList{"list", "copy"}, QStringList{"info", "--lang", "fr"}));
+
+TEST_F(CliTest, Help_ForProgramAndEveryCommand)
+{
+    const CliResult program = run({"--help"});
+    ASSERT_EQ(program.exitCode, 0) << program;
+    for (const char *command : {"ports", "info", "ir get", "ir set", "clock set", "reset",
+                                "list get", "list put", "list copy", "firmware list", "watch"}) {
+        EXPECT_TRUE(program.out.contains(QByteArray("  ") + command)) << command;
+        const CliResult r = run(QString::fromLatin1(command).split(' ') + QStringList{"--help"});
+        EXPECT_EQ(r.exitCode, 0) << r;
+        EXPECT_TRUE(r.out.startsWith(QByteArray("Usage: tkmobil-cli ") + command)) << r;
+    }
+}
+
+TEST_F(CliTest, LangDe_SpeaksGerman)
+{
+    const CliResult r = run({"info", "--lang", "de"});
+    EXPECT_EQ(r.exitCode, 3) << r;
+    EXPECT_TRUE(r.err.contains("Kein Tarvesk-Mobil-Gerät gefunden.")) << r;
+}
+
+TEST_F(CliTest, EnvironmentLanguage_IsTheDefault)
+{
+    m_extraEnv.insert("LANG", "de_DE.UTF-8");
+    EXPECT_TRUE(run({"info"}).err.contains("Kein Tarvesk-Mobil-Gerät gefunden."));
+}
+
+// --- Lists ----------------------------------------------------------------------------
+
+TEST_F(CliTest, ListGetThenPut_LeavesTheReceiverByteForByteAsItWas)
+{
+    DeviceSimulator &sim = device(deRX8);
+    sim.setRecords(sampleRecords());
+    const QString file = m_dir.path() + "/list.json";
+    const CliResult get = run({"list", "get", "-o", file, "--port", port()});
+    ASSERT_EQ(get.exitCode, 0) << get;
+    EXPECT_EQ(received(sim), "*D*V*r");
+    sim.clearReceived();
+
+    const CliResult put = run({"list", "put", file, "--yes", "--port", port()});
+    ASSERT_EQ(put.exitCode, 0) << put;
+    EXPECT_EQ(sim.records(), sampleRecords());
+    QByteArray expected = "*D*V*r*s" + bytes({3, 33});
+    for (const QByteArray &record : sampleRecords())
+        expected += record;
+    EXPECT_EQ(received(sim), expected);
+    EXPECT_EQ(backups(documents()).size(), 1);
+    EXPECT_TRUE(put.err.contains("previous list is saved in")) << put;
+}
+
+TEST_F(CliTest, ListGetToStandardOutput_IsTheListFile)
+{
+    DeviceSimulator &sim = device(deRX8);
+    sim.setRecords(sampleRecords());
+    const CliResult r = run({"list", "get", "--port", port()});
+    ASSERT_EQ(r.exitCode, 0) << r;
+    EXPECT_TRUE(r.out.startsWith("{\"SuperviserID\":\"\",\"UserID\":\"\",\"Info\":")) << r;
+    // Windows-1252, as every list file.
+    EXPECT_TRUE(r.out.contains("{\"Name\":\"K\xFC" "che\",\"ID\":\"A0B1C2D3E4:F506:0708:09\"}"))
+        << r;
+}
+
+TEST_F(CliTest, ListPutDryRun_ShowsTheChangesAndWritesNothing)
+{
+    DeviceSimulator &sim = device(deRX8);
+    sim.setRecords(sampleRecords());
+    const QString file = m_dir.path() + "/new.json";
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(R"({"Transmitters":[{"Name":"Hallway","ID":"0102030405:0607:0809:0a"},)"
+              R"({"Name":"Garage","ID":"1111111111:1111:1111:11"},)"
+              R"({"Name":"Fifteen chars!!","ID":"0909090909:0909:0909:09"}]})");
+    out.close();
+    const CliResult r = run({"list", "put", file, "--dry-run", "--port", port()});
+    ASSERT_EQ(r.exitCode, 0) << r;
+    EXPECT_EQ(r.out, "+ 1111111111:1111:1111:11  Garage\n"
+                     "- A0B1C2D3E4:F506:0708:09  K\xC3\xBC" "che\n"
+                     "~ 0102030405:0607:0809:0a  Hall -> Hallway\n");
+    EXPECT_EQ(received(sim), "*D*V*r");
+    EXPECT_TRUE(backups(documents()).isEmpty());
+}
+
+struct BadFileCase {
+    const char *name;
+    QByteArray content;
+    const char *message;
+};
+
+class CliBadFileTest : public CliTest, public ::testing::WithParamInterface<BadFileCase>
+{
+};
+
+TEST_P(CliBadFileTest, BadListFile_ExitFourAndNothingSent)
+{
+    DeviceSimulator &sim = device(deRX8);
+    const QString file = m_dir.path() + "/bad.json";
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(GetParam().content);
+    out.close();
+    const CliResult r = run({"list", "put", file, "--yes", "--port", port()});
+    EXPECT_EQ(r.exitCode, 4) << r;
+    EXPECT_TRUE(r.err.contains(GetParam().message)) << r;
+    EXPECT_TRUE(received(sim).isEmpty());
+}
+
+QByteArray manyEntries(int count)
+{
+    QByteArray text = R"({"Transmitters":[)";
+    for (int i = 0; i < count; ++i)
+        text += QByteArray(i ? "," : "") + R"({"Name":"T","ID":"0000000000:0000:0000:00"})";
+    return text + "]}";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CliBadFileTest,
+    ::testing::Values(
+        BadFileCase{"NotJson", "{\"Transmitters\":[", "is not valid JSON"},
+        BadFileCase{"BadId", R"({"Transmitters":[{"Name":"Hall","ID":"zz"}]})",
+                    "not a valid transmitter ID"},
+        BadFileCase{"LongName",
+                    R"({"Transmitters":[{"Name":"Sixteen chars!!!","ID":"0000000000:0000:0000:00"}]})",
+                    "longer than 15 characters"},
+        BadFileCase{"Unmappable",
+                    R"({"Transmitters":[{"Name":"Hall \u4e2d","ID":"0000000000:0000:0000:00"}]})",
+                    "a character that a receiver cannot store"},
+        BadFileCase{"TooMany", manyEntries(256), "at most 255 transmitters"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, MissingListFile_ExitFourAndNothingSent)
+{
+    DeviceSimulator &sim = device(deRX8);
+    const CliResult r = run({"list", "put", m_dir.path() + "/none.json", "--yes", "--port", port()});
+    EXPECT_EQ(r.exitCode, 4) << r;
+    EXPECT_TRUE(received(sim).isEmpty());
+}
+
+TEST_F(CliTest, UnpluggedDuringListWrite_ExitOneNamingTheBackup)
+{
+    DeviceSimulator &sim = device(deRX8);
+    sim.setRecords(sampleRecords());
+    sim.setFault('s', {Fault::HangUpWhileReceiving, 40});
+    const QString file = m_dir.path() + "/full.json";
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(manyEntries(255));
+    out.close();
+    const CliResult r = run({"list", "put", file, "--yes", "--port", port()});
+    EXPECT_EQ(r.exitCode, 1) << r;
+    EXPECT_TRUE(r.err.contains("failed while the list was being written")) << r;
+    EXPECT_TRUE(r.err.contains("previous list is saved in")) << r;
+    ASSERT_EQ(backups(documents()).size(), 1);
+    EXPECT_TRUE(received(sim).startsWith("*D*V*r*s"));
+}
+
+TEST_F(CliTest, ListCopy_BacksUpTheDestinationThenWritesTheSourceList)
+{
+    DeviceSimulator &source = device(deRX8);
+    DeviceSimulator &destination = device(deRX8);
+    source.setRecords(sampleRecords());
+    destination.setTransmitterCount(2);
+    const CliResult r = run({"list", "copy", "--port", port(0), "--to", port(1), "--yes"});
+    ASSERT_EQ(r.exitCode, 0) << r;
+    EXPECT_EQ(received(source), "*D*V*r");
+    EXPECT_EQ(destination.records(), sampleRecords());
+    EXPECT_TRUE(received(destination).startsWith("*D*V*r*s"));
+    const QStringList saved = backups(documents());
+    ASSERT_EQ(saved.size(), 1);
+    QFile backup(documents() + "TransmitterLists/Backups/" + saved.first());
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(backup.readAll().contains("\"Name\":\"Transmitter 2\""));
+}
+
+// --- Firmware catalogue -----------------------------------------------------------------
+
+TEST_F(CliTest, FirmwareList_ShowsImagesAndTheOneThePluggedDeviceWouldGet)
+{
+    const QString folder = documents() + "FWUpdate/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char *name : {"RX8_V01.60.hex", "RX8_V01.60.eep", "RX8_V01.60.xxx",
+                             "RX8_V01.40.hex", "TX8_V01.35.hex"})
+        QFile(folder + name).open(QIODevice::WriteOnly);
+    DeviceSimulator &sim = device(deRX8);
+    sim.setVersionLine("0134"); // 1.52
+    const CliResult r = run({"firmware", "list", "--json", "--port", port()});
+    ASSERT_EQ(r.exitCode, 0) << r;
+    const QJsonObject doc = jsonOf(r.out);
+    EXPECT_EQ(doc["images"]["receiver"].toArray().size(), 2);
+    EXPECT_EQ(doc["images"]["transmitter"].toArray().size(), 1);
+    EXPECT_TRUE(doc["images"]["repeater"].toArray().isEmpty());
+    const QJsonObject newest = doc["images"]["receiver"].toArray().at(1).toObject();
+    EXPECT_EQ(newest["file"].toString(), "RX8_V01.60.hex");
+    EXPECT_TRUE(newest["eeprom"].toBool());
+    EXPECT_TRUE(newest["news"].toBool());
+    EXPECT_EQ(doc["device"]["update"].toString(), "RX8_V01.60.hex");
+    EXPECT_EQ(received(sim), "*D*V");
+}
