@@ -37,6 +37,8 @@ void addOptions(QCommandLineParser &parser)
          "path"},
         {"bootloader-delay", "Milliseconds from \"*U\" to the boot loader's arrival.", "ms",
          "1000"},
+        {"in-bootloader", "Start in the boot loader, without a valid application (as after a "
+                          "power cut during a firmware update)."},
     });
 }
 
@@ -82,7 +84,9 @@ int main(int argc, char **argv)
 
     std::printf("%s\n", qPrintable(simulator.start()));
     std::fflush(stdout);
-    tksim::UsbDevicePlayer::play(simulator, parser.value("bus"),
-                                 parser.value("bootloader-delay").toInt(), &app);
+    auto *player = tksim::UsbDevicePlayer::play(simulator, parser.value("bus"),
+                                                parser.value("bootloader-delay").toInt(), &app);
+    if (parser.isSet("in-bootloader"))
+        player->startInBootloader();
     return app.exec();
 }

@@ -5,6 +5,7 @@
 #include "device/device_settings.h"
 #include "device/qt_com_port.h"
 #include "ui/anchors.h"
+#include "ui/bootloader_panel.h"
 #include "ui/busy_indicator.h"
 #include "ui/led_lamp.h"
 #include "ui/message_boxes.h"
@@ -467,6 +468,11 @@ void TMainform::buildPageNoDevice()
     QPalette grey = Info1->palette();
     grey.setColor(QPalette::Base, kPanelGrey);
     Info1->setPalette(grey);
+    m_bootloaderPanel = new BootloaderPanel(PageNoDevice);
+    m_bootloaderPanel->setGeometry(PageNoDevice->rect().adjusted(24, 150, -24, -12));
+    m_bootloaderPanel->hide();
+    connect(m_bootloaderPanel, &BootloaderPanel::finishRequested, this,
+            &TMainform::finishBootloaderUpdate);
     DevicePages->addWidget(PageNoDevice);
     DevicePages->setCurrentWidget(PageNoDevice);
 }

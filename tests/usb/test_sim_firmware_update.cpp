@@ -118,6 +118,7 @@ public:
     int major = -1;
     int minor = -1;
     QString target() const override { return inBootloader ? "atxmega64A3U" : "none"; }
+    bool erase() override { return inBootloader; }
     bool flashed(int maj, int min) override
     {
         major = maj;
