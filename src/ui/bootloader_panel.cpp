@@ -58,7 +58,7 @@ void BootloaderPanel::setOptions(const QList<RecoveryOption> &options, qsizetype
     setTitle(tk::tr("A device is waiting in its boot loader"));
     BootloaderLabel->setText(
         tk::tr("Its firmware update was not finished, and it cannot be used until it is. "
-               "Choose the kind of device and finish the update; the device stays connected "
+               "Choose the kind of device and finish the update. Keep the device connected "
                "meanwhile."));
     BootloaderFinishButton->setText(tk::tr("Finish the update"));
     m_options = options;
