@@ -15,8 +15,7 @@ FlasherWriter::FlasherWriter(Flasher flasher, QObject *parent)
 
 QString FlasherWriter::description() const
 {
-    return m_flasher.program() + QStringLiteral(" (") + m_flasher.versionText() +
-           QLatin1Char(')');
+    return m_flasher.program() + QStringLiteral(" (") + m_flasher.versionText() + QLatin1Char(')');
 }
 
 bool FlasherWriter::canWriteEeprom(TController controller) const

@@ -52,9 +52,8 @@ FlashingSequence::FlashingSequence(FirmwareCatalogue &catalogue, FlashingHooks &
       m_writerFactory([](const QString &folder) -> std::unique_ptr<FirmwareWriter> {
           return std::make_unique<FlasherWriter>(Flasher::probe(folder));
       }),
-      m_accessCheck([] { return BootloaderAccess::reachable(); }),
-      m_logFolder(UpdateLogsFolder()), m_processLabel(tk::tr("Waiting")),
-      m_filelabel(QStringLiteral("      "))
+      m_accessCheck([] { return BootloaderAccess::reachable(); }), m_logFolder(UpdateLogsFolder()),
+      m_processLabel(tk::tr("Waiting")), m_filelabel(QStringLiteral("      "))
 {
     ProgressTimer.setInterval(kProgressIntervalMs);
     connect(&ProgressTimer, &QTimer::timeout, this, &FlashingSequence::ProgressTimerTimer);
@@ -111,16 +110,12 @@ void FlashingSequence::ActionStartUpdateExecute()
         if (!p)
             return;
         checkBeforeTouchingTheDevice(*p, controller, QLatin1Char(' ') + notSentText());
-        m_plan = p;
-        openUpdateLog(*p, false);
-        startRun();
-        clearLog();
+        beginRun(*p, false);
         Bootloader_Ready = false;
         m_bootloaderController = nocontroller;
         appendStatusLine(tk::tr("Waiting for device ."));
         m_hooks.sendUpdateCommand();
         m_deviceLeftApplication = true;
-        setFilelabel(tk::tr("Flashing ") + flashingDisplayForm(QFileInfo(p->image).fileName()));
         setPhase(Phase::WaitingForBootloader);
         saveUpdateLog();
         if (waitForBootloader())
@@ -139,14 +134,10 @@ void FlashingSequence::recover(TDeviceEnum kind, const QString &image, TControll
         m_deviceLeftApplication = false;
         const Plan p = planFor(image, device);
         checkBeforeTouchingTheDevice(p, controller, QString());
-        m_plan = p;
-        openUpdateLog(p, true);
-        startRun();
-        clearLog();
+        beginRun(p, true);
         m_deviceLeftApplication = true;
         Bootloader_Ready = true;
         m_bootloaderController = controller;
-        setFilelabel(tk::tr("Flashing ") + flashingDisplayForm(QFileInfo(image).fileName()));
         writeAndStart();
     });
 }
@@ -212,16 +203,15 @@ void FlashingSequence::checkBeforeTouchingTheDevice(const Plan &plan, TControlle
 
 void FlashingSequence::openUpdateLog(const Plan &plan, bool recovery)
 {
-    const QString version =
-        recovery ? QStringLiteral("found in its boot loader")
-                 : QStringLiteral("V") +
-                       reportedVersion(plan.device.Version_Major, plan.device.Version_Minor);
+    const QString version = recovery
+                                ? QStringLiteral("found in its boot loader")
+                                : QStringLiteral("V") + reportedVersion(plan.device.Version_Major,
+                                                                        plan.device.Version_Minor);
     m_updateLog.begin(
         m_logFolder, devicePrefix(plan.device.Device),
         {QStringLiteral("Tarvesk Mobil firmware update"),
          QStringLiteral("Started: ") + QDateTime::currentDateTime().toString(Qt::ISODate),
-         QStringLiteral("Device: ") + devicePrefix(plan.device.Device) + QLatin1Char(' ') +
-             version,
+         QStringLiteral("Device: ") + devicePrefix(plan.device.Device) + QLatin1Char(' ') + version,
          QStringLiteral("Image: ") + plan.image,
          QStringLiteral("EEPROM: ") +
              (plan.writeEeprom ? plan.eeprom : QStringLiteral("not written")),
@@ -245,6 +235,15 @@ void FlashingSequence::runGuarded(const std::function<void()> &part)
         throw;
     }
     finishRun();
+}
+
+void FlashingSequence::beginRun(const Plan &plan, bool recovery)
+{
+    m_plan = plan;
+    openUpdateLog(plan, recovery);
+    startRun();
+    clearLog();
+    setFilelabel(tk::tr("Flashing ") + flashingDisplayForm(QFileInfo(plan.image).fileName()));
 }
 
 void FlashingSequence::startRun()

@@ -188,6 +188,8 @@ private:
     // Runs one part of the update with the closing steps however it ends; a TkError
     // strands the device (or refuses, before "*U") and is passed on.
     void runGuarded(const std::function<void()> &part);
+    // A new update of plan: its log opened, the run started, "Flashing V01.35".
+    void beginRun(const Plan &plan, bool recovery);
     // Progress timer on, monitor shown when configured; off again, log saved.
     void startRun();
     void finishRun();

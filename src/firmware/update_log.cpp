@@ -11,8 +11,8 @@ QString UpdateLog::fileName(const QDateTime &at, const QString &devicePrefix)
            QLatin1Char('_') + devicePrefix + QStringLiteral(".log");
 }
 
-void UpdateLog::begin(const QString &folder, const QString &devicePrefix,
-                      const QStringList &header, const QDateTime &at)
+void UpdateLog::begin(const QString &folder, const QString &devicePrefix, const QStringList &header,
+                      const QDateTime &at)
 {
     m_header = header;
     m_path.clear();
@@ -30,9 +30,9 @@ bool UpdateLog::write(const QString &body) const
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
-    file.write((m_header.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + body +
-                QLatin1Char('\n'))
-                   .toUtf8());
+    file.write(
+        (m_header.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + body + QLatin1Char('\n'))
+            .toUtf8());
     const bool written = file.commit();
     if (!written)
         qCWarning(lcFirmware) << "cannot write" << m_path << file.errorString();

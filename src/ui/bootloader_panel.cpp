@@ -42,14 +42,11 @@ BootloaderPanel::BootloaderPanel(QWidget *parent) : QGroupBox(parent)
     BootloaderImageLabel->setWordWrap(true);
     BootloaderFinishButton = new QPushButton(this);
     BootloaderFinishButton->setObjectName(QStringLiteral("BootloaderFinishButton"));
-    for (QWidget *w : std::initializer_list<QWidget *>{BootloaderLabel, BootloaderKindBox,
-                                                       BootloaderImageLabel,
-                                                       BootloaderFinishButton})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             BootloaderLabel, BootloaderKindBox, BootloaderImageLabel, BootloaderFinishButton})
         layout->addWidget(w);
-    connect(BootloaderKindBox, &QComboBox::currentIndexChanged, this,
-            &BootloaderPanel::showChosen);
-    connect(BootloaderFinishButton, &QPushButton::clicked, this,
-            &BootloaderPanel::finishRequested);
+    connect(BootloaderKindBox, &QComboBox::currentIndexChanged, this, &BootloaderPanel::showChosen);
+    connect(BootloaderFinishButton, &QPushButton::clicked, this, &BootloaderPanel::finishRequested);
 }
 
 void BootloaderPanel::setOptions(const QList<RecoveryOption> &options, qsizetype preselected)

@@ -193,8 +193,7 @@ void TFormFirmwareUpdate::RetryButtonClick()
 }
 
 void TFormFirmwareUpdate::finishInBootloader(TDeviceEnum kind, const QString &image,
-                                             TController controller,
-                                             const DeviceVersion &lastKnown)
+                                             TController controller, const DeviceVersion &lastKnown)
 {
     m_recovery = Recovery{kind, image, controller, lastKnown};
     exec();

@@ -22,8 +22,8 @@ TEST_F(FirmwareUpdateTest, PartialWrite_DeviceStaysInItsBootloaderAndRetryFinish
     });
     updateAction()->trigger();
     EXPECT_TRUE(retryOffered);
-    EXPECT_TRUE(containsInOrder(log(), {applicationWrite(), "Writing ROM.", applicationWrite(),
-                                        "Reset....", launch()}));
+    EXPECT_TRUE(containsInOrder(
+        log(), {applicationWrite(), "Writing ROM.", applicationWrite(), "Reset....", launch()}));
     EXPECT_EQ(m_outcome, "Update completed successfully! The device now runs firmware V1.35.");
     EXPECT_TRUE(identifiedAs(1, 35));
     EXPECT_TRUE(m_dialogs.shown.isEmpty()) << "the window says it, no message box";

@@ -77,10 +77,9 @@ protected:
         }
         m_windows.reset();
         m_main.reset();
-        for (const char *name :
-             {"TKMOBIL_SHARED_DOCUMENTS", "XDG_CONFIG_HOME", "TKMOBIL_SIM_BUS",
-              "TKMOBIL_SIM_CONTROL", "TKMOBIL_FLASHER_FAIL", "TKMOBIL_FLASHER_VERSION",
-              "TKMOBIL_FLASHER_WRITE_MS"})
+        for (const char *name : {"TKMOBIL_SHARED_DOCUMENTS", "XDG_CONFIG_HOME", "TKMOBIL_SIM_BUS",
+                                 "TKMOBIL_SIM_CONTROL", "TKMOBIL_FLASHER_FAIL",
+                                 "TKMOBIL_FLASHER_VERSION", "TKMOBIL_FLASHER_WRITE_MS"})
             qunsetenv(name);
     }
 
@@ -163,8 +162,8 @@ protected:
                 return;
             if (!waited->isValid())
                 waited->start();
-            const bool identified = s.outcome().contains("now runs") ||
-                                    s.outcome().contains("reports firmware");
+            const bool identified =
+                s.outcome().contains("now runs") || s.outcome().contains("reports firmware");
             if (s.phase() == Phase::Succeeded && !identified &&
                 waited->elapsed() < kIdentifiedAgainWithinMs)
                 return;

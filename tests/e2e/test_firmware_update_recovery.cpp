@@ -28,7 +28,8 @@ TEST_F(RecoveryTest, UnplugDuringWrite_RecoveredAfterReplugAndIdentifiedWithTheN
     QObject::connect(&m_update->sequence(), &FlashingSequence::monitorTextChanged, &m_playerOwner,
                      [this](const QString &text) {
                          if (text.contains("Programming") && m_player->inBootloader())
-                             QTimer::singleShot(300, &m_playerOwner, [this] { m_player->unplug(); });
+                             QTimer::singleShot(300, &m_playerOwner,
+                                                [this] { m_player->unplug(); });
                      });
     updateDevice();
     EXPECT_TRUE(m_outcome.contains("plug it in again")) << m_outcome.toStdString();
@@ -47,7 +48,8 @@ TEST_F(RecoveryTest, UnplugDuringWrite_RecoveredAfterReplugAndIdentifiedWithTheN
     closeOnceEnded();
     panel()->BootloaderFinishButton->click();
     EXPECT_EQ(m_outcome, "Update completed successfully! The device now runs firmware V1.35.");
-    EXPECT_TRUE(containsInOrder(log(), {"Writing ROM.", applicationWrite(), "Reset....", launch()}));
+    EXPECT_TRUE(
+        containsInOrder(log(), {"Writing ROM.", applicationWrite(), "Reset....", launch()}));
     EXPECT_TRUE(identifiedAs(1, 35));
     EXPECT_FALSE(panel()->isVisible());
 }

@@ -113,7 +113,6 @@ public:
     bool bootloaderReachable = true;
 
 protected:
-
     // Shows the window and runs the update the armed timer would start.
     void showAndRun(const QString &chosen = {})
     {

@@ -143,7 +143,8 @@ TEST_P(WriteOutcomeTest, StartedOnlyAfterEveryWriteWorked)
     }
     showAndRun();
     EXPECT_EQ(m_sequence.phase(), c.phase) << m_sequence.outcome().toStdString();
-    EXPECT_EQ(m_sequence.filelabel() == "Update completed successfully!", c.phase == Phase::Succeeded);
+    EXPECT_EQ(m_sequence.filelabel() == "Update completed successfully!",
+              c.phase == Phase::Succeeded);
     if (c.phase == Phase::Succeeded) {
         EXPECT_TRUE(launched());
         return;
@@ -158,7 +159,8 @@ TEST_P(WriteOutcomeTest, StartedOnlyAfterEveryWriteWorked)
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteOutcomeTest,
     ::testing::Values(
-        OutcomeCase{"FailedWrite", "0.7.2", "application", false, FlashingSequence::Phase::Stranded},
+        OutcomeCase{"FailedWrite", "0.7.2", "application", false,
+                    FlashingSequence::Phase::Stranded},
         OutcomeCase{"PartialWrite", "0.7.2", "partial", false, FlashingSequence::Phase::Stranded},
         OutcomeCase{"FailedWriteEepromDue", "0.7.2", "application", true,
                     FlashingSequence::Phase::Stranded},
@@ -208,8 +210,8 @@ TEST_P(FlashTargetTest, TakenFromTheBootloaderThatArrived)
     const QString target = controllerTargetName(c.bootloader);
     EXPECT_TRUE(containsInOrder(
         log(), {flasher() + ' ' + target +
-                    " flash --force --suppress-bootloader-mem --suppress-validation \"" +
-                    m_folder + "RP8_V01.35.hex\"",
+                    " flash --force --suppress-bootloader-mem --suppress-validation \"" + m_folder +
+                    "RP8_V01.35.hex\"",
                 flasher() + ' ' + target + " launch --no-reset"}));
     EXPECT_TRUE(m_sequence.succeeded()) << m_sequence.outcome().toStdString();
     EXPECT_TRUE(launched());
@@ -245,7 +247,8 @@ TEST_F(SequenceTest, RetryAfterAFailedWrite_WritesTheSameImageAndStarts)
     EXPECT_EQ(m_main.updateCommands, 1) << "the device is in its boot loader already";
     EXPECT_TRUE(m_sequence.succeeded()) << m_sequence.outcome().toStdString();
     EXPECT_EQ(m_sequence.monitorText().count("Writing ROM."), 2);
-    EXPECT_TRUE(containsInOrder(log(), {"Writing ROM.", image, "Writing ROM.", image, "Reset...."}));
+    EXPECT_TRUE(
+        containsInOrder(log(), {"Writing ROM.", image, "Writing ROM.", image, "Reset...."}));
     EXPECT_TRUE(launched());
 }
 
@@ -268,11 +271,13 @@ TEST_F(SequenceTest, DeviceFoundInItsBootloader_WrittenAndStartedWithoutUpdateCo
     m_main.Controller = nocontroller;
     m_sequence.recover(deRepeater8, image, atxmega64A3U, {deRepeater8, 0, 0});
     EXPECT_EQ(m_main.updateCommands, 0);
-    EXPECT_TRUE(containsInOrder(
-        log(), {"Writing ROM.", image,
-                flasher() + " atxmega64A3U flash --force --suppress-bootloader-mem "
-                            "--suppress-validation \"" + image + '"',
-                "Reset....", flasher() + " atxmega64A3U launch --no-reset"}));
+    EXPECT_TRUE(
+        containsInOrder(log(), {"Writing ROM.", image,
+                                flasher() +
+                                    " atxmega64A3U flash --force --suppress-bootloader-mem "
+                                    "--suppress-validation \"" +
+                                    image + '"',
+                                "Reset....", flasher() + " atxmega64A3U launch --no-reset"}));
     EXPECT_TRUE(m_sequence.succeeded());
     EXPECT_TRUE(launched());
     EXPECT_TRUE(m_bootloader.requests.contains("flashed 1 35"));
@@ -439,8 +444,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "needs dfu-programmer 0.7.0 or later"},
         RefusalCase{"BootloaderNotReachable",
-                    [](SequenceTest &t) { t.bootloaderReachable = false; },
-                    "60-tkmobil.rules"}),
+                    [](SequenceTest &t) { t.bootloaderReachable = false; }, "60-tkmobil.rules"}),
     [](const auto &info) { return std::string(info.param.scenario); });
 
 TEST_F(SequenceTest, NewestEntryIsAFolder_RefusedBeforeUpdateCommand)
