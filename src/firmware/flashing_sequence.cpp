@@ -305,16 +305,21 @@ void FlashingSequence::writeAndStart()
     m_busyWait(kBeforeStartMs);
     setPhase(Phase::Starting);
     appendStatusLine(tk::tr("Reset...."));
+    // The device may be back and identified before the start command has ended.
+    m_awaitingIdentification = true;
+    m_identified.reset();
     if (!m_writer->startApplication(p.controller)) {
+        m_awaitingIdentification = false;
         strand(tk::tr("The firmware was written, but the device did not start. It stays in its "
                       "boot loader: choose Retry to write and start it again."));
         return;
     }
-    m_awaitingIdentification = true;
     setPhase(Phase::Succeeded);
     setFilelabel(tk::tr("Update completed successfully!"));
     setOutcome(tk::tr("Update completed successfully! The device restarts with its new firmware "
                       "and is identified again in a moment."));
+    if (const auto identified = std::exchange(m_identified, std::nullopt))
+        applicationIdentified(*identified);
 }
 
 QString FlashingSequence::writeFailureText() const
@@ -376,7 +381,14 @@ bool FlashingSequence::expectsBootloader() const
 
 void FlashingSequence::applicationIdentified(const DeviceVersion &device)
 {
-    if (m_phase != Phase::Succeeded || !std::exchange(m_awaitingIdentification, false))
+    if (!m_awaitingIdentification)
+        return;
+    if (m_phase == Phase::Starting) {
+        m_identified = device;
+        return;
+    }
+    m_awaitingIdentification = false;
+    if (m_phase != Phase::Succeeded)
         return;
     const QString reported = reportedVersion(device.Version_Major, device.Version_Minor);
     const QString expected = imageVersion(m_plan->image);

@@ -232,4 +232,6 @@ private:
     // "*U" sent, or a device found in its boot loader: a failure now strands it.
     bool m_deviceLeftApplication = false;
     bool m_awaitingIdentification = false;
+    // Identified while the start command still ran.
+    std::optional<DeviceVersion> m_identified;
 };

@@ -10,7 +10,7 @@ TEST_F(FirmwareUpdateTest, PartialWrite_DeviceStaysInItsBootloaderAndRetryFinish
     qputenv("TKMOBIL_FLASHER_FAIL", "partial");
     ASSERT_TRUE(start());
     bool retryOffered = false;
-    closeOnceEnded([&] {
+    whenEnded([&] {
         retryOffered = m_update->RetryButton->isVisible();
         EXPECT_TRUE(m_player->inBootloader());
         EXPECT_FALSE(m_player->applicationValid()) << "a partial image";

@@ -147,15 +147,14 @@ protected:
         updateAction()->trigger();
     }
 
-    // Closes the flashing window, as the user does, once its update has ended: at once after
-    // a failure, after a success once the device's new version is on it. before runs first,
-    // while the outcome is on the screen.
-    void closeOnceEnded(std::function<void()> before = {})
+    // Runs action from the event loop once the flashing window's update has ended: at once
+    // after a failure, after a success once the device's new version is on the window.
+    // m_outcome holds the outcome then.
+    void whenEnded(std::function<void()> action)
     {
         auto *poll = new QTimer(m_update);
-        auto *waited = new QElapsedTimer;
-        QObject::connect(poll, &QTimer::destroyed, [waited] { delete waited; });
-        QObject::connect(poll, &QTimer::timeout, m_update, [this, poll, waited, before] {
+        auto waited = std::make_shared<QElapsedTimer>();
+        QObject::connect(poll, &QTimer::timeout, m_update, [this, poll, waited, action] {
             using Phase = FlashingSequence::Phase;
             const FlashingSequence &s = m_update->sequence();
             if (!m_update->isVisible() || s.running() || s.phase() == Phase::Idle)
@@ -170,11 +169,20 @@ protected:
             poll->stop();
             poll->deleteLater();
             m_outcome = s.outcome();
+            action();
+        });
+        poll->start(20);
+    }
+
+    // Closes the flashing window, as the user does, once its update has ended; before runs
+    // first, while the outcome is on the screen.
+    void closeOnceEnded(std::function<void()> before = {})
+    {
+        whenEnded([this, before] {
             if (before)
                 before();
             m_update->CloseButton->click();
         });
-        poll->start(20);
     }
 
     // The flashing window's outcome when the test closed it.

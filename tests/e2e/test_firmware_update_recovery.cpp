@@ -13,6 +13,8 @@ namespace
 class RecoveryTest : public FirmwareUpdateTest
 {
 protected:
+    QMetaObject::Connection m_unplugging;
+
     BootloaderPanel *panel() const { return m_main->findChild<BootloaderPanel *>(); }
     bool offered() const
     {
@@ -25,20 +27,21 @@ TEST_F(RecoveryTest, UnplugDuringWrite_RecoveredAfterReplugAndIdentifiedWithTheN
     qputenv("TKMOBIL_FLASHER_WRITE_MS", "3000");
     ASSERT_TRUE(start());
     m_main->show();
-    QObject::connect(&m_update->sequence(), &FlashingSequence::monitorTextChanged, &m_playerOwner,
-                     [this](const QString &text) {
-                         if (text.contains("Programming") && m_player->inBootloader())
-                             QTimer::singleShot(300, &m_playerOwner,
-                                                [this] { m_player->unplug(); });
-                     });
+    // Once, 300 ms into the write.
+    m_unplugging = QObject::connect(&m_update->sequence(), &FlashingSequence::monitorTextChanged,
+                                    &m_playerOwner, [this](const QString &text) {
+                                        if (!text.contains("Programming"))
+                                            return;
+                                        QObject::disconnect(m_unplugging);
+                                        QTimer::singleShot(300, &m_playerOwner,
+                                                           [this] { m_player->unplug(); });
+                                    });
     updateDevice();
     EXPECT_TRUE(m_outcome.contains("plug it in again")) << m_outcome.toStdString();
     EXPECT_TRUE(m_outcome.contains("stays in its boot loader"));
     EXPECT_FALSE(log().contains("Reset...."));
     EXPECT_FALSE(m_player->applicationValid());
 
-    QObject::disconnect(&m_update->sequence(), &FlashingSequence::monitorTextChanged,
-                        &m_playerOwner, nullptr);
     m_player->plugIn();
     ASSERT_TRUE(offered());
     EXPECT_EQ(panel()->BootloaderKindBox->count(), 2) << "a transmitter's or a repeater's";

@@ -294,6 +294,23 @@ TEST_F(SequenceTest, Identified_OutcomeNamesTheVersionTheDeviceReports)
     EXPECT_TRUE(launched());
 }
 
+// A device can come back and be identified before the start command has ended.
+TEST_F(SequenceTest, IdentifiedWhileTheStartCommandRuns_OutcomeNamesTheVersion)
+{
+    put("TX8_V01.35.hex", validHex());
+    QObject::connect(&m_sequence, &FlashingSequence::phaseChanged, &m_sequence,
+                     [this](FlashingSequence::Phase phase) {
+                         if (phase == FlashingSequence::Phase::Starting)
+                             QTimer::singleShot(0, &m_sequence, [this] {
+                                 m_sequence.applicationIdentified({deTX8, 1, 35});
+                             });
+                     });
+    showAndRun();
+    EXPECT_EQ(m_sequence.outcome(),
+              "Update completed successfully! The device now runs firmware V1.35.");
+    EXPECT_TRUE(launched());
+}
+
 TEST_F(SequenceTest, IdentifiedWithAnotherVersion_OutcomeSaysSo)
 {
     put("TX8_V01.35.hex", validHex());
