@@ -26,7 +26,7 @@ UsbDevicePlayer::UsbDevicePlayer(DeviceSimulator &simulator, BusClient *bus, QOb
 }
 
 UsbDevicePlayer *UsbDevicePlayer::play(DeviceSimulator &simulator, const QString &busPath,
-                                       int bootloaderDelayMs, QObject *parent)
+                                       int bootloaderDelayMs, QObject *parent, bool inBootloader)
 {
     BusClient *bus = busPath.isEmpty() ? nullptr : new BusClient(busPath, parent);
     auto *player = new UsbDevicePlayer(simulator, bus, parent);
@@ -34,7 +34,10 @@ UsbDevicePlayer *UsbDevicePlayer::play(DeviceSimulator &simulator, const QString
     const QString controlPath = qEnvironmentVariable(ControlServer::kEnvironmentVariable);
     if (!controlPath.isEmpty())
         (new ControlServer(*player, player))->listen(controlPath);
-    player->announce();
+    if (inBootloader)
+        player->startInBootloader();
+    else
+        player->announce();
     return player;
 }
 

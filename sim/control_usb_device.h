@@ -53,9 +53,9 @@ public:
 
     // For the program tkmobil-sim: a player for the running simulator, with a bus client
     // when busPath is set and a control socket when TKMOBIL_SIM_CONTROL is; announces the
-    // device at once (or as soon as the program listens).
+    // device at once (or as soon as the program listens), in its boot loader when asked.
     static UsbDevicePlayer *play(DeviceSimulator &simulator, const QString &busPath,
-                                 int bootloaderDelayMs, QObject *parent);
+                                 int bootloaderDelayMs, QObject *parent, bool inBootloader = false);
 
     static std::uint16_t applicationPid(TDeviceEnum kind);
     static std::uint16_t bootloaderPid(TDeviceEnum kind);

@@ -84,9 +84,8 @@ int main(int argc, char **argv)
 
     std::printf("%s\n", qPrintable(simulator.start()));
     std::fflush(stdout);
-    auto *player = tksim::UsbDevicePlayer::play(simulator, parser.value("bus"),
-                                                parser.value("bootloader-delay").toInt(), &app);
-    if (parser.isSet("in-bootloader"))
-        player->startInBootloader();
+    tksim::UsbDevicePlayer::play(simulator, parser.value("bus"),
+                                 parser.value("bootloader-delay").toInt(), &app,
+                                 parser.isSet("in-bootloader"));
     return app.exec();
 }

@@ -31,6 +31,7 @@ QString kindName(TDeviceEnum kind)
 BootloaderPanel::BootloaderPanel(QWidget *parent) : QGroupBox(parent)
 {
     setObjectName(QStringLiteral("BootloaderPanel"));
+    setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);
     BootloaderLabel = new QLabel(this);
     BootloaderLabel->setObjectName(QStringLiteral("BootloaderLabel"));
@@ -45,6 +46,7 @@ BootloaderPanel::BootloaderPanel(QWidget *parent) : QGroupBox(parent)
     for (QWidget *w : std::initializer_list<QWidget *>{
              BootloaderLabel, BootloaderKindBox, BootloaderImageLabel, BootloaderFinishButton})
         layout->addWidget(w);
+    layout->addStretch();
     connect(BootloaderKindBox, &QComboBox::currentIndexChanged, this, &BootloaderPanel::showChosen);
     connect(BootloaderFinishButton, &QPushButton::clicked, this, &BootloaderPanel::finishRequested);
 }

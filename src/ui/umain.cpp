@@ -468,8 +468,10 @@ void TMainform::buildPageNoDevice()
     QPalette grey = Info1->palette();
     grey.setColor(QPalette::Base, kPanelGrey);
     Info1->setPalette(grey);
+    // Over the request to connect a device, which a device in its boot loader does not need.
     m_bootloaderPanel = new BootloaderPanel(PageNoDevice);
-    m_bootloaderPanel->setGeometry(PageNoDevice->rect().adjusted(24, 150, -24, -12));
+    m_bootloaderPanel->setGeometry(Info1->geometry());
+    anchorToParent(m_bootloaderPanel, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
     m_bootloaderPanel->hide();
     connect(m_bootloaderPanel, &BootloaderPanel::finishRequested, this,
             &TMainform::finishBootloaderUpdate);

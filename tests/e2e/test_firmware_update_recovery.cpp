@@ -63,8 +63,8 @@ TEST_F(RecoveryTest, ArrivesInItsBootloader_OfferedWithTheNewestImageOfAKindThat
     createWindows();
     put("RP8_V01.36.hex", validHex());
     m_main->show();
-    m_player = tksim::UsbDevicePlayer::play(*m_device, m_dir.path() + "/bus", 50, &m_playerOwner);
-    m_player->startInBootloader();
+    m_player =
+        tksim::UsbDevicePlayer::play(*m_device, m_dir.path() + "/bus", 50, &m_playerOwner, true);
     ASSERT_TRUE(offered());
     EXPECT_EQ(m_main->connection().Device, deBootloader);
     EXPECT_EQ(panel()->BootloaderKindBox->currentIndex(), 1)
