@@ -51,6 +51,8 @@ QByteArray ControlServer::reply(const QByteArray &request)
             return "error version out of range";
         return m_control.flashed(major, minor) ? "ok" : kNotInBootloader;
     }
+    if (words == QList<QByteArray>{"erase"})
+        return m_control.erase() ? "ok" : kNotInBootloader;
     if (words == QList<QByteArray>{"launch"})
         return m_control.launch() ? "ok" : kNotInBootloader;
     return "error unknown request";

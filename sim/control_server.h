@@ -6,6 +6,8 @@
 //   target               -> the controller the boot loader expects: "atxmega64A3U" (boot
 //                           loader 03EB:2FE5, transmitter or repeater) or "atxmega128A3U"
 //                           (03EB:2FE6, receiver); "none" when not in the boot loader
+//   erase                -> "ok": the application is erased; until a write completes the
+//                           device has none and stays in its boot loader
 //   flashed MAJOR MINOR  -> "ok": the application now written reports version MAJOR.MINOR
 //                           (decimal, MAJOR 0-15, MINOR 0-255) once it runs
 //   launch               -> "ok"; then the boot loader leaves the bus and the application
@@ -33,6 +35,7 @@ public:
     // The target name, or "none" outside the boot loader.
     virtual QString target() const = 0;
     // False outside the boot loader.
+    virtual bool erase() = 0;
     virtual bool flashed(int major, int minor) = 0;
     // Starts the application soon after the reply has gone out; false outside the boot
     // loader.

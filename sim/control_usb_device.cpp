@@ -26,7 +26,7 @@ UsbDevicePlayer::UsbDevicePlayer(DeviceSimulator &simulator, BusClient *bus, QOb
 }
 
 UsbDevicePlayer *UsbDevicePlayer::play(DeviceSimulator &simulator, const QString &busPath,
-                                       int bootloaderDelayMs, QObject *parent)
+                                       int bootloaderDelayMs, QObject *parent, bool inBootloader)
 {
     BusClient *bus = busPath.isEmpty() ? nullptr : new BusClient(busPath, parent);
     auto *player = new UsbDevicePlayer(simulator, bus, parent);
@@ -34,7 +34,10 @@ UsbDevicePlayer *UsbDevicePlayer::play(DeviceSimulator &simulator, const QString
     const QString controlPath = qEnvironmentVariable(ControlServer::kEnvironmentVariable);
     if (!controlPath.isEmpty())
         (new ControlServer(*player, player))->listen(controlPath);
-    player->announce();
+    if (inBootloader)
+        player->startInBootloader();
+    else
+        player->announce();
     return player;
 }
 
@@ -64,16 +67,25 @@ void UsbDevicePlayer::announce()
 
 QString UsbDevicePlayer::target() const
 {
-    if (!m_inBootloader)
+    if (!m_inBootloader || !m_plugged)
         return QStringLiteral("none");
     return bootloaderPid(m_simulator.kind()) == 0x2FE6 ? QStringLiteral("atxmega128A3U")
                                                        : QStringLiteral("atxmega64A3U");
 }
 
+bool UsbDevicePlayer::erase()
+{
+    if (!m_inBootloader || !m_plugged)
+        return false;
+    m_applicationValid = false;
+    return true;
+}
+
 bool UsbDevicePlayer::flashed(int major, int minor)
 {
-    if (!m_inBootloader)
+    if (!m_inBootloader || !m_plugged)
         return false;
+    m_applicationValid = true;
     // The version line's first character is not read; the next three are hex digits.
     m_flashedVersion = QStringLiteral("0%1%2")
                            .arg(major, 1, 16)
@@ -85,12 +97,59 @@ bool UsbDevicePlayer::flashed(int major, int minor)
 
 bool UsbDevicePlayer::launch()
 {
-    if (!m_inBootloader)
+    if (!m_inBootloader || !m_plugged)
         return false;
-    m_inBootloader = false;
     // After the reply has gone out, as a device resets once the command is acknowledged.
-    QTimer::singleShot(0, this, &UsbDevicePlayer::startApplication);
+    if (m_applicationValid) {
+        m_inBootloader = false;
+        QTimer::singleShot(0, this, &UsbDevicePlayer::startApplication);
+    } else {
+        QTimer::singleShot(0, this, [this] {
+            if (m_bus)
+                m_bus->remove(kBootloaderVid, bootloaderPid(m_simulator.kind()), QString());
+            enterBootloader();
+        });
+    }
     return true;
+}
+
+void UsbDevicePlayer::startInBootloader()
+{
+    m_applicationValid = false;
+    if (m_bus && !m_announcedPort.isEmpty())
+        m_bus->remove(kApplicationVid, applicationPid(m_simulator.kind()), m_announcedPort);
+    m_simulator.stop();
+    enterBootloader();
+}
+
+void UsbDevicePlayer::unplug()
+{
+    if (!m_plugged)
+        return;
+    m_plugged = false;
+    m_bootloaderDelay.stop();
+    if (m_inBootloader) {
+        if (m_bus)
+            m_bus->remove(kBootloaderVid, bootloaderPid(m_simulator.kind()), QString());
+        return;
+    }
+    if (m_bus)
+        m_bus->remove(kApplicationVid, applicationPid(m_simulator.kind()), m_announcedPort);
+    m_simulator.stop();
+}
+
+void UsbDevicePlayer::plugIn()
+{
+    if (m_plugged)
+        return;
+    m_plugged = true;
+    // A device that was on its way into the boot loader, or has no application, stays there.
+    if (m_inBootloader || !m_applicationValid) {
+        enterBootloader();
+        return;
+    }
+    m_simulator.restartApplication(m_simulator.versionLine());
+    announce();
 }
 
 void UsbDevicePlayer::leaveApplication()

@@ -7,9 +7,13 @@
 //   3. the flasher talks to it over the control socket (control_server.h): "flashed"
 //      sets the version the application will report, "launch" starts it;
 //   4. on "launch" the boot loader is announced removed, the simulator comes back as the
-//      application on a new pseudo-terminal, and that device is announced.
+//      application on a new pseudo-terminal, and that device is announced. A device whose
+//      application was erased ("erase") and not written completely since has none to run:
+//      it resets into its boot loader again (announced removed and arrived).
 // Without a bus the same happens, unannounced; without a control socket the boot loader
-// waits for ever, as a device does that no flasher talks to.
+// waits for ever, as a device does that no flasher talks to. unplug() and plugIn() play the
+// cable: unplugged, the device is on no bus and answers no flasher; plugged in again it
+// comes back in its boot loader when its application is not valid, else as the application.
 #pragma once
 
 #include "control_server.h"
@@ -40,17 +44,24 @@ public:
     // Announces the running application device.
     void announce();
     bool inBootloader() const { return m_inBootloader; }
+    bool applicationValid() const { return m_applicationValid; }
+    // A device that is found in its boot loader, with no valid application (after a power
+    // cut during a write): announces the boot loader instead of the application.
+    void startInBootloader();
+    void unplug();
+    void plugIn();
 
     // For the program tkmobil-sim: a player for the running simulator, with a bus client
     // when busPath is set and a control socket when TKMOBIL_SIM_CONTROL is; announces the
-    // device at once (or as soon as the program listens).
+    // device at once (or as soon as the program listens), in its boot loader when asked.
     static UsbDevicePlayer *play(DeviceSimulator &simulator, const QString &busPath,
-                                 int bootloaderDelayMs, QObject *parent);
+                                 int bootloaderDelayMs, QObject *parent, bool inBootloader = false);
 
     static std::uint16_t applicationPid(TDeviceEnum kind);
     static std::uint16_t bootloaderPid(TDeviceEnum kind);
 
     QString target() const override;
+    bool erase() override;
     bool flashed(int major, int minor) override;
     bool launch() override;
 
@@ -70,6 +81,8 @@ private:
     QString m_announcedPort;
     QByteArray m_flashedVersion;
     bool m_inBootloader = false;
+    bool m_applicationValid = true;
+    bool m_plugged = true;
 };
 
 } // namespace tksim

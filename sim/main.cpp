@@ -37,6 +37,8 @@ void addOptions(QCommandLineParser &parser)
          "path"},
         {"bootloader-delay", "Milliseconds from \"*U\" to the boot loader's arrival.", "ms",
          "1000"},
+        {"in-bootloader", "Start in the boot loader, without a valid application (as after a "
+                          "power cut during a firmware update)."},
     });
 }
 
@@ -83,6 +85,7 @@ int main(int argc, char **argv)
     std::printf("%s\n", qPrintable(simulator.start()));
     std::fflush(stdout);
     tksim::UsbDevicePlayer::play(simulator, parser.value("bus"),
-                                 parser.value("bootloader-delay").toInt(), &app);
+                                 parser.value("bootloader-delay").toInt(), &app,
+                                 parser.isSet("in-bootloader"));
     return app.exec();
 }

@@ -8,6 +8,12 @@
 //                             dialect (erase, flash, flash-eeprom, start) and prints as 0.6 does
 //   TKMOBIL_FLASHER_WRITE_MS  how long a write takes (default 40)
 //   TKMOBIL_FLASHER_FAIL      "application" and/or "eeprom": that write fails on the device
+//                             at its end; "partial": the application write stops part-way
+//                             with a write error
+// An application write erases the application first (0.7's flash does, 0.6 runs erase
+// before it), so a write that fails leaves the device without a valid application. The
+// 0.6 mode fails every EEPROM write on an XMEGA target, as 0.6.1 does: its EEPROM block
+// header is one the XMEGA boot loader rejects.
 #include "firmware/flasher.h"
 #include "firmware/intel_hex.h"
 
@@ -123,6 +129,18 @@ QByteArray versionOf(const QString &path)
            QByteArray::number(match.captured(2).toInt());
 }
 
+bool isXmega(const QString &target)
+{
+    return target.startsWith(QLatin1String("atxmega"), Qt::CaseInsensitive);
+}
+
+int writeFailed(const Options &o)
+{
+    print(out(o), o.legacy ? QStringLiteral("Error while flashing.\n")
+                           : QStringLiteral("]  ERROR\nMemory write error.\n"));
+    return 1;
+}
+
 int write(const Options &o, const QString &target, const QString &file, bool eeprom)
 {
     const QString problem = intelHexFileProblem(file);
@@ -130,22 +148,29 @@ int write(const Options &o, const QString &target, const QString &file, bool eep
         print(stderr, QStringLiteral("Error reading %1: %2\n").arg(file, problem));
         return 1;
     }
+    if (!eeprom && !o.legacy && ask("erase") != "ok")
+        return noDevice();
     const int bytes = dataBytes(file);
     if (!o.legacy)
         print(stdout, QStringLiteral("Programming 0x%1 bytes...\n").arg(bytes, 0, 16));
     // Progress in pieces, as the real one trickles it out, so readers see split lines.
     if (!o.legacy)
         print(stdout, QStringLiteral("["));
+    const bool partial = !eeprom && o.failing.contains(QLatin1String("partial"));
     for (int mark = 0; mark < kProgressMarks; ++mark) {
+        if (partial && mark == kProgressMarks / 2)
+            return writeFailed(o);
         QThread::msleep(o.writeMs / kProgressMarks);
         if (!o.legacy)
             print(stdout, QStringLiteral(">"));
     }
-    if (o.failing.contains(eeprom ? QLatin1String("eeprom") : QLatin1String("application"))) {
-        print(out(o), o.legacy ? QStringLiteral("Error while flashing.\n")
-                               : QStringLiteral("]  ERROR\nMemory write error.\n"));
-        return 1;
-    }
+    if (o.failing.contains(eeprom ? QLatin1String("eeprom") : QLatin1String("application")) ||
+        (eeprom && o.legacy && isXmega(target)))
+        return writeFailed(o);
+    // The device may have gone meanwhile (unplugged during the write).
+    const QByteArray still = ask("target");
+    if (still.isEmpty() || still == "none")
+        return noDevice();
     if (!eeprom) {
         const QByteArray version = versionOf(file);
         if (!version.isEmpty() && ask("flashed " + version) != "ok")
@@ -207,7 +232,7 @@ int run(const Options &o, const QStringList &args)
     switch (step) {
     case Step::Erase:
         QThread::msleep(o.writeMs / 4);
-        return 0;
+        return ask("erase") == "ok" ? 0 : noDevice();
     case Step::Application:
         return write(o, target, file, false);
     case Step::Eeprom:

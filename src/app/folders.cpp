@@ -40,3 +40,8 @@ QString TransmitterListsFileFolder()
         qCWarning(lcApp) << "cannot create" << folder;
     return folder;
 }
+
+QString UpdateLogsFolder()
+{
+    return withSeparator(SharedDocumentsFolder()) + QStringLiteral("TKMobil Rarevavuzuve/Logs/");
+}

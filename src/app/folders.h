@@ -10,3 +10,6 @@ QString SharedDocumentsFolder();
 QString FirmwareUpdatesFolder();
 // ".../TKMobil Rarevavuzuve/TransmitterLists/"; created with all missing parents.
 QString TransmitterListsFileFolder();
+// ".../TKMobil Rarevavuzuve/Logs/", where each firmware update leaves its log; created by
+// the log's writer.
+QString UpdateLogsFolder();

@@ -5,6 +5,49 @@
 
 #include <QSerialPortInfo>
 #include <algorithm>
+#include <libudev.h>
+#include <memory>
+
+namespace
+{
+
+// Devices that were plugged in before the program started raise no arrival: udev lists them.
+QStringList udevDevicesWithoutPort(std::uint16_t vid)
+{
+    QStringList paths;
+    std::unique_ptr<udev, decltype(&udev_unref)> context(udev_new(), udev_unref);
+    if (!context)
+        return paths;
+    std::unique_ptr<udev_enumerate, decltype(&udev_enumerate_unref)> enumeration(
+        udev_enumerate_new(context.get()), udev_enumerate_unref);
+    if (!enumeration)
+        return paths;
+    udev_enumerate_add_match_subsystem(enumeration.get(), "usb");
+    udev_enumerate_add_match_property(enumeration.get(), "DEVTYPE", "usb_device");
+    udev_enumerate_add_match_sysattr(
+        enumeration.get(), "idVendor",
+        QString::number(vid, 16).rightJustified(4, QLatin1Char('0')).toLatin1().constData());
+    udev_enumerate_scan_devices(enumeration.get());
+    udev_list_entry *entry = nullptr;
+    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumeration.get()))
+    {
+        std::unique_ptr<udev_device, decltype(&udev_device_unref)> device(
+            udev_device_new_from_syspath(context.get(), udev_list_entry_get_name(entry)),
+            udev_device_unref);
+        if (!device)
+            continue;
+        UsbDeviceInfo info;
+        info.vid = vid;
+        if (!parseUsbId(QString::fromUtf8(udev_device_get_sysattr_value(device.get(), "idProduct")),
+                        &info.pid))
+            continue;
+        info.instance = QString::fromUtf8(udev_device_get_sysname(device.get()));
+        paths.append(info.devicePath());
+    }
+    return paths;
+}
+
+} // namespace
 
 int HexValueAfter(const QString &tag, const QString &text)
 {
@@ -48,6 +91,18 @@ QList<PresentSerialPort> presentSerialPorts(const TComponentUSB *usb)
         }
     }
     return ports;
+}
+
+QStringList presentDevicesWithoutPort(std::uint16_t vid, const TComponentUSB *usb)
+{
+    QStringList paths = udevDevicesWithoutPort(vid);
+    if (usb) {
+        for (const UsbDeviceInfo &device : usb->simulatedDevices()) {
+            if (device.vid == vid && device.port.isEmpty())
+                paths.append(device.devicePath());
+        }
+    }
+    return paths;
 }
 
 void FindPortsByHardwareId(QStringList &list, const QString &prefix, const TComponentUSB *usb)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 class TComponentUSB;
 
@@ -34,6 +35,10 @@ QStringList sortedPortNames(const QList<PresentSerialPort> &ports);
 // Replaces list with the names of the present ports whose hardware id begins with prefix
 // (case-sensitive), in enumeration order.
 void FindPortsByHardwareId(QStringList &list, const QString &prefix, const TComponentUSB *usb);
+
+// The USB devices present now with this vendor id that have no serial port (boot loaders):
+// udev's enumeration plus the simulated bus; their device paths, in that order.
+QStringList presentDevicesWithoutPort(std::uint16_t vid, const TComponentUSB *usb);
 
 // The entries of current that previous does not hold (compared without regard to case), in
 // the order of current.

@@ -37,6 +37,11 @@ const std::array kHardwareIdPrefixes{
     QStringLiteral("USB\\VID_1F26&PID_800B"),
 };
 
+bool isBootloader(int vid, int pid)
+{
+    return vid == kBootloaderVid && (pid == 0x2FE5 || pid == 0x2FE6);
+}
+
 const ApplicationDevice *applicationDevice(int vid, int pid)
 {
     if (vid != kApplicationVid)
@@ -85,6 +90,7 @@ PortSources PortSources::of(const TComponentUSB *usb)
         },
         [usb](const QString &devicePath) { return GetComPortName(usb, devicePath); },
         [](std::uint32_t ms) { BusyWait(ms); },
+        [usb] { return presentDevicesWithoutPort(kBootloaderVid, usb); },
     };
 }
 
@@ -138,10 +144,15 @@ void UsbDiscovery::applicationArrived(const QString &Portinfo, int pid)
 
 void UsbDiscovery::bootloaderArrived(int pid)
 {
+    const TController controller = pid == 0x2FE5 ? atxmega64A3U : atxmega128A3U;
     m_connection.Device = deBootloader;
     m_connection.setPictures(DevicePictures::none());
-    adoptController(pid == 0x2FE5 ? atxmega64A3U : atxmega128A3U);
-    m_hooks.setBootloaderReady();
+    // The update that sent the device here keeps its window: it writes this boot loader.
+    if (m_hooks.updateAwaitsBootloader())
+        m_connection.Controller = controller;
+    else
+        adoptController(controller);
+    m_hooks.bootloaderArrived(controller);
 }
 
 void UsbDiscovery::USBRemove(QObject * /*Sender*/, const QString &Portinfo)
@@ -150,6 +161,10 @@ void UsbDiscovery::USBRemove(QObject * /*Sender*/, const QString &Portinfo)
     m_sources.busyWait(kRemovalSettleMs);
     const int vid = HexValueAfter(QStringLiteral("VID_"), Portinfo);
     const int pid = HexValueAfter(QStringLiteral("PID_"), Portinfo);
+    if (isBootloader(vid, pid)) {
+        bootloaderRemoved();
+        return;
+    }
     if (!applicationDevice(vid, pid))
         return;
     try {
@@ -196,8 +211,23 @@ void UsbDiscovery::searchAtStart()
             break;
     }
     m_portList.setEntries(found);
-    if (!found.isEmpty())
+    if (!found.isEmpty()) {
         connectTo(found.first());
+        return;
+    }
+    const QStringList bootloaders =
+        m_sources.presentBootloaders ? m_sources.presentBootloaders() : QStringList();
+    if (!bootloaders.isEmpty())
+        bootloaderArrived(HexValueAfter(QStringLiteral("PID_"), bootloaders.first()));
+}
+
+void UsbDiscovery::bootloaderRemoved()
+{
+    if (m_connection.Device == deBootloader) {
+        m_connection.Device = deNone;
+        m_connection.setPictures(DevicePictures::closedPort());
+    }
+    m_hooks.bootloaderLeft();
 }
 
 void UsbDiscovery::connectTo(const QString &portName)

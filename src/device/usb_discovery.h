@@ -10,15 +10,18 @@
 //     The new port chosen is the device's own port when the notifier knows it and it is
 //     among the new ones, else the first new port in sorted order.
 //   boot loader (VID 03EB, PID 2FE5 / 2FE6): Device deBootloader, no picture, Controller
-//     atxmega64A3U / atxmega128A3U (device windows closed when it changes), Bootloader_Ready.
+//     atxmega64A3U / atxmega128A3U (device windows closed when it changes, unless an update
+//     waits for this boot loader); the windows are told which boot loader arrived.
 //   anything else: nothing.
 // USBRemove: wait 800 ms for every removal; for an application device: no device, picture
 //   off, device label emptied, its port closed if it is the open one, device windows
-//   closed (errors there are dropped); then the port list becomes the system list.
+//   closed (errors there are dropped); then the port list becomes the system list. For a
+//   boot loader: no device, and the windows are told it has gone.
 // StartupTimerTimer (the window's timer, once, 2000 ms after start): CheckAutoUpdate; unless the
 //   port is open, search the present ports by hardware id for a receiver (8003), else a
 //   transmitter (8004), else a repeater (800B); the port list becomes what was found (even
-//   nothing) and the first port found is connected.
+//   nothing) and the first port found is connected. When none is found, a boot loader
+//   already present is handled as if it had just arrived.
 #pragma once
 
 #include "device/device_types.h"
@@ -44,8 +47,11 @@ public:
     // Closes the transfer window, the flashing window and the firmware file chooser, in
     // that order, where shown; a modal one closes once its running handler has returned.
     virtual void closeDeviceWindows() {}
-    // Sets the flashing window's Bootloader_Ready.
-    virtual void setBootloaderReady() {}
+    // A boot loader with this controller has arrived, or the one present has gone.
+    virtual void bootloaderArrived(TController /*controller*/) {}
+    virtual void bootloaderLeft() {}
+    // Whether a running firmware update waits for this boot loader (its windows then stay).
+    virtual bool updateAwaitsBootloader() const { return false; }
     // The hourglass while an arrival is handled (true), the default cursor after (false).
     virtual void setBusyCursor(bool /*busy*/) {}
     // The automatic program update check; returns when the check has ended.
@@ -59,6 +65,8 @@ struct PortSources {
     // The serial port of the device with that path, or empty.
     std::function<QString(const QString &devicePath)> comPortName;
     std::function<void(std::uint32_t ms)> busyWait;
+    // The device paths of the boot loaders present now (none when not set).
+    std::function<QStringList()> presentBootloaders;
 
     // The present ports and the notifier's memory of device paths (usb may be nullptr).
     static PortSources of(const TComponentUSB *usb);
@@ -87,6 +95,7 @@ private:
     void searchAtStart();
     void applicationArrived(const QString &Portinfo, int pid);
     void bootloaderArrived(int pid);
+    void bootloaderRemoved();
     void connectTo(const QString &portName);
     // Sets Controller, closing the device windows first when it changes.
     void adoptController(TController controller);

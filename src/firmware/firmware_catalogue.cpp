@@ -119,6 +119,25 @@ int FirmwareCatalogue::FindNewUpdate(const DeviceVersion &device) const
     return result;
 }
 
+QString FirmwareCatalogue::newestImage(TDeviceEnum device) const
+{
+    QStringList names;
+    GetFilenames(m_folder, firmwareMask(device), names);
+    QString newest;
+    int newestVersion = -1;
+    for (const QString &name : names) {
+        const auto major = twoDigitsAt(name, 6);
+        const auto minor = twoDigitsAt(name, 9);
+        // Compared as one version; the first of equal versions stays.
+        if (major && minor && *major * 100 + *minor > newestVersion &&
+            QFileInfo(m_folder + name).isFile()) {
+            newestVersion = *major * 100 + *minor;
+            newest = m_folder + name;
+        }
+    }
+    return newest;
+}
+
 QString FirmwareCatalogue::imagePath(int index) const
 {
     if (index < 0 || index >= FirmwareFiles.size())

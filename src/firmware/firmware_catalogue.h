@@ -56,6 +56,9 @@ public:
     // device's version; a file wins when its major is at least and its minor strictly
     // above the best so far.
     int FindNewUpdate(const DeviceVersion &device) const;
+    // Folder + name of the image of the highest version for a device kind, whatever the
+    // device runs (for a device found in its boot loader); empty when there is none.
+    QString newestImage(TDeviceEnum device) const;
     // Folder + name of FirmwareFiles[index].
     QString imagePath(int index) const;
 

@@ -1,22 +1,20 @@
 #include "firmware/flashing_sequence.h"
 
+#include "app/folders.h"
 #include "app/tk_error.h"
 #include "app/translate.h"
 #include "device/com_port.h"
-#include "firmware/firmware_log.h"
+#include "firmware/bootloader_access.h"
+#include "firmware/flasher_writer.h"
 #include "firmware/intel_hex.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStringDecoder>
-#include <memory>
+#include <QRegularExpression>
+#include <utility>
 
 namespace
 {
-
-constexpr int kStartTimeoutMs = 5000;
 
 QString readyText(const QString &fileName)
 {
@@ -24,13 +22,38 @@ QString readyText(const QString &fileName)
            tk::tr("ready for flashing");
 }
 
+// "1.35" for a device at V1.35, as the main window shows it.
+QString reportedVersion(int major, int minor)
+{
+    return QStringLiteral("%1.%2").arg(major).arg(minor, 2, 10, QLatin1Char('0'));
+}
+
+// The version in an image's name, TX8_V01.35.hex -> "1.35"; empty when it has none.
+QString imageVersion(const QString &image)
+{
+    static const QRegularExpression name(QStringLiteral("_V(\\d\\d).(\\d\\d)"));
+    const auto match = name.match(QFileInfo(image).fileName());
+    if (!match.hasMatch())
+        return {};
+    return reportedVersion(match.captured(1).toInt(), match.captured(2).toInt());
+}
+
+QString notSentText()
+{
+    return tk::tr("The device was not sent into its boot loader.");
+}
+
 } // namespace
 
 FlashingSequence::FlashingSequence(FirmwareCatalogue &catalogue, FlashingHooks &hooks,
                                    QObject *parent)
     : QObject(parent), m_catalogue(catalogue), m_hooks(hooks),
-      m_busyWait([](std::uint32_t ms) { BusyWait(ms); }), m_processLabel(tk::tr("Waiting")),
-      m_filelabel(QStringLiteral("      "))
+      m_busyWait([](std::uint32_t ms) { BusyWait(ms); }),
+      m_writerFactory([](const QString &folder) -> std::unique_ptr<FirmwareWriter> {
+          return std::make_unique<FlasherWriter>(Flasher::probe(folder));
+      }),
+      m_accessCheck([] { return BootloaderAccess::reachable(); }), m_logFolder(UpdateLogsFolder()),
+      m_processLabel(tk::tr("Waiting")), m_filelabel(QStringLiteral("      "))
 {
     ProgressTimer.setInterval(kProgressIntervalMs);
     connect(&ProgressTimer, &QTimer::timeout, this, &FlashingSequence::ProgressTimerTimer);
@@ -47,6 +70,8 @@ QString FlashingSequence::warningText()
 FlashingSequence::Preparation FlashingSequence::prepare()
 {
     clearLog();
+    setPhase(Phase::Idle);
+    setOutcome(QString());
     setProcessLabel(tk::tr("Waiting for device ."));
     const DeviceVersion device = m_hooks.device();
     m_catalogue.refill(device.Device);
@@ -74,99 +99,167 @@ bool FlashingSequence::setChosenImage(const QString &path)
 
 void FlashingSequence::ActionStartUpdateExecute()
 {
-    // The USB handlers change Controller while the device changes its identity; the
-    // target stays the one of the device that was asked to update.
+    // The identified controller only decides what is checked before "*U"; the flash target
+    // is the boot loader's own.
     const TController controller = m_hooks.controller();
-    if (controller == nocontroller || !m_startEnabled)
+    if (controller == nocontroller || !m_startEnabled || running())
         return;
-    setStartEnabled(false);
-    setRunning(true);
-    m_succeeded = false;
-    try {
-        if (const auto p = plan(controller, m_hooks.device())) {
-            checkBeforeLeavingApplication(*p);
-            runUpdate(*p, Flasher::probe(m_catalogue.folder()));
-        }
-    } catch (...) {
-        closingSteps();
-        throw;
-    }
-    closingSteps();
+    runGuarded([&] {
+        m_deviceLeftApplication = false;
+        const auto p = plan(m_hooks.device());
+        if (!p)
+            return;
+        checkBeforeTouchingTheDevice(*p, controller, QLatin1Char(' ') + notSentText());
+        beginRun(*p, false);
+        Bootloader_Ready = false;
+        m_bootloaderController = nocontroller;
+        appendStatusLine(tk::tr("Waiting for device ."));
+        m_hooks.sendUpdateCommand();
+        m_deviceLeftApplication = true;
+        setPhase(Phase::WaitingForBootloader);
+        saveUpdateLog();
+        if (waitForBootloader())
+            writeAndStart();
+    });
 }
 
-std::optional<FlashingSequence::Plan> FlashingSequence::plan(TController controller,
-                                                             const DeviceVersion &device) const
+void FlashingSequence::recover(TDeviceEnum kind, const QString &image, TController controller,
+                               const DeviceVersion &lastKnown)
 {
-    QString fileName;
-    const bool explicitFlashing = m_catalogue.Flash_Explicit();
-    if (explicitFlashing) {
+    if (running())
+        return;
+    runGuarded([&] {
+        DeviceVersion device = lastKnown;
+        device.Device = kind;
+        m_deviceLeftApplication = false;
+        const Plan p = planFor(image, device);
+        checkBeforeTouchingTheDevice(p, controller, QString());
+        beginRun(p, true);
+        m_deviceLeftApplication = true;
+        Bootloader_Ready = true;
+        m_bootloaderController = controller;
+        writeAndStart();
+    });
+}
+
+void FlashingSequence::Retry()
+{
+    if (!retryAvailable() || !m_plan || !m_writer)
+        return;
+    runGuarded([&] {
+        startRun();
+        if (!Bootloader_Ready) {
+            appendStatusLine(tk::tr("Waiting for device ."));
+            setPhase(Phase::WaitingForBootloader);
+            if (!waitForBootloader())
+                return;
+        }
+        writeAndStart();
+    });
+}
+
+std::optional<FlashingSequence::Plan> FlashingSequence::plan(const DeviceVersion &device) const
+{
+    if (m_catalogue.Flash_Explicit()) {
         if (m_chosenImage.isEmpty())
             throw TkError(tk::tr("No firmware file was selected. The device was not sent "
                                  "into its boot loader."));
-        fileName = QFileInfo(m_chosenImage).fileName();
-    } else {
-        const int index = m_catalogue.FindNewUpdate(device);
-        if (index < 0)
-            return std::nullopt;
-        fileName = m_catalogue.FirmwareFiles.at(index);
+        return planFor(m_catalogue.folder() + QFileInfo(m_chosenImage).fileName(), device);
     }
+    const int index = m_catalogue.FindNewUpdate(device);
+    if (index < 0)
+        return std::nullopt;
+    return planFor(m_catalogue.imagePath(index), device);
+}
+
+FlashingSequence::Plan FlashingSequence::planFor(const QString &image,
+                                                 const DeviceVersion &device) const
+{
     Plan p;
-    p.controller = controller;
     p.device = device;
-    p.image = m_catalogue.folder() + fileName;
+    p.image = image;
     p.eeprom = changeFileExt(p.image, QStringLiteral(".eep"));
-    p.writeEeprom =
-        (explicitFlashing && m_catalogue.Flash_EEPROM() && QFileInfo::exists(p.eeprom)) ||
-        m_catalogue.MUST_Flash_EEPROM(p.image, device);
+    p.writeEeprom = (m_catalogue.Flash_Explicit() && m_catalogue.Flash_EEPROM() &&
+                     QFileInfo::exists(p.eeprom)) ||
+                    m_catalogue.MUST_Flash_EEPROM(p.image, device);
     return p;
 }
 
-void FlashingSequence::checkBeforeLeavingApplication(const Plan &plan) const
+void FlashingSequence::checkBeforeTouchingTheDevice(const Plan &plan, TController controller,
+                                                    const QString &untouched)
 {
-    // Once "*U" is sent only the flasher can bring the device back, so everything it will
-    // need is checked while the device still runs its application.
+    // Once the device has left its application only the writer can bring it back, so
+    // everything the writer will need is checked while the device is still untouched.
     requireIntelHexFile(plan.image);
     if (plan.writeEeprom)
         requireIntelHexFile(plan.eeprom);
+    m_writer = m_writerFactory(m_catalogue.folder());
+    connect(m_writer.get(), &FirmwareWriter::output, this, &FlashingSequence::flasherOutput);
+    if (plan.writeEeprom && !m_writer->canWriteEeprom(controller))
+        throw TkError(m_writer->eepromLimitation() + untouched);
+    if (!m_accessCheck())
+        throw TkError(BootloaderAccess::notReachableMessage() + untouched);
 }
 
-void FlashingSequence::runUpdate(const Plan &plan, const Flasher &flasher)
+void FlashingSequence::openUpdateLog(const Plan &plan, bool recovery)
+{
+    const QString version = recovery
+                                ? QStringLiteral("found in its boot loader")
+                                : QStringLiteral("V") + reportedVersion(plan.device.Version_Major,
+                                                                        plan.device.Version_Minor);
+    m_updateLog.begin(
+        m_logFolder, devicePrefix(plan.device.Device),
+        {QStringLiteral("Tarvesk Mobil firmware update"),
+         QStringLiteral("Started: ") + QDateTime::currentDateTime().toString(Qt::ISODate),
+         QStringLiteral("Device: ") + devicePrefix(plan.device.Device) + QLatin1Char(' ') + version,
+         QStringLiteral("Image: ") + plan.image,
+         QStringLiteral("EEPROM: ") +
+             (plan.writeEeprom ? plan.eeprom : QStringLiteral("not written")),
+         QStringLiteral("Writer: ") + m_writer->description()});
+}
+
+void FlashingSequence::runGuarded(const std::function<void()> &part)
+{
+    setStartEnabled(false);
+    m_awaitingIdentification = false;
+    try {
+        part();
+    } catch (const TkError &error) {
+        if (m_deviceLeftApplication) {
+            strand(error.message());
+        } else {
+            setPhase(Phase::Refused);
+            setOutcome(error.message());
+        }
+        finishRun();
+        throw;
+    }
+    finishRun();
+}
+
+void FlashingSequence::beginRun(const Plan &plan, bool recovery)
+{
+    m_plan = plan;
+    openUpdateLog(plan, recovery);
+    startRun();
+    clearLog();
+    setFilelabel(tk::tr("Flashing ") + flashingDisplayForm(QFileInfo(plan.image).fileName()));
+}
+
+void FlashingSequence::startRun()
 {
     StopUpdate = false;
-    Bootloader_Ready = false;
     ProgressTimer.start();
     setProgress(0);
     if (m_catalogue.ShowFlashMonitor())
         m_hooks.showMonitor();
-    clearLog();
-    appendStatusLine(tk::tr("Waiting for device ."));
-    m_hooks.sendUpdateCommand();
-    setFilelabel(tk::tr("Flashing ") + flashingDisplayForm(QFileInfo(plan.image).fileName()));
-    if (!waitForBootloader())
-        return;
+}
 
-    setProgress(0);
-    appendStatusLine(tk::tr("Writing ROM."));
-    appendLine(plan.image);
-    // Each write is judged on its own output: a " Success" printed by the EEPROM write
-    // must not cover an application write that failed.
-    bool written = write(flasher, FlasherStep::WriteApplication, plan);
-    m_busyWait(kAfterWriteMs);
-    if (plan.writeEeprom) {
-        appendStatusLine(tk::tr("Writing EEPROM."));
-        written = write(flasher, FlasherStep::WriteEeprom, plan) && written;
-    }
-    m_succeeded = written;
-    m_busyWait(kBeforeStartMs);
-
-    // The device is started whatever the writes printed: left in its boot loader it could
-    // only be recovered by hand.
-    appendStatusLine(tk::tr("Reset...."));
-    for (const FlasherCommand &command :
-         flasher.commands(FlasherStep::StartApplication, controllerTargetName(plan.controller))) {
-        appendLine(command.displayLine);
-        runFlasher(command, false);
-    }
+void FlashingSequence::finishRun()
+{
+    setStartEnabled(true);
+    ProgressTimer.stop();
+    saveUpdateLog();
 }
 
 bool FlashingSequence::waitForBootloader()
@@ -176,99 +269,149 @@ bool FlashingSequence::waitForBootloader()
         appendToFirstLine(QStringLiteral("."));
         QCoreApplication::processEvents();
         if (StopUpdate)
-            return false;
-    }
-    return !StopUpdate;
-}
-
-bool FlashingSequence::write(const Flasher &flasher, FlasherStep step, const Plan &plan)
-{
-    const QString file = step == FlasherStep::WriteEeprom ? plan.eeprom : plan.image;
-    bool worked = true;
-    for (const FlasherCommand &command :
-         flasher.commands(step, controllerTargetName(plan.controller), file)) {
-        appendLine(command.displayLine);
-        const RunResult result = runFlasher(command, true);
-        worked = flasher.dialect() == FlasherDialect::Legacy06
-                     ? legacyRunSucceeded(command.arguments, result.output, result.exitCode)
-                     : currentOutputShowsSuccess(result.output);
-        // A failed erase leaves nothing the flash could be written over.
-        if (!worked)
             break;
     }
-    return worked;
+    if (!StopUpdate)
+        return true;
+    setPhase(Phase::Aborted);
+    setOutcome(tk::tr("The update was aborted before anything was written. If the device "
+                      "enters its boot loader all the same, this window offers to finish the "
+                      "update; otherwise unplug the device and plug it in again."));
+    return false;
 }
 
-FlashingSequence::RunResult FlashingSequence::runFlasher(const FlasherCommand &command, bool wait)
+void FlashingSequence::writeAndStart()
 {
-    qCInfo(lcFirmware).noquote() << "running" << command.displayLine;
-    auto *process = new QProcess(this);
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    auto result = std::make_shared<RunResult>();
-    auto decoder = std::make_shared<QStringDecoder>(QStringDecoder::System);
-    auto splitter = std::make_shared<FlasherOutputSplitter>();
-    const auto readOutput = [this, process, result, decoder, splitter] {
-        const QString text = decoder->decode(process->readAllStandardOutput());
-        result->output += text;
-        for (const auto &piece : splitter->split(text))
-            flasherOutput(piece.text, piece.startsOnNewLine);
-    };
-    connect(process, &QProcess::readyReadStandardOutput, this, readOutput);
-    process->start(command.program, command.arguments);
-    if (!process->waitForStarted(kStartTimeoutMs)) {
-        const QString reason = process->errorString();
-        delete process;
-        throw TkError(
-            tk::tr("The flasher %1 could not be started (%2).").arg(command.program, reason));
+    Plan &p = *m_plan;
+    if (m_bootloaderController != nocontroller)
+        p.controller = m_bootloaderController;
+    setPhase(Phase::Writing);
+    setProgress(0);
+    appendStatusLine(tk::tr("Writing ROM."));
+    appendLine(p.image);
+    saveUpdateLog();
+    // Each write is judged on its own, and the device is started only on a complete image:
+    // a half-written application may never reach its boot loader again.
+    bool written = m_writer->writeApplication(p.controller, p.image);
+    m_busyWait(kAfterWriteMs);
+    if (written && p.writeEeprom) {
+        appendStatusLine(tk::tr("Writing EEPROM."));
+        written = m_writer->writeEeprom(p.controller, p.eeprom);
     }
-    if (!wait) {
-        connect(process, &QProcess::finished, process, &QObject::deleteLater);
-        return {};
+    if (!written) {
+        strand(writeFailureText());
+        return;
     }
-
-    QEventLoop loop;
-    connect(process, &QProcess::finished, &loop, &QEventLoop::quit);
-    m_runLoop = &loop;
-    m_runProcess = process;
-    if (process->state() != QProcess::NotRunning)
-        loop.exec();
-    m_runLoop = nullptr;
-    m_runProcess = nullptr;
-    if (process->state() != QProcess::NotRunning) {
-        // Aborted: the flasher was asked to close; make sure it is gone before the next run.
-        if (!process->waitForFinished(kTerminateGraceMs)) {
-            process->kill();
-            process->waitForFinished(kTerminateGraceMs);
-        }
+    m_busyWait(kBeforeStartMs);
+    setPhase(Phase::Starting);
+    appendStatusLine(tk::tr("Reset...."));
+    // The device may be back and identified before the start command has ended.
+    m_awaitingIdentification = true;
+    m_identified.reset();
+    if (!m_writer->startApplication(p.controller)) {
+        m_awaitingIdentification = false;
+        strand(tk::tr("The firmware was written, but the device did not start. It stays in its "
+                      "boot loader: choose Retry to write and start it again."));
+        return;
     }
-    readOutput();
-    result->exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-    delete process;
-    return *result;
+    setPhase(Phase::Succeeded);
+    setFilelabel(tk::tr("Update completed successfully!"));
+    setOutcome(tk::tr("Update completed successfully! The device restarts with its new firmware "
+                      "and is identified again in a moment."));
+    if (const auto identified = std::exchange(m_identified, std::nullopt))
+        applicationIdentified(*identified);
 }
 
-void FlashingSequence::closingSteps()
+QString FlashingSequence::writeFailureText() const
 {
-    setStartEnabled(true);
-    setRunning(false);
-    ProgressTimer.stop();
-    if (m_succeeded)
-        setFilelabel(tk::tr("Update completed successfully!"));
+    const QString stays = tk::tr("The device stays in its boot loader and cannot be used "
+                                 "until the update is finished.");
+    if (m_writer->lastStepFoundNoDevice())
+        return tk::tr("The flasher could not find or open the device in its boot loader. If it "
+                      "was unplugged, plug it in again. If it is plugged in, its USB device may "
+                      "not be open to you: check that the udev rules are installed and active "
+                      "(\"sudo udevadm control --reload\", then plug the device in again). Then "
+                      "choose Retry.") +
+               QLatin1Char(' ') + stays;
+    return tk::tr("The firmware could not be written. Choose Retry to write it again; if that "
+                  "fails too, keep the device connected and look at the update log %1.")
+               .arg(m_updateLog.path()) +
+           QLatin1Char(' ') + stays;
+}
+
+void FlashingSequence::strand(const QString &why)
+{
+    setPhase(Phase::Stranded);
+    setFilelabel(tk::tr("The update was not finished."));
+    setOutcome(why);
 }
 
 void FlashingSequence::AbortUpdate()
 {
-    StopUpdate = true;
-    try {
-        if (m_runLoop) {
-            m_runLoop->quit();
-            m_runProcess->terminate();
-        }
-        appendLine(tk::tr("Aborted"));
-        setProcessLabel(tk::tr("Aborted"));
-    } catch (const std::exception &e) {
-        qCWarning(lcFirmware) << "abort:" << e.what();
+    if (m_phase == Phase::Writing && m_writer && m_writer->interruptible()) {
+        m_writer->interrupt();
+        return;
     }
+    if (m_phase != Phase::WaitingForBootloader)
+        return;
+    StopUpdate = true;
+    appendLine(tk::tr("Aborted"));
+    setProcessLabel(tk::tr("Aborted"));
+}
+
+void FlashingSequence::bootloaderArrived(TController controller)
+{
+    m_bootloaderController = controller;
+    Bootloader_Ready = true;
+    if (m_phase == Phase::Aborted && m_deviceLeftApplication)
+        strand(tk::tr("The device has entered its boot loader all the same. Choose Retry to "
+                      "write the firmware, so that the device can start again."));
+}
+
+void FlashingSequence::bootloaderLeft()
+{
+    Bootloader_Ready = false;
+}
+
+bool FlashingSequence::expectsBootloader() const
+{
+    return m_phase == Phase::WaitingForBootloader || m_phase == Phase::Stranded ||
+           (m_phase == Phase::Aborted && m_deviceLeftApplication);
+}
+
+void FlashingSequence::applicationIdentified(const DeviceVersion &device)
+{
+    if (!m_awaitingIdentification)
+        return;
+    if (m_phase == Phase::Starting) {
+        m_identified = device;
+        return;
+    }
+    m_awaitingIdentification = false;
+    if (m_phase != Phase::Succeeded)
+        return;
+    const QString reported = reportedVersion(device.Version_Major, device.Version_Minor);
+    const QString expected = imageVersion(m_plan->image);
+    if (expected.isEmpty() || reported == expected)
+        setOutcome(tk::tr("Update completed successfully! The device now runs firmware V%1.")
+                       .arg(reported));
+    else
+        setOutcome(tk::tr("The device was started, but it reports firmware V%1 instead of V%2. "
+                          "Check the firmware file and update the device again.")
+                       .arg(reported, expected));
+    saveUpdateLog();
+}
+
+bool FlashingSequence::running() const
+{
+    return m_phase == Phase::WaitingForBootloader || m_phase == Phase::Writing ||
+           m_phase == Phase::Starting;
+}
+
+bool FlashingSequence::abortAvailable() const
+{
+    return m_phase == Phase::WaitingForBootloader ||
+           (m_phase == Phase::Writing && m_writer && m_writer->interruptible());
 }
 
 void FlashingSequence::ProgressTimerTimer()
@@ -285,20 +428,37 @@ void FlashingSequence::flasherOutput(const QString &S, bool StartsOnNewLine)
     logChanged();
 }
 
+void FlashingSequence::setPhase(Phase phase)
+{
+    if (m_phase == phase)
+        return;
+    const bool wasRunning = running();
+    m_phase = phase;
+    Q_EMIT phaseChanged(phase);
+    if (wasRunning != running())
+        Q_EMIT runningChanged(running());
+}
+
+void FlashingSequence::setOutcome(const QString &text)
+{
+    m_outcome = text;
+    Q_EMIT outcomeChanged(text);
+}
+
+void FlashingSequence::saveUpdateLog()
+{
+    QString body = monitorText();
+    if (!m_outcome.isEmpty())
+        body += QStringLiteral("\n\n") + m_outcome;
+    m_updateLog.write(body);
+}
+
 void FlashingSequence::setStartEnabled(bool enabled)
 {
     if (m_startEnabled == enabled)
         return;
     m_startEnabled = enabled;
     Q_EMIT startEnabledChanged(enabled);
-}
-
-void FlashingSequence::setRunning(bool running)
-{
-    if (m_running == running)
-        return;
-    m_running = running;
-    Q_EMIT runningChanged(running);
 }
 
 void FlashingSequence::setProcessLabel(const QString &text)

@@ -1,38 +1,43 @@
-// The firmware update of the flashing window: sends the device into its boot loader, waits
-// for the boot loader, runs the flasher to write the application and, when due, the EEPROM
-// image, and starts the new application. The window mirrors the state kept here (its two
-// labels, the progress bar, the monitor log) and supplies the device through FlashingHooks.
+// The firmware update: sends the device into its boot loader, waits for the boot loader,
+// has the writer (firmware_writer.h) write the application and, when due, the EEPROM
+// image, and starts the new application only when every write worked. The flashing window
+// and any other front end mirror the state kept here (labels, outcome, progress, log) and
+// supply the device through FlashingHooks; nothing here is a widget.
 //
 // Preparation (each showing of the window): empty the log, "Waiting for device .", refill
 // the catalogue for the device; explicit flashing asks the window to let the user choose an
 // image; otherwise a newer image arms the start, one second later (the window's timer).
 //
 // The update (ActionStartUpdateExecute):
-//   1. copy Controller and the device's version; nothing happens without a controller or
-//      while the start is disabled; from here on the closing steps run however it ends;
+//   1. nothing happens without a controller or while the start is disabled;
 //   2. the image H (chosen, or the newer one) and E = H with ".eep"; the EEPROM decision:
 //      explicit + Flash_EEPROM + E exists, or MUST_Flash_EEPROM(H);
-//   3. before the device is touched: an image must be chosen, H (and E when it will be
-//      written) must be valid Intel HEX, and the flasher must answer --version;
-//      otherwise TkError and nothing is sent;
-//   4. progress timer on (10 ms, +10, up to 500); monitor shown when configured; log
+//   3. before the device is touched (refused with TkError, nothing sent): an image must be
+//      chosen; H (and E when due) valid Intel HEX; the writer available (the flasher answers
+//      --version); the writer able to write the EEPROM when it is due; the boot loader
+//      reachable (the udev rules installed, or root);
+//   4. the update log is opened; progress timer on; monitor shown when configured; log
 //      "Waiting for device ."; send "*U"; "Flashing V01.35";
-//   5. wait for Bootloader_Ready without a time limit: 1000 ms BusyWait, a "." on the
-//      first log line, handle pending events, stop when aborted;
-//   6. "Writing ROM.", H, the application write (events handled while it runs), 100 ms;
-//   7. "Writing EEPROM." and the EEPROM write, when decided in step 2;
-//   8. success test: every write that ran shows success in its own output (so the
-//      EEPROM's " Success" cannot cover a failed application write); 3000 ms,
-//      "Reset....", the start command (not waited for) - also after a failed write;
-//   9. closing: start and close enabled again, progress timer off, "Update completed
-//      successfully!" on success. Errors propagate after the closing steps.
-// AbortUpdate ends the boot-loader wait within about a second; during a write it ends that
-// flasher run only, and the update goes on with its next step.
+//   5. wait for the boot loader without a time limit: 1000 ms BusyWait, a "." on the first
+//      log line, handle events; Abort ends the wait. The flash target is the controller of
+//      the boot loader that arrived (its USB product id), never the one identified before;
+//   6. "Writing ROM.", H, the application write, 100 ms; "Writing EEPROM." and the EEPROM
+//      write when due. Each write is judged on its own; none can be aborted;
+//   7. only when every write worked: 3000 ms, "Reset....", the start command; then success
+//      ("Update completed successfully!"), completed by the version the device reports
+//      once it has been identified again (applicationIdentified);
+//   8. a failed write or start leaves the device in its boot loader (Stranded): the outcome
+//      says what happened and what to do; Retry writes the same image again, waiting for the
+//      boot loader first when it has gone.
+// A device found in its boot loader (recover) goes through 3 (without the "*U" checks that
+// concern the application), 6 and 7.
+// The outcome stays until the window is closed; the update log records each run.
 #pragma once
 
 #include "device/device_types.h"
 #include "firmware/firmware_catalogue.h"
-#include "firmware/flasher.h"
+#include "firmware/firmware_writer.h"
+#include "firmware/update_log.h"
 
 #include <QObject>
 #include <QString>
@@ -40,10 +45,8 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
-
-class QEventLoop;
-class QProcess;
 
 // What the update needs from the main window.
 class FlashingHooks
@@ -70,8 +73,6 @@ public:
     static constexpr std::uint32_t kBootloaderPollMs = 1000;
     static constexpr std::uint32_t kAfterWriteMs = 100;
     static constexpr std::uint32_t kBeforeStartMs = 3000;
-    // How long a flasher asked to close may take before it is killed.
-    static constexpr int kTerminateGraceMs = 1000;
 
     enum class Preparation {
         Idle,        // nothing to flash: the window waits
@@ -79,10 +80,23 @@ public:
         ChooseImage, // explicit flashing: show the chooser, then call setChosenImage()
     };
 
+    enum class Phase {
+        Idle,                 // nothing has run since the window was shown
+        WaitingForBootloader, // "*U" sent (or Retry), the boot loader not there yet
+        Writing,              // a write runs: it cannot be aborted
+        Starting,             // the start command runs
+        Succeeded,            // written and started
+        Stranded,             // the device stays in its boot loader: Retry
+        Aborted,              // aborted while waiting for the boot loader
+        Refused,              // refused before "*U": nothing was sent
+    };
+
+    using WriterFactory = std::function<std::unique_ptr<FirmwareWriter>(const QString &folder)>;
+
     FlashingSequence(FirmwareCatalogue &catalogue, FlashingHooks &hooks, QObject *parent = nullptr);
     ~FlashingSequence() override;
 
-    // Set by USB discovery when a boot loader has arrived; cleared when an update starts.
+    // Set when a boot loader has arrived, cleared when it leaves or an update starts.
     bool Bootloader_Ready = false;
     // Set by AbortUpdate; cleared when an update starts.
     bool StopUpdate = false;
@@ -94,61 +108,100 @@ public:
     // update is armed.
     bool setChosenImage(const QString &path);
     void ActionStartUpdateExecute();
+    // A device found in its boot loader: writes the image for the kind the user chose and
+    // starts it. lastKnown is the version the device had before, when known (else 0.0).
+    void recover(TDeviceEnum kind, const QString &image, TController controller,
+                 const DeviceVersion &lastKnown);
+    // After a failed write or start: the same image again.
+    void Retry();
+    // Ends the wait for the boot loader; a write, once begun, runs to its end.
     void AbortUpdate();
     void ProgressTimerTimer();
-    // Appends a piece of flasher output to the log, as a new line or to its last line.
+    // Appends a piece of writer output to the log, as a new line or to its last line.
     void flasherOutput(const QString &S, bool StartsOnNewLine);
+
+    // USB discovery: a boot loader with this controller has arrived, or it has gone.
+    void bootloaderArrived(TController controller);
+    void bootloaderLeft();
+    // Whether an arriving boot loader belongs to this update (it waits for one, or left a
+    // device in its boot loader).
+    bool expectsBootloader() const;
+    // The main window has identified a device: after a successful update, its version
+    // completes the outcome.
+    void applicationIdentified(const DeviceVersion &device);
 
     // "Attention!" and the request not to disconnect, for Label1.
     static QString warningText();
 
+    Phase phase() const { return m_phase; }
     bool startEnabled() const { return m_startEnabled; }
-    bool running() const { return m_running; }
+    bool running() const;
+    bool abortAvailable() const;
+    bool retryAvailable() const { return m_phase == Phase::Stranded; }
     // Whether the last update passed its success test.
-    bool succeeded() const { return m_succeeded; }
+    bool succeeded() const { return m_phase == Phase::Succeeded; }
+    // How the last update ended, for the user: what happened and what to do next.
+    const QString &outcome() const { return m_outcome; }
     QString monitorText() const { return m_log.join(QLatin1Char('\n')); }
     const QString &processLabel() const { return m_processLabel; }
     const QString &filelabel() const { return m_filelabel; }
     int progress() const { return m_progress; }
+    QString logFilePath() const { return m_updateLog.path(); }
 
     // The fixed waits block through this (BusyWait); tests may shorten them.
     using Wait = std::function<void(std::uint32_t ms)>;
     void setBusyWait(Wait wait) { m_busyWait = std::move(wait); }
+    // Where the writer comes from; the external flasher unless replaced.
+    void setWriterFactory(WriterFactory factory) { m_writerFactory = std::move(factory); }
+    // Whether the boot loader will be reachable; the udev rules or root unless replaced.
+    void setAccessCheck(std::function<bool()> check) { m_accessCheck = std::move(check); }
+    // The folder of the update logs; the documents folder's Logs/ unless replaced.
+    void setLogFolder(const QString &folder) { m_logFolder = folder; }
 
 Q_SIGNALS:
     void monitorTextChanged(const QString &text);
     void processLabelChanged(const QString &text);
     void filelabelChanged(const QString &text);
+    void outcomeChanged(const QString &text);
     void progressChanged(int value);
     void startEnabledChanged(bool enabled);
+    void phaseChanged(FlashingSequence::Phase phase);
     // While an update runs the window keeps its close button disabled.
     void runningChanged(bool running);
 
 private:
     struct Plan {
-        TController controller = nocontroller;
         DeviceVersion device;
-        QString image;  // H
-        QString eeprom; // E
+        TController controller = nocontroller; // the boot loader's, once it has arrived
+        QString image;                         // H
+        QString eeprom;                        // E
         bool writeEeprom = false;
     };
-    struct RunResult {
-        QString output;
-        int exitCode = -1;
-    };
 
-    std::optional<Plan> plan(TController controller, const DeviceVersion &device) const;
-    void checkBeforeLeavingApplication(const Plan &plan) const;
-    void runUpdate(const Plan &plan, const Flasher &flasher);
+    std::optional<Plan> plan(const DeviceVersion &device) const;
+    Plan planFor(const QString &image, const DeviceVersion &device) const;
+    // The checks of step 3; throws TkError, its message followed by untouched. Leaves the
+    // writer ready in m_writer.
+    void checkBeforeTouchingTheDevice(const Plan &plan, TController controller,
+                                      const QString &untouched);
+    void openUpdateLog(const Plan &plan, bool recovery);
+    // Runs one part of the update with the closing steps however it ends; a TkError
+    // strands the device (or refuses, before "*U") and is passed on.
+    void runGuarded(const std::function<void()> &part);
+    // A new update of plan: its log opened, the run started, "Flashing V01.35".
+    void beginRun(const Plan &plan, bool recovery);
+    // Progress timer on, monitor shown when configured; off again, log saved.
+    void startRun();
+    void finishRun();
     bool waitForBootloader();
-    // Runs the step's flasher runs; true when all of them worked (0.7: " Success" in the
-    // run's own output).
-    bool write(const Flasher &flasher, FlasherStep step, const Plan &plan);
-    RunResult runFlasher(const FlasherCommand &command, bool wait);
-    void closingSteps();
+    void writeAndStart();
+    QString writeFailureText() const;
 
+    void setPhase(Phase phase);
+    void setOutcome(const QString &text);
+    void strand(const QString &why);
+    void saveUpdateLog();
     void setStartEnabled(bool enabled);
-    void setRunning(bool running);
     void setProcessLabel(const QString &text);
     void setFilelabel(const QString &text);
     void setProgress(int value);
@@ -161,14 +214,24 @@ private:
     FirmwareCatalogue &m_catalogue;
     FlashingHooks &m_hooks;
     Wait m_busyWait;
+    WriterFactory m_writerFactory;
+    std::function<bool()> m_accessCheck;
+    QString m_logFolder;
+    std::unique_ptr<FirmwareWriter> m_writer;
+    std::optional<Plan> m_plan;
+    TController m_bootloaderController = nocontroller;
+    UpdateLog m_updateLog;
     QString m_chosenImage;
     QStringList m_log;
     QString m_processLabel;
     QString m_filelabel;
+    QString m_outcome;
     int m_progress = 0;
+    Phase m_phase = Phase::Idle;
     bool m_startEnabled = false;
-    bool m_running = false;
-    bool m_succeeded = false;
-    QEventLoop *m_runLoop = nullptr;
-    QProcess *m_runProcess = nullptr;
+    // "*U" sent, or a device found in its boot loader: a failure now strands it.
+    bool m_deviceLeftApplication = false;
+    bool m_awaitingIdentification = false;
+    // Identified while the start command still ran.
+    std::optional<DeviceVersion> m_identified;
 };

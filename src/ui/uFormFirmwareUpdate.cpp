@@ -1,6 +1,7 @@
 #include "ui/uFormFirmwareUpdate.h"
 
 #include "app/tk_error.h"
+#include "app/translate.h"
 #include "ui/message_boxes.h"
 #include "ui/uFirmwareFiles.h"
 #include "ui/uMonitor.h"
@@ -58,16 +59,23 @@ void TFormFirmwareUpdate::buildControls()
     ProcessLabel->setObjectName(QStringLiteral("ProcessLabel"));
     ProcessLabel->setGeometry(28, 126, 441, 20);
 
+    OutcomeLabel = new QLabel(this);
+    OutcomeLabel->setObjectName(QStringLiteral("OutcomeLabel"));
+    OutcomeLabel->setGeometry(28, 156, 441, 110);
+    OutcomeLabel->setWordWrap(true);
+    OutcomeLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    OutcomeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(28, 202, 325, 33);
+    ProgressBar1->setGeometry(28, 282, 325, 33);
     ProgressBar1->setRange(0, FlashingSequence::kProgressMax);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
 
     CloseButton = new QPushButton(QStringLiteral("&Close"), this);
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
-    CloseButton->setGeometry(380, 202, 89, 53);
+    CloseButton->setGeometry(380, 282, 89, 53);
     CloseButton->setAutoDefault(false);
     connect(CloseButton, &QPushButton::clicked, this, &TFormFirmwareUpdate::ClosebuttonClick);
 
@@ -78,6 +86,14 @@ void TFormFirmwareUpdate::buildControls()
     AbortButton->setAutoDefault(false);
     AbortButton->hide();
     connect(AbortButton, &QPushButton::clicked, this, &TFormFirmwareUpdate::AbortUpdate);
+
+    // In the place of the progress bar once a device was left in its boot loader.
+    RetryButton = new QPushButton(QStringLiteral("&Retry"), this);
+    RetryButton->setObjectName(QStringLiteral("RetryButton"));
+    RetryButton->setGeometry(264, 282, 100, 53);
+    RetryButton->setAutoDefault(false);
+    RetryButton->hide();
+    connect(RetryButton, &QPushButton::clicked, this, &TFormFirmwareUpdate::RetryButtonClick);
 
     ActionStartUpdate = new QAction(QStringLiteral("Start update"), this);
     ActionStartUpdate->setObjectName(QStringLiteral("ActionStartUpdate"));
@@ -94,8 +110,8 @@ void TFormFirmwareUpdate::bindSequence()
     connect(&m_sequence, &FlashingSequence::progressChanged, ProgressBar1, &QProgressBar::setValue);
     connect(&m_sequence, &FlashingSequence::startEnabledChanged, ActionStartUpdate,
             &QAction::setEnabled);
-    connect(&m_sequence, &FlashingSequence::runningChanged, this,
-            &TFormFirmwareUpdate::showRunning);
+    connect(&m_sequence, &FlashingSequence::outcomeChanged, OutcomeLabel, &QLabel::setText);
+    connect(&m_sequence, &FlashingSequence::phaseChanged, this, &TFormFirmwareUpdate::showPhase);
     connect(&m_sequence, &FlashingSequence::monitorTextChanged, this, [this](const QString &text) {
         if (FormMonitor)
             FormMonitor->setLog(text);
@@ -126,6 +142,13 @@ void TFormFirmwareUpdate::FormShow()
         FormMonitor->Memo1->show();
     // The message keeps its Windows line break "\n\r"; a label would show the "\r".
     Label1->setText(FlashingSequence::warningText().remove(QLatin1Char('\r')));
+    if (const auto recovery = std::exchange(m_recovery, std::nullopt)) {
+        runReported([&] {
+            m_sequence.recover(recovery->kind, recovery->image, recovery->controller,
+                               recovery->lastKnown);
+        });
+        return;
+    }
     switch (m_sequence.prepare()) {
     case FlashingSequence::Preparation::Idle:
         break;
@@ -161,8 +184,25 @@ void TFormFirmwareUpdate::BeforeFlashTimerTimer()
 
 void TFormFirmwareUpdate::ActionStartUpdateExecute()
 {
+    runReported([this] { m_sequence.ActionStartUpdateExecute(); });
+}
+
+void TFormFirmwareUpdate::RetryButtonClick()
+{
+    runReported([this] { m_sequence.Retry(); });
+}
+
+void TFormFirmwareUpdate::finishInBootloader(TDeviceEnum kind, const QString &image,
+                                             TController controller, const DeviceVersion &lastKnown)
+{
+    m_recovery = Recovery{kind, image, controller, lastKnown};
+    exec();
+}
+
+void TFormFirmwareUpdate::runReported(const std::function<void()> &part)
+{
     try {
-        m_sequence.ActionStartUpdateExecute();
+        part();
     } catch (const TkError &error) {
         showErrorReport(m_dialogs, error.message());
     }
@@ -170,11 +210,21 @@ void TFormFirmwareUpdate::ActionStartUpdateExecute()
         close();
 }
 
-void TFormFirmwareUpdate::showRunning(bool running)
+void TFormFirmwareUpdate::showPhase(FlashingSequence::Phase phase)
 {
+    using Phase = FlashingSequence::Phase;
+    const bool running = m_sequence.running();
     CloseButton->setEnabled(!running);
     CloseButton->setVisible(!running);
     AbortButton->setVisible(running);
+    AbortButton->setEnabled(m_sequence.abortAvailable());
+    RetryButton->setVisible(phase == Phase::Stranded);
+    ProgressBar1->setVisible(phase != Phase::Stranded);
+    if (phase == Phase::Writing && !m_sequence.abortAvailable())
+        Label1->setText(tk::tr("Writing the firmware. This cannot be interrupted: do not "
+                               "disconnect the device."));
+    else
+        Label1->setText(FlashingSequence::warningText().remove(QLatin1Char('\r')));
 }
 
 void TFormFirmwareUpdate::ClosebuttonClick()
@@ -191,16 +241,16 @@ void TFormFirmwareUpdate::AbortUpdate()
 
 void TFormFirmwareUpdate::closeWhenIdle()
 {
-    if (m_sequence.running())
-        m_closePending = true;
-    else
+    // The device leaves for its boot loader, and comes back, in the course of an update.
+    if (m_sequence.phase() == FlashingSequence::Phase::Idle)
         close();
 }
 
 void TFormFirmwareUpdate::closeEvent(QCloseEvent *event)
 {
     if (m_sequence.running()) {
-        // The close box while the update runs: abort, and close once it has ended.
+        // The close box while the update runs: abort where that is still possible, and
+        // close once it has ended.
         if (!std::exchange(m_closePending, true))
             AbortUpdate();
         event->ignore();

@@ -5,9 +5,12 @@
 //
 // Showing (FormShow): empty log, "Waiting for device .", the warning, catalogue refilled;
 // explicit flashing asks the file chooser first; a chosen or newer image arms the start.
-// While an update runs "&Close" gives way to "&Abort"; the close box aborts as well, and
-// any close request (the user's, or USB discovery's when the device leaves for its boot
-// loader) takes effect once the update has ended.
+// A device found in its boot loader is written instead (finishInBootloader).
+// While an update runs "&Close" gives way to "&Abort", which works until a write begins;
+// while a write runs the window says it cannot be interrupted. The close box aborts where
+// it can and closes once the update has ended. How the update ended stays on the window
+// until the user closes it: the device leaving or changing does not close it; a device left
+// in its boot loader gets "&Retry".
 #pragma once
 
 #include "firmware/firmware_catalogue.h"
@@ -16,6 +19,8 @@
 #include <QDialog>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
+#include <optional>
 
 class ConfigStore;
 class DialogService;
@@ -33,7 +38,7 @@ class TFormFirmwareUpdate : public QDialog
 
 public:
     static constexpr int kClientWidth = 510;
-    static constexpr int kClientHeight = 292;
+    static constexpr int kClientHeight = 372;
     static constexpr int kBeforeFlashMs = 1000;
 
     TFormFirmwareUpdate(FlashingHooks &hooks, ConfigStore &config, const QString &firmwareFolder,
@@ -50,23 +55,29 @@ public:
     const FirmwareCatalogue &catalogue() const { return m_catalogue; }
     FlashingSequence &sequence() { return m_sequence; }
 
-    // USB discovery: a boot loader has arrived.
-    void setBootloaderReady() { m_sequence.Bootloader_Ready = true; }
-    // USB discovery's request to close: at once, or when the running update has ended.
+    // USB discovery's request to close: only a window that has not begun an update closes;
+    // one that has keeps its outcome for the user.
     void closeWhenIdle();
+    // Shows the window modally and writes a device found in its boot loader with image, as
+    // the kind the user chose.
+    void finishInBootloader(TDeviceEnum kind, const QString &image, TController controller,
+                            const DeviceVersion &lastKnown);
 
     void FormShow();
     void BeforeFlashTimerTimer();
     void ActionStartUpdateExecute();
     void ClosebuttonClick();
     void AbortUpdate();
+    void RetryButtonClick();
 
     QLabel *Label1 = nullptr;
     QLabel *Filelabel = nullptr;
     QLabel *ProcessLabel = nullptr;
+    QLabel *OutcomeLabel = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
     QPushButton *CloseButton = nullptr;
     QPushButton *AbortButton = nullptr;
+    QPushButton *RetryButton = nullptr;
     QAction *ActionStartUpdate = nullptr;
     QTimer BeforeFlashTimer;
 
@@ -82,12 +93,22 @@ public Q_SLOTS:
 private:
     void buildControls();
     void bindSequence();
-    void showRunning(bool running);
+    void showPhase(FlashingSequence::Phase phase);
     void chooseImage();
+    // Runs one part of the update and shows what it refused as the error report.
+    void runReported(const std::function<void()> &part);
+
+    struct Recovery {
+        TDeviceEnum kind;
+        QString image;
+        TController controller;
+        DeviceVersion lastKnown;
+    };
 
     FlashingHooks &m_hooks;
     FirmwareCatalogue m_catalogue;
     FlashingSequence m_sequence;
     DialogService &m_dialogs;
     bool m_closePending = false;
+    std::optional<Recovery> m_recovery;
 };

@@ -6,6 +6,7 @@
 #include "device/device_settings.h"
 #include "device/qt_com_port.h"
 #include "ui/anchors.h"
+#include "ui/bootloader_panel.h"
 #include "ui/busy_indicator.h"
 #include "ui/led_lamp.h"
 #include "ui/message_boxes.h"
@@ -478,6 +479,13 @@ void TMainform::buildPageNoDevice()
     QPalette grey = Info1->palette();
     grey.setColor(QPalette::Base, kPanelGrey);
     Info1->setPalette(grey);
+    // Over the request to connect a device, which a device in its boot loader does not need.
+    m_bootloaderPanel = new BootloaderPanel(PageNoDevice);
+    m_bootloaderPanel->setGeometry(Info1->geometry());
+    anchorToParent(m_bootloaderPanel, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+    m_bootloaderPanel->hide();
+    connect(m_bootloaderPanel, &BootloaderPanel::finishRequested, this,
+            &TMainform::finishBootloaderUpdate);
     DevicePages->addWidget(PageNoDevice);
     DevicePages->setCurrentWidget(PageNoDevice);
 }

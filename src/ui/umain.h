@@ -24,6 +24,7 @@
 #include "device/usb_port_list.h"
 #include "diag/protocol_trace.h"
 #include "diag/system_facts.h"
+#include "firmware/firmware_catalogue.h"
 #include "lists/receiver_list.h"
 
 #include <QMainWindow>
@@ -42,6 +43,7 @@ class QStackedWidget;
 class SvgPicture;
 class QTableWidget;
 class QTextEdit;
+class BootloaderPanel;
 class BusyIndicator;
 class DeviceSettings;
 enum class IrChoice;
@@ -151,7 +153,9 @@ public:
 
     // What port discovery asks of the windows.
     void closeDeviceWindows() override;
-    void setBootloaderReady() override;
+    void bootloaderArrived(TController controller) override;
+    void bootloaderLeft() override;
+    bool updateAwaitsBootloader() const override;
     void setBusyCursor(bool busy) override;
     void CheckAutoUpdate() override;
 
@@ -226,7 +230,16 @@ private:
     void ActionNewFirmwareInfoExecute();
     // The flashing window, then the firmware file chooser, each where shown.
     void closeFirmwareWindows();
+    // The notice of a device waiting in its boot loader, shown while one waits and no
+    // update has it in hand; its button finishes that device's update.
+    void showBootloaderPanel();
+    void finishBootloaderUpdate();
     FlashingHooks *m_flashingHooks = nullptr; // child of the window
+    BootloaderPanel *m_bootloaderPanel = nullptr;
+    // The boot loader present now (nocontroller: none), and the last device identified,
+    // which a boot loader of its controller is offered as first.
+    TController m_waitingBootloader = nocontroller;
+    DeviceVersion m_lastIdentified;
 
     // umain_update.cpp
     void showWebUpdateWindow();

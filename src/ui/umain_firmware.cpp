@@ -5,7 +5,9 @@
 #include "ui/umain.h"
 
 #include "device/com_port.h"
+#include "firmware/bootloader_recovery.h"
 #include "firmware/flashing_sequence.h"
+#include "ui/bootloader_panel.h"
 #include "ui/uFirmwareFiles.h"
 #include "ui/uFormFirmwareInfo.h"
 #include "ui/uFormFirmwareUpdate.h"
@@ -73,10 +75,12 @@ void TMainform::setFirmwareNewsCaption(const QString &caption)
 
 bool TMainform::queryFirmwareCatalogue(TDeviceEnum device)
 {
+    m_lastIdentified = versionOf(*m_connection, device);
     if (!FormFirmwareUpdate)
         return FlashExplicit();
-    return FormFirmwareUpdate->catalogue().refreshAfterIdentification(
-        versionOf(*m_connection, device));
+    // The device that an update started again reports its new version here.
+    FormFirmwareUpdate->sequence().applicationIdentified(m_lastIdentified);
+    return FormFirmwareUpdate->catalogue().refreshAfterIdentification(m_lastIdentified);
 }
 
 void TMainform::clearFirmwareFiles()
@@ -92,6 +96,8 @@ void TMainform::Action_FirmwareUpdateExecute()
     // Modal to this window only, so the flash monitor beside it stays usable.
     FormFirmwareUpdate->setWindowModality(Qt::WindowModal);
     FormFirmwareUpdate->exec();
+    // A device the update left in its boot loader is offered here once the window is closed.
+    showBootloaderPanel();
 }
 
 void TMainform::ActionNewFirmwareInfoExecute()
@@ -115,8 +121,54 @@ void TMainform::closeFirmwareWindows()
         FormFirmwareFiles->reject();
 }
 
-void TMainform::setBootloaderReady()
+bool TMainform::updateAwaitsBootloader() const
 {
+    return FormFirmwareUpdate && FormFirmwareUpdate->isVisible() &&
+           FormFirmwareUpdate->sequence().expectsBootloader();
+}
+
+void TMainform::bootloaderArrived(TController controller)
+{
+    m_waitingBootloader = controller;
     if (FormFirmwareUpdate)
-        FormFirmwareUpdate->setBootloaderReady();
+        FormFirmwareUpdate->sequence().bootloaderArrived(controller);
+    showBootloaderPanel();
+}
+
+void TMainform::bootloaderLeft()
+{
+    m_waitingBootloader = nocontroller;
+    if (FormFirmwareUpdate)
+        FormFirmwareUpdate->sequence().bootloaderLeft();
+    showBootloaderPanel();
+}
+
+void TMainform::showBootloaderPanel()
+{
+    if (!FormFirmwareUpdate || m_waitingBootloader == nocontroller || updateAwaitsBootloader()) {
+        m_bootloaderPanel->hide();
+        return;
+    }
+    const QList<RecoveryOption> options =
+        recoveryOptions(FormFirmwareUpdate->catalogue(), m_waitingBootloader);
+    m_bootloaderPanel->setOptions(options, preselectedOption(options, m_lastIdentified.Device));
+    RefreshDeviceView();
+    m_bootloaderPanel->show();
+}
+
+void TMainform::finishBootloaderUpdate()
+{
+    const RecoveryOption option = m_bootloaderPanel->chosen();
+    if (!FormFirmwareUpdate || option.image.isEmpty() || m_waitingBootloader == nocontroller)
+        return;
+    // What the device ran before decides about the EEPROM only when it is the kind now
+    // written; otherwise its version is unknown.
+    const DeviceVersion lastKnown = m_lastIdentified.Device == option.kind
+                                        ? m_lastIdentified
+                                        : DeviceVersion{option.kind, 0, 0};
+    m_bootloaderPanel->hide();
+    FormFirmwareUpdate->setWindowModality(Qt::WindowModal);
+    FormFirmwareUpdate->finishInBootloader(option.kind, option.image, m_waitingBootloader,
+                                           lastKnown);
+    showBootloaderPanel();
 }

@@ -1,6 +1,6 @@
 // A transmitter at V1.34 updated to TX8_V01.35.hex: armed when the window shows, "*U" a
-// second later, the boot loader written by the flasher and started, the window closing
-// itself once done, and the device identified again with its new version.
+// second later, the boot loader written by the flasher and started, the window keeping the
+// outcome with the version the device reports once it has been identified again.
 #include "test_firmware_update_fixture.h"
 #include "ui/status_badge.h"
 
@@ -22,8 +22,11 @@ TEST_F(FirmwareUpdateTest, NewerImage_FlashedAndIdentifiedWithItsNewVersion)
                      });
 
     sinceShown.start();
-    updateDevice();
-    EXPECT_FALSE(m_update->isVisible()) << "closed itself after the update";
+    bool openAtTheEnd = false;
+    closeOnceEnded([&] { openAtTheEnd = m_update->isVisible(); });
+    updateAction()->trigger();
+    EXPECT_TRUE(openAtTheEnd) << "the outcome stays until the user closes the window";
+    EXPECT_EQ(m_outcome, "Update completed successfully! The device now runs firmware V1.35.");
     EXPECT_GE(updateCommandAfterMs, 900);
     EXPECT_LT(updateCommandAfterMs, 5000);
     EXPECT_EQ(bootloader.size(), 1);

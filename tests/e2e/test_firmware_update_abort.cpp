@@ -1,6 +1,5 @@
 // A boot loader that does not come: the user aborts the wait, which ends within about a
-// second; nothing is written or started, and the window, asked to close when the device
-// left, closes once the update has ended.
+// second; nothing is written or started, and the window says so until it is closed.
 #include "test_firmware_update_fixture.h"
 
 namespace

@@ -1,23 +1,32 @@
-// The application write fails on the device while the EEPROM write after it works: the
-// EEPROM's " Success" must not make the update count as successful, and the start command
-// is given all the same, so the device comes back with its old firmware.
+// A write that fails on the device: the device is not started on what was written; it stays
+// in its boot loader, the window says so and offers Retry, and Retry finishes the update.
 #include "test_firmware_update_fixture.h"
 
 namespace
 {
 
-TEST_F(FirmwareUpdateTest, ApplicationWriteFailed_NoSuccessButDeviceStarted)
+TEST_F(FirmwareUpdateTest, PartialWrite_DeviceStaysInItsBootloaderAndRetryFinishesTheUpdate)
 {
-    qputenv("TKMOBIL_FLASHER_FAIL", "application");
-    put("TX8_V01.35.xxx", "[eeprom]\nMinFirmware=V01.35\n");
-    put("TX8_V01.35.eep", validHex());
+    qputenv("TKMOBIL_FLASHER_FAIL", "partial");
     ASSERT_TRUE(start());
-    updateDevice();
-    EXPECT_TRUE(containsInOrder(log(), {applicationWrite(), eepromWrite(), "Reset....", launch()}));
-    EXPECT_TRUE(m_update->sequence().monitorText().contains(" Success")) << "from the EEPROM";
-    EXPECT_FALSE(succeeded());
-    EXPECT_TRUE(identifiedAs(1, 34)) << "started again with its old firmware";
-    EXPECT_TRUE(m_dialogs.shown.isEmpty()) << "no error message";
+    bool retryOffered = false;
+    whenEnded([&] {
+        retryOffered = m_update->RetryButton->isVisible();
+        EXPECT_TRUE(m_player->inBootloader());
+        EXPECT_FALSE(m_player->applicationValid()) << "a partial image";
+        EXPECT_FALSE(log().contains("Reset...."));
+        // The user retries once the cause is gone; the window stays for the outcome.
+        qunsetenv("TKMOBIL_FLASHER_FAIL");
+        closeOnceEnded();
+        m_update->RetryButton->click();
+    });
+    updateAction()->trigger();
+    EXPECT_TRUE(retryOffered);
+    EXPECT_TRUE(containsInOrder(
+        log(), {applicationWrite(), "Writing ROM.", applicationWrite(), "Reset....", launch()}));
+    EXPECT_EQ(m_outcome, "Update completed successfully! The device now runs firmware V1.35.");
+    EXPECT_TRUE(identifiedAs(1, 35));
+    EXPECT_TRUE(m_dialogs.shown.isEmpty()) << "the window says it, no message box";
 }
 
 } // namespace

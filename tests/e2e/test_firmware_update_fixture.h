@@ -1,8 +1,10 @@
 // A firmware update end to end: the program's main window and firmware windows, a
-// simulated transmitter at V1.34 on the simulated USB bus with its boot loader behind the
-// control socket, and the stand-in flasher in the firmware folder. The environment points
-// every folder, the bus and the control socket into a temporary directory before the main
-// window is created.
+// simulated device at V1.34 (a transmitter unless the test chooses another kind) on the
+// simulated USB bus with its boot loader behind the control socket, and the stand-in flasher
+// in the firmware folder. The environment points every folder, the bus and the control
+// socket into a temporary directory before the main window is created. The flashing window
+// keeps its outcome until it is closed; the tests close it as a user would, once the update
+// has ended (and, after a success, once the device has been identified again).
 #pragma once
 
 #include "app/config_store.h"
@@ -24,14 +26,18 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 class FirmwareUpdateTest : public ::testing::Test
 {
 protected:
     // Identification, the removal and arrival waits and a sanitized build.
     static constexpr int kConnectedWithinMs = 15000;
+    // A success waits this long for the device's new version before the window is closed.
+    static constexpr int kIdentifiedAgainWithinMs = 20000;
 
     QTemporaryDir m_dir;
     QString m_folder = m_dir.path() + QStringLiteral("/TKMobil Rarevavuzuve/FWUpdate/");
@@ -40,7 +46,8 @@ protected:
     std::unique_ptr<ProgramWindows> m_windows;
     TFormFirmwareUpdate *m_update = nullptr;
     TFormMonitor *m_monitor = nullptr;
-    tksim::DeviceSimulator m_device{deTX8};
+    TDeviceEnum m_kind = deTX8;
+    std::optional<tksim::DeviceSimulator> m_device;
     QObject m_playerOwner;
     tksim::UsbDevicePlayer *m_player = nullptr;
     // What the flashing window's file label showed, in order.
@@ -55,9 +62,10 @@ protected:
         qputenv("TKMOBIL_SIM_BUS", (m_dir.path() + "/bus").toUtf8());
         qputenv("TKMOBIL_SIM_CONTROL", (m_dir.path() + "/control").toUtf8());
         qunsetenv("TKMOBIL_FLASHER_FAIL");
+        qunsetenv("TKMOBIL_FLASHER_VERSION");
+        qunsetenv("TKMOBIL_FLASHER_WRITE_MS");
         ASSERT_TRUE(QFile::link(qEnvironmentVariable("TK_BIN_DIR") + "/tkmobil-sim-flasher",
                                 m_folder + "dfu-programmer"));
-        put("TX8_V01.35.hex", validHex());
     }
 
     void TearDown() override
@@ -70,7 +78,8 @@ protected:
         m_windows.reset();
         m_main.reset();
         for (const char *name : {"TKMOBIL_SHARED_DOCUMENTS", "XDG_CONFIG_HOME", "TKMOBIL_SIM_BUS",
-                                 "TKMOBIL_SIM_CONTROL", "TKMOBIL_FLASHER_FAIL"})
+                                 "TKMOBIL_SIM_CONTROL", "TKMOBIL_FLASHER_FAIL",
+                                 "TKMOBIL_FLASHER_VERSION", "TKMOBIL_FLASHER_WRITE_MS"})
             qunsetenv(name);
     }
 
@@ -81,10 +90,20 @@ protected:
         file.write(content);
     }
 
-    // The windows as the program creates them, then the transmitter plugged in; true once
-    // it is identified at V1.34.
+    // The windows as the program creates them, then the device plugged in; true once it is
+    // identified at V1.34. The image <prefix>_V01.35.hex lies in the firmware folder.
     bool start(int bootloaderDelayMs = tksim::UsbDevicePlayer::kDefaultBootloaderDelayMs)
     {
+        createWindows();
+        m_device->start();
+        m_player = tksim::UsbDevicePlayer::play(*m_device, m_dir.path() + "/bus", bootloaderDelayMs,
+                                                &m_playerOwner);
+        return identifiedAs(1, 34);
+    }
+
+    void createWindows()
+    {
+        put(image(), validHex());
         ConfigStore(configPath()).writeString("Language", "en");
         m_main = std::make_unique<TMainform>(
             MainformSetup{QString(), qEnvironmentVariable("TK_BIN_DIR"), &m_dialogs, nullptr});
@@ -95,13 +114,11 @@ protected:
         m_monitor = m_main->FormMonitor;
         QObject::connect(&m_update->sequence(), &FlashingSequence::filelabelChanged, &m_playerOwner,
                          [this](const QString &text) { m_filelabels << text; });
-
-        m_device.setVersionLine("0122");
-        m_device.start();
-        m_player = tksim::UsbDevicePlayer::play(m_device, m_dir.path() + "/bus", bootloaderDelayMs,
-                                                &m_playerOwner);
-        return identifiedAs(1, 34);
+        m_device.emplace(m_kind);
+        m_device->setVersionLine("0122");
     }
+
+    QString image() const { return devicePrefix(m_kind) + "_V01.35.hex"; }
 
     QString configPath() const { return m_dir.path() + "/config/TKMobil Rarevavuzuve/Config.ini"; }
 
@@ -110,7 +127,7 @@ protected:
         return QTest::qWaitFor(
             [&] {
                 const DeviceConnection &c = m_main->connection();
-                return m_main->port().connected() && c.Device == deTX8 &&
+                return m_main->port().connected() && c.Device == m_kind &&
                        c.Version_Major == major && c.Version_Minor == minor;
             },
             kConnectedWithinMs);
@@ -126,16 +143,59 @@ protected:
     {
         ASSERT_NE(updateAction(), nullptr);
         ASSERT_TRUE(updateAction()->isEnabled());
+        closeOnceEnded();
         updateAction()->trigger();
     }
+
+    // Runs action from the event loop once the flashing window's update has ended: at once
+    // after a failure, after a success once the device's new version is on the window.
+    // m_outcome holds the outcome then.
+    void whenEnded(std::function<void()> action)
+    {
+        auto *poll = new QTimer(m_update);
+        auto waited = std::make_shared<QElapsedTimer>();
+        QObject::connect(poll, &QTimer::timeout, m_update, [this, poll, waited, action] {
+            using Phase = FlashingSequence::Phase;
+            const FlashingSequence &s = m_update->sequence();
+            if (!m_update->isVisible() || s.running() || s.phase() == Phase::Idle)
+                return;
+            if (!waited->isValid())
+                waited->start();
+            const bool identified =
+                s.outcome().contains("now runs") || s.outcome().contains("reports firmware");
+            if (s.phase() == Phase::Succeeded && !identified &&
+                waited->elapsed() < kIdentifiedAgainWithinMs)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            m_outcome = s.outcome();
+            action();
+        });
+        poll->start(20);
+    }
+
+    // Closes the flashing window, as the user does, once its update has ended; before runs
+    // first, while the outcome is on the screen.
+    void closeOnceEnded(std::function<void()> before = {})
+    {
+        whenEnded([this, before] {
+            if (before)
+                before();
+            m_update->CloseButton->click();
+        });
+    }
+
+    // The flashing window's outcome when the test closed it.
+    QString m_outcome;
 
     QStringList log() const { return m_update->sequence().monitorText().split('\n'); }
     bool succeeded() const { return m_filelabels.contains("Update completed successfully!"); }
 
     // The flasher's command line for a step, as the monitor log shows it.
-    QString commandLine(const QString &words, const QString &file = {}) const
+    QString commandLine(const QString &words, const QString &file = {},
+                        const QString &target = "atxmega64A3U") const
     {
-        QString line = '"' + m_folder + "dfu-programmer\" atxmega64A3U " + words;
+        QString line = '"' + m_folder + "dfu-programmer\" " + target + ' ' + words;
         if (!file.isEmpty())
             line += " \"" + m_folder + file + '"';
         return line;

@@ -60,8 +60,9 @@ public:
     int updateCommands = 0;
     int monitorShown = 0;
     bool bootloaderArrives = true;
-    // What USB discovery writes into Controller meanwhile.
+    // What USB discovery writes into Controller meanwhile, and the boot loader it reports.
     TController controllerAfterRemoval = atxmega64A3U;
+    TController bootloader = atxmega64A3U;
 
     TController controller() const override { return Controller; }
     DeviceVersion device() const override { return Device; }
@@ -74,7 +75,7 @@ public:
         ++updateCommands;
         Controller = controllerAfterRemoval;
         if (bootloaderArrives)
-            QTimer::singleShot(30, [this] { sequence->Bootloader_Ready = true; });
+            QTimer::singleShot(30, [this] { sequence->bootloaderArrived(bootloader); });
     }
     void showMonitor() override { ++monitorShown; }
 };
@@ -104,8 +105,14 @@ protected:
             m_waits.append(ms);
             QThread::msleep(std::min<std::uint32_t>(ms, 5));
         });
+        m_sequence.setAccessCheck([this] { return bootloaderReachable; });
+        m_sequence.setLogFolder(m_root.path() + "/Logs");
     }
 
+public:
+    bool bootloaderReachable = true;
+
+protected:
     // Shows the window and runs the update the armed timer would start.
     void showAndRun(const QString &chosen = {})
     {

@@ -1,5 +1,5 @@
 // Aborts against real time: the boot-loader wait blocks in 1000 ms steps, and a write is
-// a flasher process that has to be stopped.
+// a flasher process that must not be stopped.
 #include "device/com_port.h"
 #include "sequence_fixture.h"
 
@@ -30,29 +30,33 @@ TEST_F(AbortTest, AbortWhileWaitingForBootloader_EndsWithinAboutASecond)
     EXPECT_TRUE(m_sequence.startEnabled());
     EXPECT_FALSE(m_sequence.running());
     EXPECT_FALSE(m_sequence.ProgressTimer.isActive());
+    EXPECT_EQ(m_sequence.phase(), FlashingSequence::Phase::Aborted);
+
+    // The device enters its boot loader after all: the update offers to write it.
+    m_sequence.bootloaderArrived(atxmega64A3U);
+    EXPECT_TRUE(m_sequence.retryAvailable());
 }
 
-TEST_F(AbortTest, AbortDuringWrite_EndsThatRunOnly)
+// A flasher killed mid-write leaves a partial image, so a write, once begun, runs to its end.
+TEST_F(AbortTest, AbortDuringWrite_IgnoredAndTheWriteRunsToItsEnd)
 {
     put("TX8_V01.35.hex", validHex());
-    qputenv("TKMOBIL_FLASHER_WRITE_MS", "20000");
-    bool armed = false;
+    qputenv("TKMOBIL_FLASHER_WRITE_MS", "1500");
+    bool abortOffered = true;
     QObject::connect(&m_sequence, &FlashingSequence::monitorTextChanged, &m_sequence,
-                     [this, &armed](const QString &text) {
-                         if (armed || !text.contains("Programming"))
+                     [this, &abortOffered](const QString &text) {
+                         if (!text.contains("Programming") || !abortOffered)
                              return;
-                         armed = true;
+                         abortOffered = m_sequence.abortAvailable();
                          QTimer::singleShot(300, [this] { m_sequence.AbortUpdate(); });
                      });
-    QElapsedTimer clock;
-    clock.start();
 
     showAndRun();
 
-    EXPECT_LT(clock.elapsed(), 10000) << "the aborted write was waited for";
-    EXPECT_TRUE(containsInOrder(log(), {"Writing ROM.", "Aborted", "Reset...."}));
-    EXPECT_FALSE(m_sequence.succeeded());
-    EXPECT_TRUE(launched()) << "the start command follows an aborted write";
+    EXPECT_FALSE(abortOffered);
+    EXPECT_FALSE(m_sequence.monitorText().contains("Aborted"));
+    EXPECT_TRUE(m_sequence.succeeded()) << m_sequence.outcome().toStdString();
+    EXPECT_TRUE(launched());
 }
 
 } // namespace

@@ -121,15 +121,18 @@ struct OutcomeCase {
     const char *version;
     const char *failing; // TKMOBIL_FLASHER_FAIL
     bool eeprom;         // MinFirmware asks for the EEPROM
-    bool succeeded;
+    FlashingSequence::Phase phase;
 };
 
 class WriteOutcomeTest : public SequenceTest, public ::testing::WithParamInterface<OutcomeCase>
 {
 };
 
-TEST_P(WriteOutcomeTest, StartCommandGivenWhateverTheWritePrinted)
+// A half-written image must never be started: a device running a broken application may
+// not reach its boot loader again.
+TEST_P(WriteOutcomeTest, StartedOnlyAfterEveryWriteWorked)
 {
+    using Phase = FlashingSequence::Phase;
     const OutcomeCase &c = GetParam();
     qputenv("TKMOBIL_FLASHER_VERSION", c.version);
     qputenv("TKMOBIL_FLASHER_FAIL", c.failing);
@@ -139,45 +142,199 @@ TEST_P(WriteOutcomeTest, StartCommandGivenWhateverTheWritePrinted)
         put("TX8_V01.35.eep", validHex());
     }
     showAndRun();
-    EXPECT_EQ(m_sequence.succeeded(), c.succeeded);
-    EXPECT_EQ(m_sequence.filelabel() == "Update completed successfully!", c.succeeded);
-    EXPECT_TRUE(launched());
+    EXPECT_EQ(m_sequence.phase(), c.phase) << m_sequence.outcome().toStdString();
+    EXPECT_EQ(m_sequence.filelabel() == "Update completed successfully!",
+              c.phase == Phase::Succeeded);
+    if (c.phase == Phase::Succeeded) {
+        EXPECT_TRUE(launched());
+        return;
+    }
+    EXPECT_FALSE(m_sequence.monitorText().contains("Reset...."));
+    EXPECT_FALSE(m_bootloader.requests.contains("launch"));
+    EXPECT_TRUE(m_sequence.retryAvailable());
+    EXPECT_TRUE(m_sequence.outcome().contains("stays in its boot loader"));
+    EXPECT_TRUE(m_sequence.outcome().contains("Retry"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteOutcomeTest,
-    ::testing::Values(OutcomeCase{"FailedWrite", "0.7.2", "application", false, false},
-                      // Each write must show its own " Success": the EEPROM's cannot cover
-                      // a failed application write.
-                      OutcomeCase{"OnlyEepromWorked", "0.7.2", "application", true, false},
-                      OutcomeCase{"OnlyApplicationWorked", "0.7.2", "eeprom", true, false},
-                      OutcomeCase{"BothWorked", "0.7.2", "", true, true},
-                      OutcomeCase{"LegacyFailedWrite", "0.6.1", "application", false, false},
-                      OutcomeCase{"LegacyFailedEeprom", "0.6.1", "eeprom", true, false},
-                      OutcomeCase{"LegacyBothWorked", "0.6.1", "", true, true}),
+    ::testing::Values(
+        OutcomeCase{"FailedWrite", "0.7.2", "application", false,
+                    FlashingSequence::Phase::Stranded},
+        OutcomeCase{"PartialWrite", "0.7.2", "partial", false, FlashingSequence::Phase::Stranded},
+        OutcomeCase{"FailedWriteEepromDue", "0.7.2", "application", true,
+                    FlashingSequence::Phase::Stranded},
+        OutcomeCase{"OnlyApplicationWorked", "0.7.2", "eeprom", true,
+                    FlashingSequence::Phase::Stranded},
+        OutcomeCase{"BothWorked", "0.7.2", "", true, FlashingSequence::Phase::Succeeded},
+        OutcomeCase{"LegacyFailedWrite", "0.6.1", "application", false,
+                    FlashingSequence::Phase::Stranded},
+        OutcomeCase{"LegacyPartialWrite", "0.6.1", "partial", false,
+                    FlashingSequence::Phase::Stranded},
+        OutcomeCase{"LegacyWorked", "0.6.1", "", false, FlashingSequence::Phase::Succeeded}),
     [](const auto &info) { return std::string(info.param.scenario); });
 
-TEST_F(SequenceTest, ControllerCopiedAtStart_TargetsTheDeviceThatWasAsked)
+TEST_F(SequenceTest, ApplicationWriteFailed_NoEepromWrittenOverIt)
 {
+    qputenv("TKMOBIL_FLASHER_FAIL", "application");
     put("TX8_V01.35.hex", validHex());
-    m_main.controllerAfterRemoval = atxmega128A3U;
+    put("TX8_V01.35.xxx", "[eeprom]\nMinFirmware=V01.35\n");
+    put("TX8_V01.35.eep", validHex());
     showAndRun();
-    EXPECT_TRUE(containsInOrder(log(), {flasher() +
-                                        " atxmega64A3U flash --force --suppress-bootloader-mem "
-                                        "--suppress-validation \"" +
-                                        m_folder + "TX8_V01.35.hex\""}));
-    EXPECT_TRUE(m_sequence.succeeded());
+    EXPECT_FALSE(m_sequence.monitorText().contains("Writing EEPROM."))
+        << "nothing more is written over a failed application";
 }
 
-TEST_F(SequenceTest, WrongTarget_NoSuccessButStarted)
+// The flash target is the boot loader that arrived: a repeater identified as atxmega128A3U
+// arrives as boot loader 2FE5, which only answers to atxmega64A3U.
+struct TargetCase {
+    const char *scenario;
+    TController identified;
+    TController bootloader;
+};
+
+class FlashTargetTest : public SequenceTest, public ::testing::WithParamInterface<TargetCase>
+{
+};
+
+TEST_P(FlashTargetTest, TakenFromTheBootloaderThatArrived)
+{
+    const TargetCase &c = GetParam();
+    put("RP8_V01.35.hex", validHex());
+    m_main.Device = {deRepeater8, 1, 34};
+    m_main.Controller = c.identified;
+    m_main.controllerAfterRemoval = nocontroller;
+    m_main.bootloader = c.bootloader;
+    m_bootloader.target = controllerTargetName(c.bootloader);
+    showAndRun();
+    const QString target = controllerTargetName(c.bootloader);
+    EXPECT_TRUE(containsInOrder(
+        log(), {flasher() + ' ' + target +
+                    " flash --force --suppress-bootloader-mem --suppress-validation \"" + m_folder +
+                    "RP8_V01.35.hex\"",
+                flasher() + ' ' + target + " launch --no-reset"}));
+    EXPECT_TRUE(m_sequence.succeeded()) << m_sequence.outcome().toStdString();
+    EXPECT_TRUE(launched());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FlashTargetTest,
+    ::testing::Values(TargetCase{"IdentifiedAs128ArrivesAs64", atxmega128A3U, atxmega64A3U},
+                      TargetCase{"IdentifiedAs64ArrivesAs128", atxmega64A3U, atxmega128A3U},
+                      TargetCase{"Same", atxmega64A3U, atxmega64A3U}),
+    [](const auto &info) { return std::string(info.param.scenario); });
+
+TEST_F(SequenceTest, FlasherFindsNoDevice_StrandedWithWhatToCheck)
 {
     put("TX8_V01.35.hex", validHex());
-    m_bootloader.target = "atxmega128A3U";
+    m_bootloader.target = "none";
     showAndRun();
     EXPECT_TRUE(m_sequence.monitorText().contains("no device present"));
-    EXPECT_FALSE(m_sequence.succeeded());
+    EXPECT_EQ(m_sequence.phase(), FlashingSequence::Phase::Stranded);
+    EXPECT_TRUE(m_sequence.outcome().contains("plug it in again"));
+    EXPECT_TRUE(m_sequence.outcome().contains("udev rules"));
+    EXPECT_FALSE(m_bootloader.requests.contains("launch"));
+}
+
+TEST_F(SequenceTest, RetryAfterAFailedWrite_WritesTheSameImageAndStarts)
+{
+    qputenv("TKMOBIL_FLASHER_FAIL", "partial");
+    const QString image = put("TX8_V01.35.hex", validHex());
+    showAndRun();
+    ASSERT_TRUE(m_sequence.retryAvailable());
+    qunsetenv("TKMOBIL_FLASHER_FAIL");
+    m_sequence.Retry();
+    EXPECT_EQ(m_main.updateCommands, 1) << "the device is in its boot loader already";
+    EXPECT_TRUE(m_sequence.succeeded()) << m_sequence.outcome().toStdString();
+    EXPECT_EQ(m_sequence.monitorText().count("Writing ROM."), 2);
     EXPECT_TRUE(
-        containsInOrder(log(), {"Reset....", flasher() + " atxmega64A3U launch --no-reset"}));
+        containsInOrder(log(), {"Writing ROM.", image, "Writing ROM.", image, "Reset...."}));
+    EXPECT_TRUE(launched());
+}
+
+TEST_F(SequenceTest, RetryAfterTheBootloaderLeft_WaitsForItToComeBack)
+{
+    qputenv("TKMOBIL_FLASHER_FAIL", "application");
+    put("TX8_V01.35.hex", validHex());
+    showAndRun();
+    qunsetenv("TKMOBIL_FLASHER_FAIL");
+    m_sequence.bootloaderLeft();
+    QTimer::singleShot(50, [this] { m_sequence.bootloaderArrived(atxmega64A3U); });
+    m_sequence.Retry();
+    EXPECT_TRUE(m_sequence.succeeded()) << m_sequence.outcome().toStdString();
+    EXPECT_TRUE(launched());
+}
+
+TEST_F(SequenceTest, DeviceFoundInItsBootloader_WrittenAndStartedWithoutUpdateCommand)
+{
+    const QString image = put("RP8_V01.35.hex", validHex());
+    m_main.Controller = nocontroller;
+    m_sequence.recover(deRepeater8, image, atxmega64A3U, {deRepeater8, 0, 0});
+    EXPECT_EQ(m_main.updateCommands, 0);
+    EXPECT_TRUE(
+        containsInOrder(log(), {"Writing ROM.", image,
+                                flasher() +
+                                    " atxmega64A3U flash --force --suppress-bootloader-mem "
+                                    "--suppress-validation \"" +
+                                    image + '"',
+                                "Reset....", flasher() + " atxmega64A3U launch --no-reset"}));
+    EXPECT_TRUE(m_sequence.succeeded());
+    EXPECT_TRUE(launched());
+    EXPECT_TRUE(m_bootloader.requests.contains("flashed 1 35"));
+}
+
+TEST_F(SequenceTest, Identified_OutcomeNamesTheVersionTheDeviceReports)
+{
+    put("TX8_V01.35.hex", validHex());
+    showAndRun();
+    ASSERT_TRUE(m_sequence.succeeded());
+    m_sequence.applicationIdentified({deTX8, 1, 35});
+    EXPECT_EQ(m_sequence.outcome(),
+              "Update completed successfully! The device now runs firmware V1.35.");
+    EXPECT_TRUE(launched());
+}
+
+// A device can come back and be identified before the start command has ended.
+TEST_F(SequenceTest, IdentifiedWhileTheStartCommandRuns_OutcomeNamesTheVersion)
+{
+    put("TX8_V01.35.hex", validHex());
+    QObject::connect(&m_sequence, &FlashingSequence::phaseChanged, &m_sequence,
+                     [this](FlashingSequence::Phase phase) {
+                         if (phase == FlashingSequence::Phase::Starting)
+                             QTimer::singleShot(0, &m_sequence, [this] {
+                                 m_sequence.applicationIdentified({deTX8, 1, 35});
+                             });
+                     });
+    showAndRun();
+    EXPECT_EQ(m_sequence.outcome(),
+              "Update completed successfully! The device now runs firmware V1.35.");
+    EXPECT_TRUE(launched());
+}
+
+TEST_F(SequenceTest, IdentifiedWithAnotherVersion_OutcomeSaysSo)
+{
+    put("TX8_V01.35.hex", validHex());
+    showAndRun();
+    m_sequence.applicationIdentified({deTX8, 1, 34});
+    EXPECT_TRUE(m_sequence.outcome().contains("reports firmware V1.34 instead of V1.35"));
+    EXPECT_TRUE(launched());
+}
+
+TEST_F(SequenceTest, EveryUpdate_LeavesAPlainTextLogWithTheFlasherOutput)
+{
+    qputenv("TKMOBIL_FLASHER_FAIL", "application");
+    put("TX8_V01.35.hex", validHex());
+    showAndRun();
+    const QFileInfo file(m_sequence.logFilePath());
+    EXPECT_EQ(file.dir().path(), m_root.path() + "/Logs");
+    EXPECT_TRUE(file.fileName().startsWith("Update_"));
+    EXPECT_TRUE(file.fileName().endsWith("_TX8.log"));
+    QFile log(file.filePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains("Device: TX8 V1.34"));
+    EXPECT_TRUE(text.contains("Memory write error.")) << "the flasher's own output";
+    EXPECT_TRUE(text.contains(m_sequence.outcome()));
 }
 
 TEST_F(SequenceTest, PortClosedAtUpdateCommand_ErrorAfterClosingSteps)
@@ -253,6 +410,9 @@ TEST_P(RefusedBeforeUpdateCommandTest, NothingSentAndWhySaid)
     }
     qputenv("PATH", path);
     EXPECT_EQ(m_main.updateCommands, 0);
+    EXPECT_TRUE(m_bootloader.requests.isEmpty());
+    EXPECT_EQ(m_sequence.phase(), FlashingSequence::Phase::Refused);
+    EXPECT_TRUE(m_sequence.outcome().contains(c.messageContains));
     EXPECT_TRUE(m_sequence.startEnabled());
     EXPECT_FALSE(m_sequence.running());
     EXPECT_FALSE(m_sequence.ProgressTimer.isActive());
@@ -291,7 +451,17 @@ INSTANTIATE_TEST_SUITE_P(
                         t.config().writeBool("Flash_EEPROM", true);
                         t.put("TX8_V01.35.eep", ":0100000055AA\n");
                     },
-                    "TX8_V01.35.eep"}),
+                    "TX8_V01.35.eep"},
+        // 0.6.1 writes the application, then fails the EEPROM on an XMEGA.
+        RefusalCase{"EepromDueButFlasherTooOld",
+                    [](SequenceTest &t) {
+                        qputenv("TKMOBIL_FLASHER_VERSION", "0.6.1");
+                        t.put("TX8_V01.35.xxx", "[eeprom]\nMinFirmware=V01.35\n");
+                        t.put("TX8_V01.35.eep", validHex());
+                    },
+                    "needs dfu-programmer 0.7.0 or later"},
+        RefusalCase{"BootloaderNotReachable",
+                    [](SequenceTest &t) { t.bootloaderReachable = false; }, "60-tkmobil.rules"}),
     [](const auto &info) { return std::string(info.param.scenario); });
 
 TEST_F(SequenceTest, NewestEntryIsAFolder_RefusedBeforeUpdateCommand)

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
@@ -71,6 +72,8 @@ protected:
         // The fixed waits of the update are shortened; the window's own timer is not.
         m_form.sequence().setBusyWait(
             [](std::uint32_t ms) { QThread::msleep(std::min<std::uint32_t>(ms, 5)); });
+        m_form.sequence().setAccessCheck([] { return true; });
+        m_form.sequence().setLogFolder(m_root.path() + "/Logs");
     }
 
     void TearDown() override
@@ -166,6 +169,38 @@ TEST_F(FlashingWindowTest, PortClosedAtUpdateCommand_ReportedAndClosable)
     EXPECT_FALSE(m_bootloader.requests.contains("launch"));
 }
 
+TEST_F(FlashingWindowTest, FailedWrite_NoAbortWhileWritingThenRetryOfferedWithTheOutcome)
+{
+    qputenv("TKMOBIL_FLASHER_FAIL", "application");
+    put("TX8_V01.35.hex", validHex());
+    QStringList whileWriting;
+    QObject::connect(&m_form.sequence(), &FlashingSequence::phaseChanged, &m_form,
+                     [this, &whileWriting](FlashingSequence::Phase phase) {
+                         if (phase == FlashingSequence::Phase::Writing)
+                             whileWriting << m_form.Label1->text()
+                                          << (m_form.AbortButton->isEnabled() ? "abort" : "");
+                     });
+    show();
+    ASSERT_TRUE(updateSent());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_form.RetryButton->isVisible(); }, 5000));
+    EXPECT_EQ(whileWriting, (QStringList{"Writing the firmware. This cannot be interrupted: do "
+                                         "not disconnect the device.",
+                                         ""}));
+    EXPECT_TRUE(m_form.OutcomeLabel->text().contains("Choose Retry"));
+    EXPECT_EQ(m_form.Filelabel->text(), "The update was not finished.");
+    EXPECT_TRUE(m_form.ProgressBar1->isHidden());
+    EXPECT_TRUE(m_form.CloseButton->isEnabled());
+    EXPECT_FALSE(m_bootloader.requests.contains("launch"));
+
+    m_form.closeWhenIdle();
+    EXPECT_TRUE(m_form.isVisible()) << "the outcome stays for the user";
+    qunsetenv("TKMOBIL_FLASHER_FAIL");
+    m_form.RetryButton->click();
+    EXPECT_TRUE(succeeded());
+    EXPECT_TRUE(m_form.RetryButton->isHidden());
+    EXPECT_TRUE(m_bootloader.requests.contains("launch"));
+}
+
 struct CloseCase {
     const char *scenario;
     void (*request)(TFormFirmwareUpdate &);
@@ -178,7 +213,8 @@ class CloseWhileRunningTest : public FlashingWindowTest,
 {
 };
 
-// Each request comes while the update waits for a boot loader that has not arrived yet.
+// Each request comes while the update waits for a boot loader that has not arrived yet. The
+// device leaving is part of the update and closes nothing.
 TEST_P(CloseWhileRunningTest, TakesEffectOnceTheUpdateHasEnded)
 {
     const CloseCase &c = GetParam();
@@ -194,7 +230,7 @@ TEST_P(CloseWhileRunningTest, TakesEffectOnceTheUpdateHasEnded)
                 return;
             QTimer::singleShot(50, &m_form, [this, &openWhileRunning] {
                 openWhileRunning << (m_form.isVisible() && m_form.sequence().running());
-                m_form.setBootloaderReady();
+                m_form.sequence().bootloaderArrived(atxmega64A3U);
             });
         });
     show();
@@ -205,9 +241,7 @@ TEST_P(CloseWhileRunningTest, TakesEffectOnceTheUpdateHasEnded)
     EXPECT_EQ(m_form.isVisible(), c.openAtTheEnd);
     EXPECT_EQ(succeeded(), !c.aborted);
     EXPECT_EQ(m_form.sequence().monitorText().contains("Aborted"), c.aborted);
-    // The start command is not waited for.
-    EXPECT_EQ(QTest::qWaitFor([this] { return m_bootloader.requests.contains("launch"); }, 3000),
-              !c.aborted);
+    EXPECT_EQ(m_bootloader.requests.contains("launch"), !c.aborted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -215,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // USB discovery as the device leaves for its boot loader.
         CloseCase{"DeviceWindowsClosed", [](TFormFirmwareUpdate &f) { f.closeWhenIdle(); }, false,
-                  false},
+                  true},
         CloseCase{"CloseBox", [](TFormFirmwareUpdate &f) { f.close(); }, true, false},
         CloseCase{"AbortButton", [](TFormFirmwareUpdate &f) { f.AbortButton->click(); }, true,
                   true},
@@ -409,7 +443,7 @@ TEST_F(MainformFirmwareTest, NoNewsInTheLanguage_BadgeClickShowsNothing)
 
 TEST_F(MainformFirmwareTest, PortDiscovery_ReachesTheFlashingWindow)
 {
-    m_main->setBootloaderReady();
+    m_main->bootloaderArrived(atxmega64A3U);
     EXPECT_TRUE(m_update->sequence().Bootloader_Ready);
     m_update->show();
     QCoreApplication::processEvents();

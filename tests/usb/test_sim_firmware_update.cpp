@@ -111,6 +111,45 @@ TEST(SimFirmwareUpdate, UpdateRequest_GoesThroughBootloaderAndBackWithTheFlashed
     }
 }
 
+// A device whose application was erased and not written completely has none to run: it
+// stays in its boot loader, also across unplugging; a complete write lets it start.
+TEST(SimFirmwareUpdate, ErasedApplication_StaysInTheBootloaderUntilWrittenCompletely)
+{
+    QTemporaryDir dir;
+    const QString busPath = dir.filePath(QStringLiteral("bus"));
+    qputenv(SimBusServer::kEnvironmentVariable, busPath.toLocal8Bit());
+    TComponentUSB usb;
+    qunsetenv(SimBusServer::kEnvironmentVariable);
+    QSignalSpy arrivals(&usb, &TComponentUSB::OnUSBArrival);
+    QSignalSpy removals(&usb, &TComponentUSB::OnUSBRemove);
+    tksim::DeviceSimulator simulator(deTX8);
+    simulator.start();
+    QObject owner;
+    tksim::UsbDevicePlayer *player = tksim::UsbDevicePlayer::play(simulator, busPath, 50, &owner);
+    ASSERT_TRUE(waitFor(arrivals, 1));
+
+    writeToPort(simulator.portPath(), "*U");
+    ASSERT_TRUE(waitFor(arrivals, 2));
+    EXPECT_TRUE(player->erase());
+    EXPECT_TRUE(player->launch());
+    ASSERT_TRUE(waitFor(arrivals, 3)) << "reset into the boot loader again";
+    EXPECT_TRUE(arrivals[2][1].toString().contains(QLatin1String("VID_03EB&PID_2FE5")));
+    EXPECT_TRUE(player->inBootloader());
+
+    player->unplug();
+    ASSERT_TRUE(waitFor(removals, 3));
+    EXPECT_EQ(player->target(), "none") << "no flasher reaches an unplugged device";
+    player->plugIn();
+    ASSERT_TRUE(waitFor(arrivals, 4));
+    EXPECT_TRUE(arrivals[3][1].toString().contains(QLatin1String("VID_03EB&PID_2FE5")));
+
+    EXPECT_TRUE(player->flashed(1, 35));
+    EXPECT_TRUE(player->launch());
+    ASSERT_TRUE(waitFor(arrivals, 5));
+    EXPECT_TRUE(arrivals[4][1].toString().contains(QLatin1String("VID_1F26&PID_8004")));
+    EXPECT_EQ(simulator.versionLine(), "0123");
+}
+
 class StubControl : public tksim::BootloaderControl
 {
 public:
@@ -118,6 +157,7 @@ public:
     int major = -1;
     int minor = -1;
     QString target() const override { return inBootloader ? "atxmega64A3U" : "none"; }
+    bool erase() override { return inBootloader; }
     bool flashed(int maj, int min) override
     {
         major = maj;
@@ -146,6 +186,8 @@ TEST(SimControlServer, Requests_GetOneReplyEach)
         {true, "flashed -1 3", "error version out of range"},
         {true, "flashed 0x1 3", "error version out of range"},
         {true, "flashed 1", "error unknown request"},
+        {true, "erase", "ok"},
+        {false, "erase", "error not in the boot loader"},
         {true, "launch", "ok"},
         {false, "launch", "error not in the boot loader"},
         {true, "launch now", "error unknown request"},

@@ -39,7 +39,13 @@ public:
         if (onCloseDeviceWindows)
             onCloseDeviceWindows();
     }
-    void setBootloaderReady() override { calls << "Bootloader_Ready"; }
+    void bootloaderArrived(TController controller) override
+    {
+        calls << "bootloader " + controllerTargetName(controller);
+    }
+    void bootloaderLeft() override { calls << "bootloader left"; }
+    bool updateAwaitsBootloader() const override { return updateAwaits; }
+    bool updateAwaits = false;
     void setBusyCursor(bool busy) override { calls << (busy ? "hourglass" : "default cursor"); }
     void CheckAutoUpdate() override
     {
@@ -78,6 +84,7 @@ protected:
             },
             [this](const QString &path) { return portOfPath.value(path); },
             [this](std::uint32_t ms) { waits << ms; },
+            [this] { return bootloadersPresent; },
         };
     }
 
@@ -105,6 +112,7 @@ protected:
     QStringList searched;
     QMap<QString, QString> portOfPath;
     QList<std::uint32_t> waits;
+    QStringList bootloadersPresent;
     UsbDiscovery discovery{connection, ports, hooks, sources()};
 };
 
@@ -281,22 +289,25 @@ TEST_F(UsbDiscoveryTest, BootloaderArrival_ClosesDeviceWindowsOnlyWhenController
     struct Case {
         QString portinfo;
         TController before;
+        bool updateAwaits; // an update waits for this boot loader: its windows stay
         bool windowsClosed;
         TController after;
     };
     const Case cases[] = {
-        {kBootloader128, atxmega128A3U, false, atxmega128A3U},
-        {kBootloader64, atxmega128A3U, true, atxmega64A3U},
-        {kBootloader64, atxmega64A3U, false, atxmega64A3U},
-        {kBootloader128, nocontroller, true, atxmega128A3U},
+        {kBootloader128, atxmega128A3U, false, false, atxmega128A3U},
+        {kBootloader64, atxmega128A3U, false, true, atxmega64A3U},
+        {kBootloader64, atxmega64A3U, false, false, atxmega64A3U},
+        {kBootloader128, nocontroller, false, true, atxmega128A3U},
+        {kBootloader64, atxmega128A3U, true, false, atxmega64A3U},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.portinfo.toStdString());
         connectFirst("COM1", "TARVESK MOBIL RX");
         connection.Controller = c.before;
+        hooks.updateAwaits = c.updateAwaits;
         discovery.USBArrival(nullptr, c.portinfo);
         EXPECT_EQ(hooks.calls.contains("closeDeviceWindows"), c.windowsClosed);
-        EXPECT_EQ(hooks.calls.last(), "Bootloader_Ready");
+        EXPECT_EQ(hooks.calls.last(), "bootloader " + controllerTargetName(c.after));
         EXPECT_EQ(connection.Controller, c.after);
         EXPECT_EQ(connection.Device, deBootloader);
         EXPECT_EQ(connection.pictures(), DevicePictures::none());
@@ -319,7 +330,6 @@ TEST_F(UsbDiscoveryTest, Removal_ClosesThePortOnlyWhenItIsTheOpenOne)
         {"another device of ours", kTransmitter, "COM4", true, false},
         {"port name differs in case only", kReceiver, "com1", true, false},
         {"port unknown", kReceiver, "", true, false},
-        {"boot loader: only the wait", kBootloader128, "", false, false},
         {"port record text: only the wait", QStringLiteral("COM1"), "COM1", false, false},
         {"lower-case tags: only the wait", devicePath("vid_1f26&pid_8003"), "COM1", false, false},
     };
@@ -348,6 +358,20 @@ TEST_F(UsbDiscoveryTest, Removal_ClosesThePortOnlyWhenItIsTheOpenOne)
             EXPECT_EQ(ports.entries(), QStringList{"COM1"});
         }
     }
+}
+
+TEST_F(UsbDiscoveryTest, BootloaderRemoval_NoDeviceAndTheWindowsTold)
+{
+    connectFirst("COM1", "TARVESK MOBIL RX");
+    discovery.USBArrival(nullptr, kBootloader128);
+    hooks.calls.clear();
+    waits.clear();
+    discovery.USBRemove(nullptr, kBootloader128);
+    EXPECT_EQ(waits, QList<std::uint32_t>{UsbDiscovery::kRemovalSettleMs});
+    EXPECT_EQ(hooks.calls, QStringList{"bootloader left"});
+    EXPECT_EQ(connection.Device, deNone);
+    EXPECT_EQ(connection.pictures(), DevicePictures::closedPort());
+    EXPECT_TRUE(port.connected()) << "the serial port is not touched";
 }
 
 TEST_F(UsbDiscoveryTest, RemovalError_IsDroppedAndThePortListStillRefreshed)
@@ -421,6 +445,27 @@ TEST_F(UsbDiscoveryTest, StartupSearch_ConnectsEvenWhenTheUpdateCheckFails)
     EXPECT_THROW(discovery.StartupTimerTimer(), TkError);
     EXPECT_EQ(port.openedNames(), QStringList{"ttyACM0"});
     EXPECT_EQ(connection.Device, deRX8);
+}
+
+// A device left in its boot loader (power cut, unplugged during a write) raises no arrival
+// when the program starts after it.
+TEST_F(UsbDiscoveryTest, StartupSearch_NoApplicationButABootloader_HandledAsItsArrival)
+{
+    port.close();
+    bootloadersPresent = {kBootloader64};
+    hooks.calls.clear();
+    discovery.StartupTimerTimer();
+    EXPECT_EQ(hooks.calls.last(), "bootloader atxmega64A3U");
+    EXPECT_EQ(connection.Device, deBootloader);
+    EXPECT_EQ(connection.Controller, atxmega64A3U);
+
+    // An application device found as well is the one connected.
+    byHardwareId = {{"USB\\VID_1F26&PID_8004", {"COM7"}}};
+    identification = "TARVESK MOBIL TX";
+    hooks.calls.clear();
+    discovery.StartupTimerTimer();
+    EXPECT_FALSE(hooks.calls.join(',').contains("bootloader"));
+    EXPECT_EQ(connection.Device, deTX8);
 }
 
 TEST_F(UsbDiscoveryTest, StartupSearch_SkippedWhileThePortIsOpen)

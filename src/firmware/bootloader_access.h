@@ -1,0 +1,26 @@
+// Whether the flasher will be able to open a boot loader's USB device node. Without the
+// program's udev rules the node stays root's, the flasher reports "no device present", and a
+// device sent into its boot loader would be left there. Checked before "*U", and again
+// when a write finds no device.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class BootloaderAccess
+{
+public:
+    static constexpr char kRulesFile[] = "60-tkmobil.rules";
+    // The folders udev reads rules from; TKMOBIL_UDEV_RULES_DIRS (":"-separated) replaces
+    // them, for tests and demonstrations.
+    static QStringList rulesFolders();
+
+    // The rules are installed, or the program runs as root.
+    static bool reachable();
+    static bool reachable(bool asRoot, const QStringList &folders);
+    // What to do when it is not: the command that installs the rules.
+    static QString notReachableMessage();
+    // The command a user runs to install the rules: from beside the program, from under its
+    // installation prefix, or from the source tree.
+    static QString installCommand();
+};

@@ -1,0 +1,28 @@
+// The plain-text record of one firmware update: what was to be written, every status line
+// and all of the writer's output, and how it ended. One file per update under the documents
+// folder's Logs/, named Update_<date>_<time>_<device>.log, rewritten whole as the update
+// goes on, so a crash or an unplugged cable still leaves what happened so far.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+class UpdateLog
+{
+public:
+    // Update_2026-12-13_14-05-09_TX8.log
+    static QString fileName(const QDateTime &at, const QString &devicePrefix);
+
+    // A new file in folder (created when missing); the header lines head it.
+    void begin(const QString &folder, const QString &devicePrefix, const QStringList &header,
+               const QDateTime &at = QDateTime::currentDateTime());
+    bool isOpen() const { return !m_path.isEmpty(); }
+    const QString &path() const { return m_path; }
+    // Replaces the body below the header; false when the file could not be written.
+    bool write(const QString &body) const;
+
+private:
+    QString m_path;
+    QStringList m_header;
+};
