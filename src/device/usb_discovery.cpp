@@ -53,11 +53,6 @@ const ApplicationDevice *applicationDevice(int vid, int pid)
     return nullptr;
 }
 
-bool isBootloader(int vid, int pid)
-{
-    return vid == kBootloaderVid && (pid == 0x2FE5 || pid == 0x2FE6);
-}
-
 class BusyCursor
 {
 public:
