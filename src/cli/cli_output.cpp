@@ -1,6 +1,6 @@
 #include "cli/cli_output.h"
 
-#include "lists/code_page.h"
+#include "app/code_page.h"
 
 #include <QLoggingCategory>
 #include <cstdio>

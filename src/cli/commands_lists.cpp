@@ -10,7 +10,7 @@
 #include "cli/commands.h"
 #include "cli/device_session.h"
 #include "device/com_port.h"
-#include "lists/code_page.h"
+#include "app/code_page.h"
 #include "lists/list_check.h"
 #include "lists/list_file.h"
 #include "lists/list_replace.h"

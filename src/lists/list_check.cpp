@@ -2,7 +2,7 @@
 
 #include "app/tk_error.h"
 #include "app/translate.h"
-#include "lists/code_page.h"
+#include "app/code_page.h"
 #include "lists/list_transfer.h"
 
 #include <optional>

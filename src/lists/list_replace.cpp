@@ -1,5 +1,6 @@
 #include "lists/list_replace.h"
 
+#include "lists/list_backup.h"
 #include "lists/receiver_list.h"
 
 ListReplacement replaceReceiverList(ReceiverList &receiver, TSubscriberList list,
@@ -12,7 +13,8 @@ ListReplacement replaceReceiverList(ReceiverList &receiver, TSubscriberList list
     if (result.read != ListReadResult::Read)
         return result;
     result.previous = receiver.SubscriberList.clone();
-    result.backupPath = receiver.backupLastRead(receiverIdentification, time, listFolder);
+    result.backupPath =
+        WriteListBackup(result.previous, receiverIdentification, time, listFolder);
     receiver.SubscriberList = std::move(list);
     result.sent = receiver.SendCallerList();
     return result;
