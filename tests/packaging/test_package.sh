@@ -16,13 +16,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 [ "$(dpkg-deb -f "$deb" Recommends)" = "dfu-programmer" ] || fail "Recommends"
 dpkg-deb -f "$deb" Depends | grep -q "libqt6widgets6" || fail "Depends lacks the Qt libraries"
 dpkg-deb --ctrl-tarfile "$deb" | tar -tf - | grep -qx "./postinst" || fail "no postinst"
-for file in usr/bin/tkmobil usr/share/tkmobil/de.locale usr/share/tkmobil/en.locale \
+for file in usr/bin/tkmobil usr/bin/tkmobil-cli usr/share/tkmobil/de.locale usr/share/tkmobil/en.locale \
             usr/share/tkmobil/tkmobil.ver usr/lib/udev/rules.d/60-tkmobil.rules \
             usr/share/applications/tkmobil.desktop \
             usr/share/icons/hicolor/scalable/apps/tkmobil.svg \
             usr/share/icons/hicolor/48x48/apps/tkmobil.png \
             usr/share/metainfo/example.tarvesk_mobil.tkmobil.metainfo.xml \
-            usr/share/man/man1/tkmobil.1.gz usr/share/doc/tkmobil/copyright; do
+            usr/share/man/man1/tkmobil.1.gz usr/share/man/man1/tkmobil-cli.1.gz \
+            usr/share/bash-completion/completions/tkmobil-cli usr/share/doc/tkmobil/copyright; do
   [ -e "$root/$file" ] || fail "$file missing"
 done
 grep -qx "Version=$version" "$root/usr/share/tkmobil/tkmobil.ver" || fail "installed version file"
