@@ -4,7 +4,10 @@
 
 #include <cstring>
 
-MemoryComPort::MemoryComPort(QObject *parent) : ComPort(parent) {}
+MemoryComPort::MemoryComPort(QObject *parent) : ComPort(parent)
+{
+    setClock(m_virtualClock.clock());
+}
 
 void MemoryComPort::openPort(const QString &name)
 {

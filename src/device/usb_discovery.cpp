@@ -69,7 +69,7 @@ PortSources PortSources::of(const TComponentUSB *usb)
             FindPortsByHardwareId(list, prefix, usb);
         },
         [usb](const QString &devicePath) { return GetComPortName(usb, devicePath); },
-        [](std::uint32_t ms) { BusyWait(ms); },
+        Clock::steady().wait,
     };
 }
 

@@ -21,6 +21,7 @@
 //   nothing) and the first port found is connected.
 #pragma once
 
+#include "app/clock.h"
 #include "device/device_types.h"
 
 #include <QObject>
@@ -54,7 +55,7 @@ struct PortSources {
     std::function<void(QStringList &list, const QString &prefix)> findPortsByHardwareId;
     // The serial port of the device with that path, or empty.
     std::function<QString(const QString &devicePath)> comPortName;
-    std::function<void(std::uint32_t ms)> busyWait;
+    Clock::Wait busyWait;
 
     // The present ports and the notifier's memory of device paths (usb may be nullptr).
     static PortSources of(const TComponentUSB *usb);

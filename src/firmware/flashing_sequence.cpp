@@ -29,7 +29,7 @@ QString readyText(const QString &fileName)
 FlashingSequence::FlashingSequence(FirmwareCatalogue &catalogue, FlashingHooks &hooks,
                                    QObject *parent)
     : QObject(parent), m_catalogue(catalogue), m_hooks(hooks),
-      m_busyWait([](std::uint32_t ms) { BusyWait(ms); }), m_processLabel(tk::tr("Waiting")),
+      m_busyWait(Clock::steady().wait), m_processLabel(tk::tr("Waiting")),
       m_filelabel(QStringLiteral("      "))
 {
     ProgressTimer.setInterval(kProgressIntervalMs);

@@ -30,6 +30,7 @@
 // flasher run only, and the update goes on with its next step.
 #pragma once
 
+#include "app/clock.h"
 #include "device/device_types.h"
 #include "firmware/firmware_catalogue.h"
 #include "firmware/flasher.h"
@@ -112,7 +113,7 @@ public:
     int progress() const { return m_progress; }
 
     // The fixed waits block through this (BusyWait); tests may shorten them.
-    using Wait = std::function<void(std::uint32_t ms)>;
+    using Wait = Clock::Wait;
     void setBusyWait(Wait wait) { m_busyWait = std::move(wait); }
 
 Q_SIGNALS:

@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QScopeGuard>
 #include <algorithm>
-#include <thread>
 
 namespace
 {
@@ -17,10 +16,9 @@ namespace
 const QByteArray kReadCommand = QByteArrayLiteral("*r");
 const QByteArray kWriteCommand = QByteArrayLiteral("*s");
 
-void processEventsBriefly()
+void processEvents()
 {
     QCoreApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // Waits for `count` input bytes while the program's events go on. False after the time
@@ -31,16 +29,19 @@ bool waitForInput(ComPort &port, int count, const ListReadOptions &options)
     const QMetaObject::Connection watch =
         QObject::connect(&port, &ComPort::afterClose, [&closed] { closed = true; });
     const auto disconnect = qScopeGuard([&watch] { QObject::disconnect(watch); });
-    const auto deadline = std::chrono::steady_clock::now() + options.countWait;
-    const auto &pump = options.processEvents ? options.processEvents : processEventsBriefly;
+    const Clock &clock = port.clock();
+    const std::uint32_t start = clock.ticks();
+    const auto limit = std::uint32_t(options.countWait.count());
+    const auto &pump = options.processEvents ? options.processEvents : processEvents;
     while (true) {
         if (closed || !port.connected())
             throw TkError(tk::tr("The receiver was disconnected while its list was read."));
         if (port.inputCount() >= count)
             return true;
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (std::uint32_t(clock.ticks() - start) >= limit)
             return false;
         pump();
+        clock.wait(1);
     }
 }
 
@@ -73,7 +74,7 @@ ListReadResult readReceiverList(ComPort &port, TSubscriberList &list,
     try {
         port.clearBuffers();
         WriteStringToPort(port, kReadCommand);
-        BusyWait(ListReadOptions::kReplyDelayMs);
+        port.clock().wait(ListReadOptions::kReplyDelayMs);
         char head[2] = {};
         if (port.read(head, 2) != 2 || QByteArrayView(head, 2) != kReadCommand)
             return ListReadResult::NoReply;

@@ -52,8 +52,8 @@ struct ListReadOptions {
     static constexpr int kReplyDelayMs = 50;
 
     std::chrono::milliseconds countWait = kCountWait;
-    // Runs while the read waits for the count bytes; by default handles the program's
-    // events and sleeps a millisecond.
+    // Runs while the read waits for the count bytes, before each millisecond's wait on the
+    // port's clock; by default handles the program's events.
     std::function<void()> processEvents;
 };
 

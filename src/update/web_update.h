@@ -29,6 +29,7 @@
 // a completely received setup program that is started.
 #pragma once
 
+#include "app/clock.h"
 #include "update/http_download.h"
 
 #include <QObject>
@@ -60,6 +61,8 @@ struct WebUpdateSettings {
     // Starts the program without arguments and without waiting; false when it could not.
     std::function<bool(const QString &program)> startProgram;
     std::function<void()> endProgram;
+    // The short fixed waits after a transfer starts or ends.
+    Clock clock = Clock::steady();
 
     // The running program's: base URL from Config.ini ([Application] UpdateURL) or the
     // maker's, its own folder, the system's temporary folder, the system's network
