@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
+  clang libclang-rt-14-dev
   qt6-base-dev qt6-serialport-dev qt6-svg-dev libqt6svg6-dev qt6-l10n-tools
   libudev-dev nlohmann-json3-dev libsimpleini-dev
   gettext
