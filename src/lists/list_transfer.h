@@ -14,7 +14,8 @@
 //
 // Write ("*s"): every entry is checked first (at most 255 entries, hexadecimal
 // identifiers), so a list that cannot be written sends nothing. Then: clear both queues,
-// "*s", the count and 33, one 33-byte record per entry. Nothing is read back.
+// "*s", the count and 33, one 33-byte record per entry. Nothing is read back; after the
+// list's time on the wire the port must still be there, or the write failed.
 #pragma once
 
 #include "lists/subscriber.h"
@@ -32,12 +33,6 @@ enum class ListReadResult {
     Interrupted, // a port error or the port closed: the entries before it
     Skipped,     // nothing was sent and the list is untouched (a clone is waiting)
 };
-
-// Whether the grids and the count should show the list afresh after a read.
-inline bool listChanged(ListReadResult result)
-{
-    return result != ListReadResult::Skipped;
-}
 
 enum class ListSendResult {
     Sent,

@@ -20,11 +20,13 @@ ListReadResult ReceiverList::GetCallerList(const ListReadOptions &options)
     m_reading = true;
     const auto done = qScopeGuard([this] { m_reading = false; });
 
-    ClearSubscriberlist(SubscriberList);
     m_lastRead.reset();
-    const ListReadResult result = readReceiverList(m_port, SubscriberList, options);
-    if (result == ListReadResult::Read)
-        m_lastRead = SubscriberList.clone();
+    TSubscriberList received;
+    const ListReadResult result = readReceiverList(m_port, received, options);
+    if (result == ListReadResult::Read) {
+        m_lastRead = received.clone();
+        SubscriberList = std::move(received);
+    }
     return result;
 }
 

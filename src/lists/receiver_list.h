@@ -30,8 +30,9 @@ public:
     bool Cloning = false;
     TSubscriberList SubscriberList;
 
-    // Replaces SubscriberList with the receiver's list. Skipped while Cloning is set or
-    // while another read waits for its reply.
+    // Replaces SubscriberList with the receiver's list when the whole list arrived; a
+    // failed read leaves it as it was. Skipped while Cloning is set or while another read
+    // waits for its reply.
     ListReadResult GetCallerList(const ListReadOptions &options = {});
     // Writes SubscriberList to the receiver. Throws TkError, sending nothing, when the
     // list cannot be written; NoReceiver when the device on the port is no receiver, Busy

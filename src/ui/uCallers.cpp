@@ -14,6 +14,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScopedValueRollback>
@@ -288,7 +289,7 @@ void TCallersForm::ActionDeleteTransmitterExecute()
     ActionDeleteTransmitterUpdate();
 }
 
-bool TCallersForm::reportSendResult(ListSendResult result)
+bool TCallersForm::reportSendResult(ListSendResult result, const QString &backup)
 {
     switch (result) {
     case ListSendResult::Sent:
@@ -300,12 +301,17 @@ bool TCallersForm::reportSendResult(ListSendResult result)
                               tk::tr("No receiver is connected. The list has not been written."),
                               mbOK);
         return false;
-    case ListSendResult::PortFailed:
-        m_dialogs.showMessage(
-            MessageKind::Warning,
-            tk::tr("The connection to the receiver failed while the list was being written."),
-            mbOK);
+    case ListSendResult::PortFailed: {
+        // Records already sent stay in the receiver: say so, and where the old list is.
+        QString text =
+            tk::tr("The connection to the receiver failed while the list was being written.") +
+            QLatin1Char(' ') + tk::tr("The receiver may now hold only part of the list.");
+        if (!backup.isEmpty())
+            text += QLatin1Char(' ') + tk::tr("The list it held before was saved to %1.")
+                                           .arg(QDir::toNativeSeparators(backup));
+        m_dialogs.showMessage(MessageKind::Warning, text, mbOK);
         return false;
+    }
     case ListSendResult::Busy:
         m_dialogs.showMessage(
             MessageKind::Warning,
@@ -329,9 +335,8 @@ void TCallersForm::ActionSaveToReceiverExecute()
     reportingErrors([this] {
         // A list the receiver cannot take fails here, before a backup or a byte is written.
         receiverListPayload(m_lists.SubscriberList);
-        if (m_setup.backupBeforeWrite)
-            m_setup.backupBeforeWrite();
-        if (reportSendResult(m_lists.SendCallerList()))
+        const QString backup = m_setup.backupBeforeWrite ? m_setup.backupBeforeWrite() : QString();
+        if (reportSendResult(m_lists.SendCallerList(), backup))
             Changed = false;
     });
 }

@@ -39,8 +39,9 @@ struct CallersFormSetup {
     std::function<QString()> TransmitterListsFileFolder;
     // The main window's caption, saved as a list file's "Info".
     std::function<QString()> mainCaption;
-    // Backs up the receiver's list before it is overwritten; throws TkError.
-    std::function<void()> backupBeforeWrite;
+    // Backs up the receiver's list before it is overwritten and gives the backup's path,
+    // empty when there was nothing to back up; throws TkError.
+    std::function<QString()> backupBeforeWrite;
     std::unique_ptr<ListFileDialogs> fileDialogs; // unset: QFileDialog
 };
 
@@ -94,7 +95,9 @@ private:
     QToolButton *button(const char *name, int left, int width, const QString &icon);
     void fillLists(bool onMainform, bool onCallersForm);
     // Shows what keeps a write from being whole; true when the list went out.
-    bool reportSendResult(ListSendResult result);
+    // backup: where the receiver's previous list was saved, for the message after a write
+    // that broke off.
+    bool reportSendResult(ListSendResult result, const QString &backup = {});
     // Runs work; a TkError it throws goes to the default error report.
     void reportingErrors(const std::function<void()> &work);
     void centreOnMainWindow();

@@ -209,7 +209,7 @@ private:
     void GetCallerList();
     void FillSubcriberLists(bool onMainform, bool onCallersForm);
     void showCallersFormModal();
-    void backupReceiverList();
+    QString backupReceiverList();
 
     // umain_firmware.cpp
     int FindNewUpdate() const;

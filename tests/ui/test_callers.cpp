@@ -108,7 +108,10 @@ protected:
                                onCallersForm);
         };
         setup.mainCaption = [] { return QStringLiteral("Tarvesk Mobil Rarevavuzuve"); };
-        setup.backupBeforeWrite = [this] { ++m_backups; };
+        setup.backupBeforeWrite = [this] {
+            ++m_backups;
+            return QString();
+        };
         auto files = std::make_unique<ScriptedFileDialogs>();
         m_files = files.get();
         setup.fileDialogs = std::move(files);
