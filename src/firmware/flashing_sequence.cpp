@@ -28,9 +28,8 @@ QString readyText(const QString &fileName)
 
 FlashingSequence::FlashingSequence(FirmwareCatalogue &catalogue, FlashingHooks &hooks,
                                    QObject *parent)
-    : QObject(parent), m_catalogue(catalogue), m_hooks(hooks),
-      m_busyWait(Clock::steady().wait), m_processLabel(tk::tr("Waiting")),
-      m_filelabel(QStringLiteral("      "))
+    : QObject(parent), m_catalogue(catalogue), m_hooks(hooks), m_busyWait(Clock::steady().wait),
+      m_processLabel(tk::tr("Waiting")), m_filelabel(QStringLiteral("      "))
 {
     ProgressTimer.setInterval(kProgressIntervalMs);
     connect(&ProgressTimer, &QTimer::timeout, this, &FlashingSequence::ProgressTimerTimer);

@@ -75,5 +75,5 @@ void TMainform::showCallersFormModal()
 QString TMainform::backupReceiverList()
 {
     return receiverList().backupLastRead(m_connection->DeviceString, QDateTime::currentDateTime(),
-                                  TransmitterListsFileFolder());
+                                         TransmitterListsFileFolder());
 }

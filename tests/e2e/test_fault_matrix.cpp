@@ -164,8 +164,9 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         qputenv("TKMOBIL_SHARED_DOCUMENTS", m_dir.path().toUtf8());
-        qobject_cast<TkApplication *>(qApp)->setErrorReport(
-            [this](const QString &text) { m_messages.showMessage(MessageKind::Error, text, mbOK, {}); });
+        qobject_cast<TkApplication *>(qApp)->setErrorReport([this](const QString &text) {
+            m_messages.showMessage(MessageKind::Error, text, mbOK, {});
+        });
         m_sim = std::make_unique<DeviceSimulator>(GetParam().kind);
         m_sim->setVersionLine("0122");
         m_sim->setRecords({DeviceSimulator::makeRecord(id(0x01), "Kitchen"),
@@ -230,7 +231,8 @@ protected:
             fromEventLoop(
                 pulled([this] { m_form->findChild<QRadioButton *>("TX8_IR_Code3")->click(); }));
             // The code goes out when the one-second timer fires.
-            QTest::qWait(DeviceSettings::kChangeDebounceMs + DeviceSettings::kAfterSendWaitMs + 300);
+            QTest::qWait(DeviceSettings::kChangeDebounceMs + DeviceSettings::kAfterSendWaitMs +
+                         300);
             return;
         case Operation::SetClock:
             return fromEventLoop(pulled(trigger("ActionSetTimeDate")));
