@@ -60,14 +60,16 @@ void pause(int ms)
     waitUntil([&] { return waited.elapsed() >= ms; }, ms + 1000);
 }
 
-double residentMb()
+// A figure of /proc/self/status in MB: VmRSS, RssAnon (heap, stacks), RssFile (mapped
+// program and library pages).
+double statusMb(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return -1;
 }
@@ -106,9 +108,10 @@ int descriptorCount()
 
 void report(const char *when, int cycle, double longestBlockMs)
 {
-    std::printf("%-6s cycle %4d  RSS %7.2f MB  heap in use %7.2f MB  fds %3d  longest block "
-                "%6.1f ms\n",
-                when, cycle, residentMb(), heapInUseMb(), descriptorCount(), longestBlockMs);
+    std::printf("%-6s cycle %4d  RSS %6.2f MB (anonymous %5.2f, files %5.2f)  heap in use %5.2f "
+                "MB  fds %3d  longest block %6.1f ms\n",
+                when, cycle, statusMb("VmRSS"), statusMb("RssAnon"), statusMb("RssFile"),
+                heapInUseMb(), descriptorCount(), longestBlockMs);
     std::fflush(stdout);
 }
 
