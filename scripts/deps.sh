@@ -17,6 +17,9 @@ packages=(
   libxkbcommon-dev
   libudev-dev
   nlohmann-json3-dev
+  # fuzz targets
+  clang
+  libclang-rt-14-dev
   gettext
   libusb-1.0-0-dev
   # the package: icons, shared-library dependencies, its check

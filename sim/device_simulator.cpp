@@ -304,11 +304,14 @@ void DeviceSimulator::run(int masterFd, int wakeFd)
             m_frame.clear();
         if (!(fds[0].revents & POLLIN))
             continue;
-        char buffer[256];
+        // A small buffer and the wire's time per read: what the program sends stays in
+        // its output queue as long as it would on a real line.
+        char buffer[32];
         const ssize_t n = ::read(masterFd, buffer, sizeof buffer);
         if (n <= 0)
             continue;
         lastByteAt = Clock::now();
+        std::this_thread::sleep_for(std::chrono::microseconds(n * 1'000'000 / kWireBytesPerSecond));
         {
             std::lock_guard lock(m_mutex);
             m_received.append(buffer, n);
@@ -330,7 +333,7 @@ bool DeviceSimulator::handleByte(char byte)
     }
     m_frame.append(byte);
     if (const FaultSpec fault = faultFor(m_frame.at(1));
-        fault.kind == Fault::HangUpWhileReceiving && m_frame.size() >= fault.bytes) {
+        fault.kind == Fault::Unplugged && m_frame.size() >= fault.bytes) {
         closeLine();
         return false;
     }
@@ -456,8 +459,8 @@ bool DeviceSimulator::sendReply(char command, Reply reply)
         sendPaced(reply.bytes.left(fault.bytes));
         closeLine();
         return false;
-    case Fault::HangUpWhileReceiving:
-        return sendPaced(reply.bytes);
+    case Fault::Unplugged:
+        return sendPaced(reply.bytes); // the whole frame arrived before the line went
     }
     return true;
 }

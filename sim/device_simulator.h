@@ -1,8 +1,8 @@
 // A transmitter, receiver or repeater played on a pseudo-terminal, for tests and for
 // working without hardware. The simulator owns the pty master and answers from its own
 // thread, so a program that blocks on reads of the slave still gets its replies. It
-// paces its bytes at wire speed (115200 bit/s 8N1, 11 520 bytes/s), since a pty ignores
-// the baud rate, and records every byte it receives.
+// paces its bytes at wire speed (115200 bit/s 8N1, 11 520 bytes/s) both ways, since a pty
+// ignores the baud rate, and records every byte it receives.
 //
 // Commands answered: "*D" identification line, "*V" version line, "*|" infrared code
 // (transmitter), "*{" set infrared code (transmitter), "*}" reset, "*u" clock (receiver),
@@ -38,7 +38,7 @@ enum class Fault {
     HangUp,     // the pty is closed after the first `bytes` bytes of the reply
     // The pty is closed once `bytes` bytes of the command (its head included) arrived: the
     // device unplugged while the program still sends (a list write).
-    HangUpWhileReceiving,
+    Unplugged,
 };
 
 struct FaultSpec {

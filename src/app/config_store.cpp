@@ -45,7 +45,9 @@ FileStamp stampOf(const QString &path)
             qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
-std::optional<bool> parseBool(const QString &text)
+} // namespace
+
+std::optional<bool> parseConfigBool(const QString &text)
 {
     const QString word = text.trimmed().toUpper();
     if (word == u"TRUE" || word == u"YES" || word == u"Y")
@@ -60,8 +62,6 @@ std::optional<bool> parseBool(const QString &text)
         return std::nullopt;
     return number != 0;
 }
-
-} // namespace
 
 struct ConfigStore::Impl {
     QString path;
@@ -152,7 +152,7 @@ bool ConfigStore::readBool(const QString &section, const QString &key, bool defa
     if (!m_impl->ini.contains(section, key))
         return defaultValue;
     // Text that is neither a word nor a number has no sound meaning: keep the default.
-    return parseBool(m_impl->ini.value(section, key)).value_or(defaultValue);
+    return parseConfigBool(m_impl->ini.value(section, key)).value_or(defaultValue);
 }
 
 int ConfigStore::readInt(const QString &section, const QString &key, int defaultValue) const

@@ -8,6 +8,12 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <optional>
+
+// A truth value as Config.ini writes it: "TRUE", "YES", "Y" / "FALSE", "NO", "N" in any
+// case, empty as false, otherwise a decimal integer (non-zero is true); empty when it is
+// none of these.
+std::optional<bool> parseConfigBool(const QString &text);
 
 class ConfigStore
 {

@@ -7,6 +7,8 @@
 // QSerialPort; tests of pure logic use an in-memory port.
 #pragma once
 
+#include "app/clock.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -70,6 +72,11 @@ public:
     void addFrameListener(FrameListener *listener);
     void removeFrameListener(FrameListener *listener);
 
+    // The clock of the exchanges on this port: the fixed waits and deadlines of the
+    // protocol. Real time unless another is given.
+    const Clock &clock() const { return m_clock; }
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
 Q_SIGNALS:
     void afterOpen();
     void afterClose();
@@ -89,6 +96,7 @@ private:
 
     QString m_portName = kInitialPortName;
     std::vector<FrameListener *> m_frameListeners;
+    Clock m_clock = Clock::steady();
 };
 
 // Sends the bytes of s with one write, then waits until the output queue is empty.
@@ -100,10 +108,3 @@ int WriteStringToPort(ComPort &port, const QByteArray &s);
 int WriteLastCommandToPort(ComPort &port, const QByteArray &s);
 // Sends len bytes with one write and returns at once.
 int WriteBytesToPort(ComPort &port, const char *Buffer, int len);
-
-// The millisecond tick source of BusyWait, as a 32-bit counter that may wrap.
-using TickSource = std::function<std::uint32_t()>;
-TickSource steadyTickSource();
-// Blocks for at least ms milliseconds without handling any event; sleeps in short
-// slices instead of spinning a core. Correct across a wrap of the tick counter.
-void BusyWait(std::uint32_t ms, const TickSource &ticks = steadyTickSource());

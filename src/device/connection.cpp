@@ -122,7 +122,7 @@ void DeviceConnection::identify()
 {
     m_port.clearBuffers();
     WriteStringToPort(m_port, "*D");
-    BusyWait(kReplyWaitMs);
+    m_port.clock().wait(kReplyWaitMs);
     if (!readHead(m_port, 'D'))
         return; // no identification text; the version is read all the same
     DeviceString = readLine([this](const QByteArray &text) {
@@ -223,7 +223,7 @@ void DeviceConnection::ComComboBox1Change()
     try {
         m_port.close();
         setVersionLabel(tk::tr("connecting..."));
-        BusyWait(kPortChoiceWaitMs);
+        m_port.clock().wait(kPortChoiceWaitMs);
         m_port.open();
     } catch (const std::exception &error) {
         qCInfo(lcDevice) << "connecting to" << m_port.portName() << "failed:" << error.what();
@@ -234,6 +234,6 @@ void DeviceConnection::ComComboBox1Change()
 void DeviceConnection::ReconnectionTimerTimer()
 {
     ReconnectionTimer.stop();
-    BusyWait(kReconnectWaitMs);
+    m_port.clock().wait(kReconnectWaitMs);
     m_port.open();
 }

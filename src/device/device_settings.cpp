@@ -103,7 +103,7 @@ bool DeviceSettings::ReadTransmitterIRCode()
         return false;
     ComPort &port = m_connection.port();
     WriteStringToPort(port, "*|");
-    BusyWait(kReplyWaitMs);
+    port.clock().wait(kReplyWaitMs);
     char reply[4] = {};
     if (port.read(reply, 4) != 4 || reply[0] != '*' || reply[1] != '|')
         return false;
@@ -127,7 +127,7 @@ void DeviceSettings::TXChangeTimerTimer()
     const auto [code, enable] = irBytes(m_irChoice);
     const char frame[4] = {'*', '{', char(code), char(enable)};
     WriteStringToPort(m_connection.port(), QByteArray(frame, 4));
-    BusyWait(kAfterSendWaitMs);
+    m_connection.port().clock().wait(kAfterSendWaitMs);
     m_connection.setProgressVisible(false);
 }
 

@@ -8,6 +8,7 @@ MemoryComPort::MemoryComPort(QObject *parent) : ComPort(parent)
 {
     // A port of its own, open without further ado; the name is never looked up.
     setPortName(QStringLiteral("memory"));
+    setClock(m_virtualClock.clock());
 }
 
 void MemoryComPort::openPort(const QString &name)

@@ -1,6 +1,7 @@
 // An in-memory serial port for tests of pure logic. Writes are recorded; a responder
 // may answer each write with bytes that later reads take. Reads never wait: a read
-// returns at once with what is queued, as a real read would after its timeout.
+// returns at once with what is queued, as a real read would after its timeout. The
+// port's clock is virtual, so the protocol's fixed waits and deadlines take no time.
 #pragma once
 
 #include "device/com_port.h"
@@ -28,6 +29,7 @@ public:
     void setOpenFails(bool fails) { m_openFails = fails; }
     void setDriverFails(bool fails) { m_driverFails = fails; }
     QStringList openedNames() const { return m_openedNames; }
+    VirtualClock &virtualClock() { return m_virtualClock; }
 
 protected:
     bool isPortOpen() const override { return m_open; }
@@ -50,4 +52,5 @@ private:
     QByteArray m_written;
     QStringList m_openedNames;
     Responder m_responder;
+    VirtualClock m_virtualClock;
 };

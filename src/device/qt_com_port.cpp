@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 
@@ -159,7 +160,7 @@ int QtComPort::readPort(char *data, int len)
 
 int QtComPort::inputCountPort()
 {
-    throwIfGone();
+    throwIfHungUp();
     // Bytes still in the driver plus those Qt has taken from it already.
     int pending = 0;
     if (::ioctl(int(m_serial.handle()), FIONREAD, &pending) < 0)
@@ -169,7 +170,7 @@ int QtComPort::inputCountPort()
 
 int QtComPort::outputCountPort()
 {
-    throwIfGone();
+    throwIfHungUp();
     int pending = 0;
     if (::ioctl(int(m_serial.handle()), TIOCOUTQ, &pending) < 0)
         fail(tk::tr("Writing to %1 failed: %2"));
@@ -187,6 +188,13 @@ void QtComPort::onErrorOccurred(QSerialPort::SerialPortError error)
 {
     if (!isDeviceGone(error) || m_gone || !m_serial.isOpen())
         return;
+    // A wake-up that finds no byte to read is reported as a read error too (with whatever
+    // errno was left), mostly on a busy machine. Only a line that has hung up is gone.
+    if (error == QSerialPort::ReadError && lineAlive()) {
+        qCDebug(lcDevice) << "read error on a live line:" << m_serial.errorString();
+        m_serial.clearError();
+        return;
+    }
     m_gone = true;
     qCWarning(lcDevice) << "device on" << portName() << "is gone:" << m_serial.errorString();
     if (m_inOperation)
@@ -197,6 +205,21 @@ void QtComPort::onErrorOccurred(QSerialPort::SerialPortError error)
     } catch (const std::exception &closeError) {
         qCWarning(lcDevice) << "closing after the error failed:" << closeError.what();
     }
+}
+
+bool QtComPort::lineAlive() const
+{
+    // A hung-up line, and a pseudo-terminal whose other side has closed, report a hang-up;
+    // neither fails a write or a request for the queue counts.
+    pollfd line{int(m_serial.handle()), POLLIN, 0};
+    return ::poll(&line, 1, 0) >= 0 && !(line.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+void QtComPort::throwIfHungUp()
+{
+    if (!lineAlive())
+        m_gone = true;
+    throwIfGone();
 }
 
 void QtComPort::fail(const QString &what)

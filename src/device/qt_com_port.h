@@ -28,6 +28,8 @@ protected:
 
 private:
     void onErrorOccurred(QSerialPort::SerialPortError error);
+    bool lineAlive() const;
+    void throwIfHungUp();
     [[noreturn]] void fail(const QString &what);
     void throwIfGone();
 

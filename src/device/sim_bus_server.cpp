@@ -65,6 +65,23 @@ void SimBusServer::acceptClients()
     }
 }
 
+std::optional<BusAnnouncement> parseBusLine(const QByteArray &line)
+{
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    BusAnnouncement announcement;
+    UsbDeviceInfo &device = announcement.device;
+    const bool wellFormed = fields.size() == 4 && (fields[0] == "add" || fields[0] == "remove") &&
+                            parseUsbId(QString::fromLatin1(fields[1]), &device.vid) &&
+                            parseUsbId(QString::fromLatin1(fields[2]), &device.pid);
+    if (!wellFormed)
+        return std::nullopt;
+    const QString port = QString::fromUtf8(fields[3]);
+    device.port = port == QLatin1String("-") ? QString() : port;
+    device.instance = instanceFor(device.port);
+    announcement.added = fields[0] == "add";
+    return announcement;
+}
+
 void SimBusServer::readLines(QLocalSocket *client)
 {
     // A handler may run an event loop in which the client goes away.
@@ -79,22 +96,15 @@ void SimBusServer::readLines(QLocalSocket *client)
 
 void SimBusServer::handleLine(QLocalSocket *client, const QByteArray &line)
 {
-    const QList<QByteArray> fields = line.simplified().split(' ');
-    UsbDeviceInfo device;
-    const bool wellFormed = fields.size() == 4 && (fields[0] == "add" || fields[0] == "remove") &&
-                            parseUsbId(QString::fromLatin1(fields[1]), &device.vid) &&
-                            parseUsbId(QString::fromLatin1(fields[2]), &device.pid);
-    if (!wellFormed) {
+    const std::optional<BusAnnouncement> announcement = parseBusLine(line);
+    if (!announcement) {
         qCWarning(lcSimBus) << "ignoring the line" << line;
         return;
     }
-    const QString port = QString::fromUtf8(fields[3]);
-    device.port = port == QLatin1String("-") ? QString() : port;
-    device.instance = instanceFor(device.port);
-    if (fields[0] == "add")
-        add(client, device);
+    if (announcement->added)
+        add(client, announcement->device);
     else
-        remove(device);
+        remove(announcement->device);
 }
 
 void SimBusServer::add(QLocalSocket *client, const UsbDeviceInfo &device)

@@ -13,9 +13,18 @@
 
 #include <QList>
 #include <QObject>
+#include <optional>
 
 class QLocalServer;
 class QLocalSocket;
+
+// One line of the bus, without its line end.
+struct BusAnnouncement {
+    bool added = false; // "add"; else "remove"
+    UsbDeviceInfo device;
+};
+// Empty when the line is malformed.
+std::optional<BusAnnouncement> parseBusLine(const QByteArray &line);
 
 class SimBusServer : public QObject
 {

@@ -84,7 +84,7 @@ PortSources PortSources::of(const TComponentUSB *usb)
             FindPortsByHardwareId(list, prefix, usb);
         },
         [usb](const QString &devicePath) { return GetComPortName(usb, devicePath); },
-        [](std::uint32_t ms) { BusyWait(ms); },
+        Clock::steady().wait,
         [usb] { return presentDevicesWithoutPort(kBootloaderVid, usb); },
     };
 }

@@ -24,6 +24,7 @@
 //   already present is handled as if it had just arrived.
 #pragma once
 
+#include "app/clock.h"
 #include "device/device_types.h"
 
 #include <QObject>
@@ -64,7 +65,7 @@ struct PortSources {
     std::function<void(QStringList &list, const QString &prefix)> findPortsByHardwareId;
     // The serial port of the device with that path, or empty.
     std::function<QString(const QString &devicePath)> comPortName;
-    std::function<void(std::uint32_t ms)> busyWait;
+    Clock::Wait busyWait;
     // The device paths of the boot loaders present now (none when not set).
     std::function<QStringList()> presentBootloaders;
 

@@ -48,7 +48,7 @@ QString notSentText()
 FlashingSequence::FlashingSequence(FirmwareCatalogue &catalogue, FlashingHooks &hooks,
                                    QObject *parent)
     : QObject(parent), m_catalogue(catalogue), m_hooks(hooks),
-      m_busyWait([](std::uint32_t ms) { BusyWait(ms); }),
+      m_busyWait(Clock::steady().wait),
       m_writerFactory([](const QString &folder) -> std::unique_ptr<FirmwareWriter> {
           return std::make_unique<FlasherWriter>(Flasher::probe(folder));
       }),

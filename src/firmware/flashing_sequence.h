@@ -34,6 +34,7 @@
 // The outcome stays until the window is closed; the update log records each run.
 #pragma once
 
+#include "app/clock.h"
 #include "device/device_types.h"
 #include "firmware/firmware_catalogue.h"
 #include "firmware/firmware_writer.h"
@@ -149,7 +150,7 @@ public:
     QString logFilePath() const { return m_updateLog.path(); }
 
     // The fixed waits block through this (BusyWait); tests may shorten them.
-    using Wait = std::function<void(std::uint32_t ms)>;
+    using Wait = Clock::Wait;
     void setBusyWait(Wait wait) { m_busyWait = std::move(wait); }
     // Where the writer comes from; the external flasher unless replaced.
     void setWriterFactory(WriterFactory factory) { m_writerFactory = std::move(factory); }

@@ -9,18 +9,18 @@
 #include <QCoreApplication>
 #include <QScopeGuard>
 #include <algorithm>
-#include <thread>
 
 namespace
 {
 
 const QByteArray kReadCommand = QByteArrayLiteral("*r");
 const QByteArray kWriteCommand = QByteArrayLiteral("*s");
+// 115200 bit/s, 8N1.
+constexpr qsizetype kWireBytesPerSecond = 11520;
 
-void processEventsBriefly()
+void processEvents()
 {
     QCoreApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // Waits for `count` input bytes while the program's events go on. False after the time
@@ -31,16 +31,19 @@ bool waitForInput(ComPort &port, int count, const ListReadOptions &options)
     const QMetaObject::Connection watch =
         QObject::connect(&port, &ComPort::afterClose, [&closed] { closed = true; });
     const auto disconnect = qScopeGuard([&watch] { QObject::disconnect(watch); });
-    const auto deadline = std::chrono::steady_clock::now() + options.countWait;
-    const auto &pump = options.processEvents ? options.processEvents : processEventsBriefly;
+    const Clock &clock = port.clock();
+    const std::uint32_t start = clock.ticks();
+    const auto limit = std::uint32_t(options.countWait.count());
+    const auto &pump = options.processEvents ? options.processEvents : processEvents;
     while (true) {
         if (closed || !port.connected())
             throw TkError(tk::tr("The receiver was disconnected while its list was read."));
         if (port.inputCount() >= count)
             return true;
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (std::uint32_t(clock.ticks() - start) >= limit)
             return false;
         pump();
+        clock.wait(1);
     }
 }
 
@@ -73,7 +76,7 @@ ListReadResult readReceiverList(ComPort &port, TSubscriberList &list,
     try {
         port.clearBuffers();
         WriteStringToPort(port, kReadCommand);
-        BusyWait(ListReadOptions::kReplyDelayMs);
+        port.clock().wait(ListReadOptions::kReplyDelayMs);
         char head[2] = {};
         if (port.read(head, 2) != 2 || QByteArrayView(head, 2) != kReadCommand)
             return ListReadResult::NoReply;
@@ -127,6 +130,12 @@ ListSendResult sendReceiverList(ComPort &port, const TSubscriberList &list)
         WriteBytesToPort(port, payload.constData(), 2);
         for (qsizetype at = 2; at < payload.size(); at += kListRecordSize)
             WriteBytesToPort(port, payload.constData() + at, kListRecordSize);
+        // The writes end as soon as the driver holds the bytes, but the list reaches the
+        // receiver only in its time on the wire: one that leaves before then holds part of
+        // it at most, and must not pass for a list written.
+        port.clock().wait(std::uint32_t(
+            (kWriteCommand.size() + payload.size()) * 1000 / kWireBytesPerSecond + 1));
+        port.outputCount(); // throws when the receiver has left meanwhile
         qCDebug(lcLists) << "wrote" << list.count() << "transmitters";
         return ListSendResult::Sent;
     } catch (const TkError &error) {

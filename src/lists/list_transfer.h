@@ -14,7 +14,8 @@
 //
 // Write ("*s"): every entry is checked first (at most 255 entries, hexadecimal
 // identifiers), so a list that cannot be written sends nothing. Then: clear both queues,
-// "*s", the count and 33, one 33-byte record per entry. Nothing is read back.
+// "*s", the count and 33, one 33-byte record per entry. Nothing is read back; after the
+// list's time on the wire the port must still be there, or the write failed.
 #pragma once
 
 #include "lists/subscriber.h"
@@ -33,12 +34,6 @@ enum class ListReadResult {
     Skipped,     // nothing was sent and the list is untouched (a clone is waiting)
 };
 
-// Whether the grids and the count should show the list afresh after a read.
-inline bool listChanged(ListReadResult result)
-{
-    return result != ListReadResult::Skipped;
-}
-
 enum class ListSendResult {
     Sent,
     Cancelled,  // the user cancelled a clone: nothing sent
@@ -52,8 +47,8 @@ struct ListReadOptions {
     static constexpr int kReplyDelayMs = 50;
 
     std::chrono::milliseconds countWait = kCountWait;
-    // Runs while the read waits for the count bytes; by default handles the program's
-    // events and sleeps a millisecond.
+    // Runs while the read waits for the count bytes, before each millisecond's wait on the
+    // port's clock; by default handles the program's events.
     std::function<void()> processEvents;
 };
 

@@ -22,11 +22,13 @@ ListReadResult ReceiverList::GetCallerList(const ListReadOptions &options)
     m_reading = true;
     const auto done = qScopeGuard([this] { m_reading = false; });
 
-    ClearSubscriberlist(SubscriberList);
     m_lastRead.reset();
-    const ListReadResult result = readReceiverList(m_port, SubscriberList, options);
-    if (result == ListReadResult::Read)
-        m_lastRead = SubscriberList.clone();
+    TSubscriberList received;
+    const ListReadResult result = readReceiverList(m_port, received, options);
+    if (result == ListReadResult::Read) {
+        m_lastRead = received.clone();
+        SubscriberList = std::move(received);
+    }
     return result;
 }
 
@@ -58,6 +60,7 @@ ListSendResult ReceiverList::SendCallerList()
 
 ListSendResult ReceiverList::SendCallerListWithBackup(const ListBackupPlan &backup)
 {
+    m_lastBackupPath.clear();
     if (const auto refused = refusal())
         return *refused;
     if (m_lastRead && !backUp([this] { return m_lastRead->clone(); }, backup))
@@ -69,6 +72,7 @@ ListSendResult ReceiverList::CloneListWithBackup(DialogService &dialogs,
                                                  const ListBackupPlan &backup,
                                                  const ListReadOptions &readOptions)
 {
+    m_lastBackupPath.clear();
     receiverListPayload(SubscriberList);
     Cloning = true;
     const auto done = qScopeGuard([this] { Cloning = false; });
@@ -95,9 +99,9 @@ bool ReceiverList::backUp(const std::function<TSubscriberList()> &replaced,
     try {
         // The list first: for a clone, reading it is what makes the destination known.
         const TSubscriberList list = replaced();
-        const QString path =
+        m_lastBackupPath =
             WriteListBackup(list, plan.receiverIdentification(), plan.now(), plan.listFolder);
-        qCInfo(lcLists) << "backed up the receiver's list to" << path;
+        qCInfo(lcLists) << "backed up the receiver's list to" << m_lastBackupPath;
         return true;
     } catch (const TkError &error) {
         qCWarning(lcLists) << "backup failed:" << error.message();

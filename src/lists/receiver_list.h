@@ -47,8 +47,9 @@ public:
     bool Cloning = false;
     TSubscriberList SubscriberList;
 
-    // Replaces SubscriberList with the receiver's list. Skipped while Cloning is set or
-    // while another read waits for its reply.
+    // Replaces SubscriberList with the receiver's list when the whole list arrived; a
+    // failed read leaves it as it was. Skipped while Cloning is set or while another read
+    // waits for its reply.
     ListReadResult GetCallerList(const ListReadOptions &options = {});
     // Writes SubscriberList to the receiver. Throws TkError, sending nothing, when the
     // list cannot be written; NoReceiver when the device on the port is no receiver, Busy
@@ -64,6 +65,8 @@ public:
     // The receiver's list as the last complete read gave it, or as the last whole write
     // left it; empty after a failed read.
     const std::optional<TSubscriberList> &lastRead() const { return m_lastRead; }
+    // Where the last write with a backup saved the list it replaced; empty when it saved none.
+    const QString &lastBackupPath() const { return m_lastBackupPath; }
 
 private:
     // Why nothing may be sent now, if anything; throws when the list cannot be written.
@@ -77,5 +80,6 @@ private:
     ComPort &m_port;
     std::function<TDeviceEnum()> m_connectedDevice;
     std::optional<TSubscriberList> m_lastRead;
+    QString m_lastBackupPath;
     bool m_reading = false;
 };

@@ -16,6 +16,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -298,7 +299,7 @@ void TCallersForm::ActionDeleteTransmitterExecute()
     ActionDeleteTransmitterUpdate();
 }
 
-bool TCallersForm::reportSendResult(ListSendResult result)
+bool TCallersForm::reportSendResult(ListSendResult result, const QString &backup)
 {
     switch (result) {
     case ListSendResult::Sent:
@@ -312,12 +313,17 @@ bool TCallersForm::reportSendResult(ListSendResult result)
                               tk::tr("No receiver is connected. The list has not been written."),
                               mbOK);
         return false;
-    case ListSendResult::PortFailed:
-        m_dialogs.showMessage(
-            MessageKind::Warning,
-            tk::tr("The connection to the receiver failed while the list was being written."),
-            mbOK);
+    case ListSendResult::PortFailed: {
+        // Records already sent stay in the receiver: say so, and where the old list is.
+        QString text =
+            tk::tr("The connection to the receiver failed while the list was being written.") +
+            QLatin1Char(' ') + tk::tr("The receiver may now hold only part of the list.");
+        if (!backup.isEmpty())
+            text += QLatin1Char(' ') + tk::tr("The list it held before was saved to %1.")
+                                           .arg(QDir::toNativeSeparators(backup));
+        m_dialogs.showMessage(MessageKind::Warning, text, mbOK);
         return false;
+    }
     case ListSendResult::Busy:
         m_dialogs.showMessage(
             MessageKind::Warning,
@@ -355,7 +361,8 @@ void TCallersForm::ActionSaveToReceiverExecute()
 {
     StatusLine->clear();
     reportingErrors([this] {
-        if (reportSendResult(m_lists.SendCallerListWithBackup(backupPlan())))
+        const ListSendResult result = m_lists.SendCallerListWithBackup(backupPlan());
+        if (reportSendResult(result, m_lists.lastBackupPath()))
             Changed = false;
     });
 }
@@ -363,8 +370,10 @@ void TCallersForm::ActionSaveToReceiverExecute()
 void TCallersForm::ActionCloneListExecute()
 {
     StatusLine->clear();
-    reportingErrors(
-        [this] { reportSendResult(m_lists.CloneListWithBackup(m_dialogs, backupPlan())); });
+    reportingErrors([this] {
+        const ListSendResult result = m_lists.CloneListWithBackup(m_dialogs, backupPlan());
+        reportSendResult(result, m_lists.lastBackupPath());
+    });
 }
 
 void TCallersForm::SaveToFileButtonClick()

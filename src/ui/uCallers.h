@@ -96,8 +96,9 @@ private:
     QToolButton *button(const char *name, int left, int width, const QString &icon);
     void fillLists(bool onMainform, bool onCallersForm);
     // Shows what keeps a write from being whole, or confirms the write in the status line;
-    // true when the list went out.
-    bool reportSendResult(ListSendResult result);
+    // true when the list went out. backup: where the receiver's previous list was saved,
+    // for the message after a write that broke off.
+    bool reportSendResult(ListSendResult result, const QString &backup = {});
     ListBackupPlan backupPlan();
     // Runs work; a TkError it throws goes to the default error report.
     void reportingErrors(const std::function<void()> &work);

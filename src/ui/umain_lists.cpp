@@ -3,6 +3,8 @@
 // editor, which the "Manage list" action opens.
 #include "ui/umain.h"
 
+#include "app/dialog_service.h"
+#include "app/translate.h"
 #include "ui/subscriber_grids.h"
 #include "ui/uCallers.h"
 
@@ -35,9 +37,25 @@ TCallersForm &TMainform::callersForm()
 
 void TMainform::GetCallerList()
 {
-    // Skipped while a clone waits for the user: the list to be cloned stays.
-    if (listChanged(receiverList().GetCallerList()))
+    // A port closed already (a version reply that never came) has shown "not connected".
+    const bool asked = m_port->connected();
+    switch (receiverList().GetCallerList()) {
+    case ListReadResult::Read:
         FillSubcriberLists(true, true);
+        break;
+    case ListReadResult::Skipped:
+        break; // a clone waits for the user: the list to be cloned stays
+    case ListReadResult::NoReply:
+    case ListReadResult::Incomplete:
+    case ListReadResult::Interrupted:
+        if (asked)
+            m_dialogs->showMessage(MessageKind::Warning,
+                                   tk::tr("The list of paired transmitters could not be read "
+                                          "from the receiver. The list shown has not been "
+                                          "changed."),
+                                   mbOK);
+        break;
+    }
 }
 
 void TMainform::FillSubcriberLists(bool onMainform, bool onCallersForm)

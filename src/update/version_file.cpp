@@ -8,17 +8,26 @@ namespace
 
 const QString kSection = QStringLiteral("info");
 
-} // namespace
-
-VersionInfo readVersionFile(const QString &filePath)
+VersionInfo versionInfo(const IniFile &ini)
 {
-    const IniFile ini = IniFile::load(filePath, kVersionFileMaxBytes);
     return VersionInfo{
         ini.profileString(kSection, QStringLiteral("Version")),
         ini.profileString(kSection, QStringLiteral("Filename")),
         ini.profileString(kSection, QStringLiteral("FileStamp")),
         ini.profileString(kSection, QStringLiteral("SHA256")),
     };
+}
+
+} // namespace
+
+VersionInfo parseVersionFile(const QByteArray &bytes)
+{
+    return versionInfo(IniFile::fromBytes(bytes));
+}
+
+VersionInfo readVersionFile(const QString &filePath)
+{
+    return versionInfo(IniFile::load(filePath, kVersionFileMaxBytes));
 }
 
 QString readInstalledStamp(const QString &filePath)

@@ -18,6 +18,8 @@ struct VersionInfo {
     QString sha256; // hexadecimal SHA-256 of the setup program; empty when not given
 };
 
+// The fields of a version file's bytes; missing fields are empty.
+VersionInfo parseVersionFile(const QByteArray &bytes);
 // Throws TkError when the file is missing, unreadable or larger than kVersionFileMaxBytes.
 VersionInfo readVersionFile(const QString &filePath);
 

@@ -17,7 +17,6 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryFile>
-#include <QThread>
 
 Q_LOGGING_CATEGORY(lcUpdate, "tk.update")
 
@@ -174,7 +173,7 @@ bool WebUpdateCheck::fetchAndOffer(const QString &versionFileName, const QString
     const auto removeCopy = qScopeGuard([&versionCopy] { QFile::remove(versionCopy); });
     m_versionTransfer->start(QUrl(baseUrl + versionFileName), versionCopy);
     waitUntil([this] { return verfile || stopped || m_versionTransfer->outcome(); });
-    QThread::msleep(100);
+    m_settings.clock.wait(100);
     if (m_setupTransfer->busy() || stopped)
         return false;
     // An error page or a file too large to be a version file holds no stamp.
@@ -221,7 +220,7 @@ bool WebUpdateCheck::download(const QString &url, const QString &target, const Q
     m_view.showAndRaise();
     m_view.setStatusLine(tk::tr("Downloading update"));
     m_setupTransfer->start(QUrl(url), target);
-    QThread::msleep(150);
+    m_settings.clock.wait(150);
     waitUntil([this] { return stopped || !m_setupTransfer->busy(); });
     if (stopped)
         return true;

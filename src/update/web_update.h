@@ -31,6 +31,7 @@
 // a completely received setup program that is started.
 #pragma once
 
+#include "app/clock.h"
 #include "update/http_download.h"
 
 #include <QObject>
@@ -63,6 +64,8 @@ struct WebUpdateSettings {
     // Starts the program without arguments and without waiting; false when it could not.
     std::function<bool(const QString &program)> startProgram;
     std::function<void()> endProgram;
+    // The short fixed waits after a transfer starts or ends.
+    Clock clock = Clock::steady();
 
     // The running program's: base URL from $TKMOBIL_UPDATE_URL, else Config.ini
     // ([Application] UpdateURL), else the build's TK_UPDATE_URL; the installed version file

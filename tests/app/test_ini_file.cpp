@@ -119,6 +119,15 @@ TEST(IniFile, Edit_KeepsEveryOtherLineAsItWas)
     EXPECT_EQ(IniFile::fromBytes(ini.toBytes()).toBytes(), expected);
 }
 
+TEST(IniFile, ValueStartingWithByteOrderMark_ReadsBackAsWritten)
+{
+    // Found by fuzzing: the decoder took the character for the file's own mark.
+    IniFile ini = IniFile::fromBytes("\xEF\xBB\xBF[s]\nk=1\n");
+    const QString value = QChar(0xFEFF) + QStringLiteral("x");
+    ini.setValue("s", "k", value);
+    EXPECT_EQ(IniFile::fromBytes(ini.toBytes()).value("s", "k"), value);
+}
+
 TEST(IniFile, NewKey_GoesAboveBlankSeparator)
 {
     IniFile ini = IniFile::fromBytes("[a]\nx=1\n\n[b]\ny=2\n");

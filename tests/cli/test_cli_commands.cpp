@@ -497,7 +497,7 @@ TEST_F(CliTest, UnpluggedDuringListWrite_ExitOneNamingTheBackup)
 {
     DeviceSimulator &sim = device(deRX8);
     sim.setRecords(sampleRecords());
-    sim.setFault('s', {Fault::HangUpWhileReceiving, 40});
+    sim.setFault('s', {Fault::Unplugged, 40});
     const QString file = m_dir.path() + "/full.json";
     QFile out(file);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));

@@ -222,9 +222,13 @@ TEST_F(PortChoiceTest, SameNameWhileOpen_OneResetOneIdentification)
     port.open();
     events.clear();
     port.setPortName(port.portName());
+    const std::uint32_t before = port.virtualClock().now();
     connection.ComComboBox1Change();
     EXPECT_EQ(events, QStringList({"close", "open"}));
     EXPECT_EQ(connection.versionLabel(), "V1.34");
+    // 100 ms before the opening, 50 ms before the identification is read: on the port's
+    // clock, which the in-memory port keeps virtual.
+    EXPECT_EQ(port.virtualClock().now() - before, 150u);
 }
 
 TEST_F(PortChoiceTest, OtherNameWhileOpen_TwoResetsTwoIdentifications)

@@ -81,11 +81,12 @@ TEST_F(TransferTest, ReplyShapes_GiveTheirEntries)
         ListReadResult result;
         QByteArrayList names;
     };
+    const QByteArrayList before = {"T0", "T1"}; // a failed read leaves the list alone
     const Case cases[] = {
         {"no entries", listReply(0, 33, {}), ListReadResult::Read, {}},
-        {"wrong head", "*x", ListReadResult::NoReply, {}},
-        {"silence", {}, ListReadResult::NoReply, {}},
-        {"head only", "*r", ListReadResult::NoReply, {}},
+        {"wrong head", "*x", ListReadResult::NoReply, before},
+        {"silence", {}, ListReadResult::NoReply, before},
+        {"head only", "*r", ListReadResult::NoReply, before},
         {"three records",
          listReply(3, 33, record(33, 1, "Hall") + record(33, 2, "") + record(33, 3, "Gate")),
          ListReadResult::Read,
@@ -98,19 +99,18 @@ TEST_F(TransferTest, ReplyShapes_GiveTheirEntries)
          listReply(1, 26, record(26, 1, "Hall")),
          ListReadResult::Read,
          {"Hall"}},
-        {"records too short for a name",
-         listReply(1, 25, record(25, 1, "Hall")),
-         ListReadResult::Incomplete,
-         {}},
+        {"records too short for a name", listReply(1, 25, record(25, 1, "Hall")),
+         ListReadResult::Incomplete, before},
         {"last record cut short",
          listReply(3, 33, record(33, 1, "Hall") + record(33, 2, "Gate") + "0123456789"),
-         ListReadResult::Incomplete,
-         {"Hall", "Gate"}},
-        {"count announced, records missing", listReply(2, 33, {}), ListReadResult::Incomplete, {}},
+         ListReadResult::Incomplete, before},
+        {"count announced, records missing", listReply(2, 33, {}), ListReadResult::Incomplete,
+         before},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        fillList(2); // a read replaces what was there
+        ClearSubscriberlist(m_list.SubscriberList);
+        fillList(2); // a whole read replaces what was there
         m_port.clearWritten();
         answerRead(c.reply);
         EXPECT_EQ(m_list.GetCallerList(m_fast), c.result);
@@ -159,7 +159,8 @@ TEST_F(TransferTest, PortClosingWhileWaitingForTheCount_InterruptsTheRead)
                 m_port.open(); // another device on the same port is no answer either
         };
         EXPECT_EQ(m_list.GetCallerList(options), ListReadResult::Interrupted);
-        EXPECT_TRUE(m_list.SubscriberList.isEmpty());
+        EXPECT_EQ(m_list.SubscriberList.count(), 1);
+        ClearSubscriberlist(m_list.SubscriberList);
         m_port.open();
     }
 }

@@ -55,14 +55,15 @@ TEST_F(SimTransferTest, EmptyList_ReadsNoEntries)
     EXPECT_EQ(received(2), "*r");
 }
 
-TEST_F(SimTransferTest, WrongHead_EmptiesTheList)
+TEST_F(SimTransferTest, WrongHead_KeepsTheList)
 {
     m_sim.setRecords(
         {tksim::DeviceSimulator::makeRecord(id({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), "Hall")});
     m_sim.setFault('r', {tksim::Fault::WrongHead});
     m_list.SubscriberList.append(makeSubscriber("0000000000:0000:0000:00", "old"));
     EXPECT_EQ(m_list.GetCallerList(), ListReadResult::NoReply);
-    EXPECT_TRUE(m_list.SubscriberList.isEmpty());
+    ASSERT_EQ(m_list.SubscriberList.count(), 1);
+    EXPECT_EQ(m_list.SubscriberList.at(0).Name, "old");
 }
 
 TEST_F(SimTransferTest, ThreeRecords_ReadInOrder)

@@ -1,8 +1,8 @@
-// The read's wait for the count bytes gives up after 5 s: its own test, since it waits.
+// The read's wait for the count bytes gives up after 5 s on the port's clock, and serves
+// the program's events meanwhile.
 #include "device/memory_com_port.h"
 #include "lists/receiver_list.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -17,12 +17,12 @@ TEST(ListReadTimeout, CountNeverComes_EndsAfterFiveSecondsWithEventsServed)
     int ticks = 0; // a timer of the program keeps running during the wait
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
-    timer.start(100);
+    timer.start(0);
 
-    QElapsedTimer elapsed;
-    elapsed.start();
+    const std::uint32_t start = port.virtualClock().now();
     EXPECT_EQ(list.GetCallerList(), ListReadResult::NoReply);
-    EXPECT_GE(elapsed.elapsed(), 5000);
-    EXPECT_LT(elapsed.elapsed(), 8000);
+    const std::uint32_t waited = port.virtualClock().now() - start;
+    EXPECT_GE(waited, 5000u);
+    EXPECT_LT(waited, 5100u);
     EXPECT_GE(ticks, 30);
 }

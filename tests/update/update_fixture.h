@@ -88,6 +88,7 @@ protected:
             return QProcess::startDetached(program, {});
         };
         s.endProgram = [this] { ++m_ended; };
+        s.clock = m_clock.clock(); // the short fixed waits prove nothing here
         return s;
     }
 
@@ -130,6 +131,7 @@ protected:
         return false;
     }
 
+    VirtualClock m_clock;
     QTemporaryDir m_programDir;
     QTemporaryDir m_tempDir;
     LocalHttpServer m_server;

@@ -1,0 +1,358 @@
+// Every device operation of the program crossed with the faults of devices and cables, end
+// to end: the main window on a simulated device, each operation run from the event loop as
+// a click would run it, so an error takes the program's own way to the user. Each cell
+// checks what the program shows afterwards, what it told the user (one message or none),
+// what went to the device and what is on disk.
+#include "app/dialog_service.h"
+#include "device/device_settings.h"
+#include "device/qt_com_port.h"
+#include "device_simulator.h"
+#include "lists/list_file.h"
+#include "ui/application.h"
+#include "ui/uCallers.h"
+#include "ui/umain.h"
+
+#include <QAction>
+#include <QDir>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using tksim::DeviceSimulator;
+using tksim::Fault;
+using tksim::FaultSpec;
+
+enum class Operation {
+    Identification, // plugging the device in
+    ReadIr,         // the transmitter's infrared code, read while it is identified
+    WriteIr,        // a click on an infrared code, sent a second later
+    SetClock,       // "Set Date+Time"
+    Reset,          // "Reset Settings", answered Yes
+    ReadList,       // plugging a receiver in again, which reads its list
+    WriteList,      // "Save to Receiver" after an edit
+    WriteBadList,   // "Save to Receiver" with an identifier that is no hexadecimal
+    Clone,          // "Clone", answered OK
+};
+
+// What the list in the window holds after the operation.
+enum class ListAfter { NotChecked, AsBefore, AsReceiverHolds };
+
+struct Expect {
+    bool connected = true;
+    TDeviceEnum device = deNone;
+    // A part of the one warning or error shown; nullptr: none is shown.
+    const char *message = nullptr;
+    ListAfter list = ListAfter::NotChecked;
+    bool backup = false; // a complete backup of the receiver's list lies on disk
+};
+
+struct Cell {
+    const char *name;
+    Operation operation;
+    TDeviceEnum kind;
+    char command; // the command whose reply (or frame) the fault hits
+    FaultSpec fault;
+    Expect expect;
+    // The device is pulled out in the same turn of the event loop, just before the command
+    // goes out: the program has not noticed yet.
+    bool pulledBefore = false;
+};
+
+// Just inside and just outside the gap a read allows: 3010 ms for the one-byte reads of a
+// line, 2100 ms between the bytes of a longer read.
+constexpr int kLineGapInsideMs = 2700;
+constexpr int kLineGapOutsideMs = 3400;
+constexpr int kByteGapInsideMs = 1800;
+constexpr int kByteGapOutsideMs = 2500;
+
+constexpr const char *kReadFailed = "could not be read from the receiver";
+constexpr const char *kPartialList = "may now hold only part of the list";
+constexpr const char *kNotHex = "not a valid transmitter ID";
+constexpr const char *kGone = "is gone";
+constexpr const char *kNotOpen = "is not open";
+
+// clang-format off
+const Cell kCells[] = {
+    // Identification: a failed one shows "not connected" (or an unknown device), never a box.
+    // A missing version reply closes the port but keeps the kind the text named. (A wrong
+    // head on the identification line leaves the rest of the line to race the clearing of
+    // the queues before "*V", so its outcome is the device's timing; the version's wrong
+    // head stands for it.)
+    {"IdentSilent",        Operation::Identification, deRX8, 'D', {Fault::Silent},                    {true, deNone}},
+    {"IdentShort",         Operation::Identification, deRX8, 'D', {Fault::CutShort, 8},               {true, deNone}},
+    {"IdentUnplugBefore",  Operation::Identification, deRX8, 'D', {Fault::HangUp, 0},                 {false, deNone}},
+    {"IdentUnplugMiddle",  Operation::Identification, deRX8, 'D', {Fault::HangUp, 8},                 {false, deNone}},
+    {"IdentSlowInside",    Operation::Identification, deRX8, 'D', {Fault::Gap, 8, kLineGapInsideMs},  {true, deRX8, nullptr, ListAfter::AsReceiverHolds}},
+    {"IdentSlowOutside",   Operation::Identification, deRX8, 'D', {Fault::Gap, 8, kLineGapOutsideMs}, {false, deNone}},
+    {"VersionSilent",      Operation::Identification, deRX8, 'V', {Fault::Silent},                    {false, deRX8}},
+    {"VersionGarbage",     Operation::Identification, deRX8, 'V', {Fault::WrongHead},                 {false, deRX8}},
+    {"VersionShort",       Operation::Identification, deRX8, 'V', {Fault::CutShort, 4},               {true, deRX8, nullptr, ListAfter::AsReceiverHolds}},
+    {"VersionUnplug",      Operation::Identification, deRX8, 'V', {Fault::HangUp, 3},                 {false, deRX8}},
+    // The infrared code read at identification: the transmitter stays, its code unknown.
+    {"IrReadSilent",       Operation::ReadIr, deTX8, '|', {Fault::Silent},                    {true, deTX8}},
+    {"IrReadGarbage",      Operation::ReadIr, deTX8, '|', {Fault::WrongHead},                 {true, deTX8}},
+    {"IrReadShort",        Operation::ReadIr, deTX8, '|', {Fault::CutShort, 3},               {true, deTX8}},
+    {"IrReadUnplug",       Operation::ReadIr, deTX8, '|', {Fault::HangUp, 2},                 {false, deNone, kGone}},
+    {"IrReadSlowInside",   Operation::ReadIr, deTX8, '|', {Fault::Gap, 2, kByteGapInsideMs},  {true, deTX8}},
+    {"IrReadSlowOutside",  Operation::ReadIr, deTX8, '|', {Fault::Gap, 2, kByteGapOutsideMs}, {true, deTX8}},
+    // Commands without a reply to a device that has gone: reported once.
+    {"IrWriteUnplugBefore",Operation::WriteIr,  deTX8, 0, {}, {false, deNone, kNotOpen}, true},
+    {"ClockUnplugBefore",  Operation::SetClock, deRX8, 0, {}, {false, deNone, kGone}, true},
+    {"ResetUnplugBefore",  Operation::Reset,    deTX8, 0, {}, {false, deNone, kGone}, true},
+    {"ResetIrSilent",      Operation::Reset,    deTX8, '|', {Fault::Silent},    {true, deTX8}},
+    {"ResetIrUnplug",      Operation::Reset,    deTX8, '|', {Fault::HangUp, 1}, {false, deNone, kGone}},
+    // The list read: a failed read leaves the list shown as it was and says so once.
+    {"ListReadSilent",       Operation::ReadList, deRX8, 'r', {Fault::Silent},                     {true, deRX8, kReadFailed, ListAfter::AsBefore}},
+    {"ListReadGarbage",      Operation::ReadList, deRX8, 'r', {Fault::WrongHead},                  {true, deRX8, kReadFailed, ListAfter::AsBefore}},
+    {"ListReadShort",        Operation::ReadList, deRX8, 'r', {Fault::CutShort, 40},               {true, deRX8, kReadFailed, ListAfter::AsBefore}},
+    {"ListReadUnplugBefore", Operation::ReadList, deRX8, 'r', {Fault::HangUp, 0},                  {false, deNone, kReadFailed, ListAfter::AsBefore}},
+    {"ListReadUnplugMiddle", Operation::ReadList, deRX8, 'r', {Fault::HangUp, 40},                 {false, deNone, kReadFailed, ListAfter::AsBefore}},
+    {"ListReadSlowInside",   Operation::ReadList, deRX8, 'r', {Fault::Gap, 10, kByteGapInsideMs},  {true, deRX8, nullptr, ListAfter::AsReceiverHolds}},
+    {"ListReadSlowOutside",  Operation::ReadList, deRX8, 'r', {Fault::Gap, 10, kByteGapOutsideMs}, {true, deRX8, kReadFailed, ListAfter::AsBefore}},
+    // The list write: a backup first; an unplug leaves a partial list, and the message says
+    // so and where the backup is; an invalid list sends nothing.
+    {"ListWriteUnplugBefore",Operation::WriteList,    deRX8, 0,   {},                      {false, deNone, kPartialList, ListAfter::AsBefore, true}, true},
+    {"ListWriteUnplugStart", Operation::WriteList,    deRX8, 's', {Fault::Unplugged, 2},  {false, deNone, kPartialList, ListAfter::AsBefore, true}},
+    {"ListWriteUnplugMiddle",Operation::WriteList,    deRX8, 's', {Fault::Unplugged, 60}, {false, deNone, kPartialList, ListAfter::AsBefore, true}},
+    {"ListWriteInvalid",     Operation::WriteBadList, deRX8, 0,   {},                      {true, deRX8, kNotHex}},
+    {"CloneUnplugStart",     Operation::Clone,        deRX8, 's', {Fault::Unplugged, 2},  {false, deNone, kPartialList, ListAfter::AsBefore}},
+    {"CloneUnplugMiddle",    Operation::Clone,        deRX8, 's', {Fault::Unplugged, 60}, {false, deNone, kPartialList, ListAfter::AsBefore}},
+};
+// clang-format on
+
+// The dialog service and the default error report in one record.
+struct Messages : DialogService {
+    int showMessage(MessageKind kind, const QString &text, int buttons, MessagePlacement) override
+    {
+        if (kind == MessageKind::Warning || kind == MessageKind::Error)
+            told << text;
+        return buttons & mbYes ? mbYes : mbOK;
+    }
+    QStringList told;
+};
+
+QByteArray id(int first)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 10; ++i)
+        bytes.append(char(first + i));
+    return bytes;
+}
+
+QByteArrayList names(const TSubscriberList &list)
+{
+    QByteArrayList result;
+    for (const auto &entry : list)
+        result << entry->Name;
+    return result;
+}
+
+void PrintTo(const Cell &cell, std::ostream *os)
+{
+    *os << cell.name;
+}
+
+class FaultMatrix : public ::testing::TestWithParam<Cell>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        qputenv("TKMOBIL_SHARED_DOCUMENTS", m_dir.path().toUtf8());
+        qobject_cast<TkApplication *>(qApp)->setErrorReport([this](const QString &text) {
+            m_messages.showMessage(MessageKind::Error, text, mbOK, {});
+        });
+        m_sim = std::make_unique<DeviceSimulator>(GetParam().kind);
+        m_sim->setVersionLine("0122");
+        m_sim->setRecords({DeviceSimulator::makeRecord(id(0x01), "Kitchen"),
+                           DeviceSimulator::makeRecord(id(0x20), "Hall"),
+                           DeviceSimulator::makeRecord(id(0xF0), "Garage")});
+        auto port = std::make_unique<QtComPort>();
+        port->setPortName(m_sim->start());
+        m_form = std::make_unique<TMainform>(MainformSetup{
+            m_dir.filePath("Config.ini"), m_dir.path(), &m_messages, std::move(port)});
+        m_form->StartupTimer.stop();
+    }
+
+    void TearDown() override
+    {
+        m_form.reset();
+        qunsetenv("TKMOBIL_SHARED_DOCUMENTS");
+    }
+
+    // Runs work from the event loop, as a click or a timer would, and waits until it ended.
+    void fromEventLoop(const std::function<void()> &work)
+    {
+        bool done = false;
+        QTimer::singleShot(0, m_form.get(), [&] {
+            const auto end = qScopeGuard([&done] { done = true; });
+            work();
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+    }
+
+    void plugIn()
+    {
+        fromEventLoop([this] { m_form->port().open(); });
+    }
+
+    void connectCleanly()
+    {
+        plugIn();
+        ASSERT_TRUE(m_form->port().connected());
+        ASSERT_EQ(m_form->connection().Device, GetParam().kind);
+        ASSERT_TRUE(m_messages.told.isEmpty()) << m_messages.told.join('\n').toStdString();
+        m_form->UpdateActions(); // the enable rules, as the program runs them when idle
+    }
+
+    void run(Operation operation, bool pullFirst)
+    {
+        const auto pulled = [this, pullFirst](const std::function<void()> &work) {
+            return [this, pullFirst, work] {
+                if (pullFirst)
+                    m_sim->stop();
+                work();
+            };
+        };
+        const auto trigger = [this](const char *name) {
+            return [this, name] { m_form->findChild<QAction *>(name)->trigger(); };
+        };
+        TCallersForm &editor = m_form->callersForm();
+        switch (operation) {
+        case Operation::Identification:
+        case Operation::ReadIr:
+            return plugIn();
+        case Operation::WriteIr:
+            fromEventLoop(
+                pulled([this] { m_form->findChild<QRadioButton *>("TX8_IR_Code3")->click(); }));
+            // The code goes out when the one-second timer fires.
+            QTest::qWait(DeviceSettings::kChangeDebounceMs + DeviceSettings::kAfterSendWaitMs +
+                         300);
+            return;
+        case Operation::SetClock:
+            return fromEventLoop(pulled(trigger("ActionSetTimeDate")));
+        case Operation::Reset:
+            return fromEventLoop(pulled(trigger("ActionRXResetSettings")));
+        case Operation::ReadList:
+            fromEventLoop([this] { m_form->port().close(); });
+            return plugIn();
+        case Operation::WriteBadList:
+            m_form->receiverList().SubscriberList.append(makeSubscriber("Kitchen 12", "Porch"));
+            [[fallthrough]];
+        case Operation::WriteList:
+            editor.Changed = true;
+            return fromEventLoop(pulled([&editor] { editor.ActionSaveToReceiver->trigger(); }));
+        case Operation::Clone:
+            return fromEventLoop(pulled([&editor] { editor.ActionCloneList->trigger(); }));
+        }
+    }
+
+    QStringList backups() const
+    {
+        const QDir folder(m_form->TransmitterListsFileFolder() + "Backups");
+        QStringList paths;
+        for (const QString &name : folder.entryList({"*.json"}, QDir::Files))
+            paths << folder.filePath(name);
+        return paths;
+    }
+
+    QTemporaryDir m_dir;
+    Messages m_messages;
+    std::unique_ptr<DeviceSimulator> m_sim;
+    std::unique_ptr<TMainform> m_form;
+};
+
+TEST_P(FaultMatrix, Cell_EndsAsTheTableSays)
+{
+    const Cell &cell = GetParam();
+    const Expect &expect = cell.expect;
+    const bool identifying =
+        cell.operation == Operation::Identification || cell.operation == Operation::ReadIr;
+    if (!identifying)
+        connectCleanly();
+    if (HasFatalFailure())
+        return;
+    const QByteArrayList listBefore = names(m_form->receiverList().SubscriberList);
+    const QList<QByteArray> receiverBefore = m_sim->records();
+    if (cell.command)
+        m_sim->setFault(cell.command, cell.fault);
+    m_sim->clearReceived();
+
+    run(cell.operation, cell.pulledBefore);
+    if (HasFatalFailure())
+        return;
+    // A line that went away is noticed by the port as the event loop runs.
+    if (!expect.connected)
+        (void)QTest::qWaitFor([this] { return !m_form->port().connected(); }, 5000);
+    QTest::qWait(100);
+
+    EXPECT_EQ(m_form->port().connected(), expect.connected);
+    EXPECT_EQ(m_form->connection().Device, expect.device);
+    if (!expect.connected) {
+        EXPECT_EQ(m_form->connection().versionLabel(), "not connected");
+    }
+
+    // One message, or none.
+    const QStringList &told = m_messages.told;
+    if (expect.message) {
+        ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+        EXPECT_TRUE(told.at(0).contains(expect.message)) << told.at(0).toStdString();
+    } else {
+        EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+    }
+
+    const QByteArrayList listAfter = names(m_form->receiverList().SubscriberList);
+    if (expect.list == ListAfter::AsBefore) {
+        EXPECT_EQ(listAfter, listBefore);
+    }
+    if (expect.list == ListAfter::AsReceiverHolds) {
+        EXPECT_EQ(listAfter, (QByteArrayList{"Kitchen", "Hall", "Garage"}));
+    }
+
+    const bool saves =
+        cell.operation == Operation::WriteList || cell.operation == Operation::WriteBadList;
+    if (saves && !expect.connected) {
+        // The editor still holds unsaved changes: closing it must warn.
+        EXPECT_TRUE(m_form->callersForm().Changed);
+    }
+    if (cell.operation == Operation::WriteBadList) {
+        EXPECT_EQ(m_sim->received(), QByteArray()) << "nothing goes out after a refused list";
+        EXPECT_EQ(m_sim->records(), receiverBefore);
+        EXPECT_TRUE(m_form->callersForm().Changed);
+    }
+
+    // Backups are whole list files, and the message names the one made for this write.
+    const QStringList files = backups();
+    EXPECT_EQ(files.size(), expect.backup ? 1 : 0);
+    for (const QString &path : files) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(names(parseListFile(file.readAll(), path)),
+                  (QByteArrayList{"Kitchen", "Hall", "Garage"}));
+        if (!told.isEmpty()) {
+            EXPECT_TRUE(told.at(0).contains(QDir::toNativeSeparators(path)))
+                << told.at(0).toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, FaultMatrix, ::testing::ValuesIn(kCells),
+                         [](const ::testing::TestParamInfo<Cell> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The program's application object: its default error report is what the user sees
+    // of an error no handler caught.
+    TkApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
