@@ -65,16 +65,6 @@ TSubscriberList loadCheckedListFile(const QString &file)
     return list;
 }
 
-// The receiver acknowledges nothing. The list reaches it at the earliest after its time on
-// the wire (115200 bit/s 8N1); a receiver that went away meanwhile fails the port.
-void waitUntilDelivered(ComPort &port, int transmitters)
-{
-    constexpr int kWireBytesPerSecond = 11520;
-    const int bytes = 4 + transmitters * kListRecordSize;
-    BusyWait(std::uint32_t(bytes * 1000 / kWireBytesPerSecond + 1));
-    port.inputCount();
-}
-
 // Writes list over the receiver's own (backed up first) and reports it.
 void replaceAndReport(CliContext &cx, DeviceSession &session, TSubscriberList list,
                       Json document)
@@ -83,10 +73,10 @@ void replaceAndReport(CliContext &cx, DeviceSession &session, TSubscriberList li
     ReceiverList receiver(session.port(), [&session] { return session.device(); });
     ListReplacement done;
     try {
+        // The core's write waits the list's time on the wire and fails when the receiver
+        // left meanwhile.
         done = replaceReceiverList(receiver, std::move(list), session.connection().DeviceString,
                                    TransmitterListsFileFolder());
-        if (done.sent == ListSendResult::Sent)
-            waitUntilDelivered(session.port(), count);
     } catch (const TkError &error) {
         if (!done.sent) // the backup failed: nothing was written
             throw CliFailure(ExitCode::DeviceError, error.message());
