@@ -120,8 +120,8 @@ const Cell kCells[] = {
     {"ListWriteUnplugStart", Operation::WriteList,    deRX8, 's', {Fault::Unplugged, 2},  {false, deNone, kPartialList, ListAfter::AsBefore, true}},
     {"ListWriteUnplugMiddle",Operation::WriteList,    deRX8, 's', {Fault::Unplugged, 60}, {false, deNone, kPartialList, ListAfter::AsBefore, true}},
     {"ListWriteInvalid",     Operation::WriteBadList, deRX8, 0,   {},                      {true, deRX8, kNotHex}},
-    {"CloneUnplugStart",     Operation::Clone,        deRX8, 's', {Fault::Unplugged, 2},  {false, deNone, kPartialList, ListAfter::AsBefore}},
-    {"CloneUnplugMiddle",    Operation::Clone,        deRX8, 's', {Fault::Unplugged, 60}, {false, deNone, kPartialList, ListAfter::AsBefore}},
+    {"CloneUnplugStart",     Operation::Clone,        deRX8, 's', {Fault::Unplugged, 2},  {false, deNone, kPartialList, ListAfter::AsBefore, true}},
+    {"CloneUnplugMiddle",    Operation::Clone,        deRX8, 's', {Fault::Unplugged, 60}, {false, deNone, kPartialList, ListAfter::AsBefore, true}},
 };
 // clang-format on
 
