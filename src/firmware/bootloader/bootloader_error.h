@@ -29,7 +29,7 @@ constexpr int kStatusErrVerify = 0x07;
 constexpr int kStatusErrAddress = 0x08;
 constexpr int kStatusErrNotDone = 0x09;
 constexpr int kStatusErrStalledPacket = 0x0F;
-// The status code's name from the DFU specification ("errWRITE").
+// The status code's name as USB DFU 1.1 gives it ("errWRITE").
 QString statusName(int status);
 } // namespace dfu
 

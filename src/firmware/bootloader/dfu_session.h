@@ -1,4 +1,4 @@
-// The class requests of the USB DFU specification (1.1) on one boot-loader interface:
+// The class requests of USB DFU 1.1 on one boot-loader interface:
 // DNLOAD and UPLOAD with their block counter, GETSTATUS, CLRSTATUS and ABORT. A failed
 // transfer becomes a BootloaderError for the step in hand; after a stall the boot loader's
 // status is read into the error and cleared, so the next request finds it idle.
