@@ -30,18 +30,8 @@ void requireSettingsCommands(const DeviceSession &session)
 int receiverListSize(DeviceSession &session)
 {
     ReceiverList receiver(session.port(), [&session] { return session.device(); });
-    switch (receiver.GetCallerList()) {
-    case ListReadResult::Read:
-        return receiver.SubscriberList.count();
-    case ListReadResult::Interrupted:
-        throw CliFailure(ExitCode::DeviceError,
-                         tk::tr("The receiver on %1 was disconnected while its list was read.")
-                             .arg(session.portName()));
-    default:
-        throw CliFailure(ExitCode::BadAnswer,
-                         tk::tr("The receiver on %1 did not send its whole list.")
-                             .arg(session.portName()));
-    }
+    requireWholeList(receiver.GetCallerList(), session);
+    return receiver.SubscriberList.count();
 }
 
 IrChoice irChoiceFromArguments(const CommandLine &line)

@@ -27,23 +27,6 @@ QString listFileInfo()
     return tk::tr("Tarvesk Mobil Rarevavuzuve");
 }
 
-// Stops unless the read gave the whole list.
-void requireWholeList(ListReadResult result, const DeviceSession &session)
-{
-    switch (result) {
-    case ListReadResult::Read:
-        return;
-    case ListReadResult::Interrupted:
-        throw CliFailure(ExitCode::DeviceError,
-                         tk::tr("The receiver on %1 was disconnected while its list was read.")
-                             .arg(session.portName()));
-    default:
-        throw CliFailure(ExitCode::BadAnswer,
-                         tk::tr("The receiver on %1 did not send its whole list.")
-                             .arg(session.portName()));
-    }
-}
-
 TSubscriberList readWholeList(DeviceSession &session)
 {
     session.requireKind(deRX8);

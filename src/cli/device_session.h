@@ -7,6 +7,7 @@
 #include "device/connection.h"
 #include "device/device_settings.h"
 #include "device/qt_com_port.h"
+#include "lists/list_transfer.h"
 
 #include <QString>
 #include <memory>
@@ -67,3 +68,6 @@ QString kindName(TDeviceEnum kind);
 // The infrared choice as the window's radio buttons name it, and as --json names it.
 QString irChoiceName(IrChoice choice);
 QString irChoiceKey(IrChoice choice);
+
+// Stops with the matching exit code unless the read gave the whole list.
+void requireWholeList(ListReadResult result, const DeviceSession &session);
