@@ -4,8 +4,8 @@
 // Input: the replies to the commands in the order they are sent, each as one length
 // byte and that many bytes; a command past the end of the input gets no reply.
 #include "device/connection.h"
-#include "device/memory_com_port.h"
 #include "lists/receiver_list.h"
+#include "support/memory_com_port.h"
 
 #include <QCoreApplication>
 #include <cstddef>

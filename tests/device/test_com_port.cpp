@@ -1,6 +1,6 @@
 #include "app/tk_error.h"
-#include "device/memory_com_port.h"
 #include "sim_fixture.h"
+#include "support/memory_com_port.h"
 
 #include <QSignalSpy>
 #include <QTest>

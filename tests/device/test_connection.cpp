@@ -1,7 +1,7 @@
 #include "app/tk_error.h"
-#include "device/memory_com_port.h"
 #include "recording_hooks.h"
 #include "sim_fixture.h"
+#include "support/memory_com_port.h"
 
 #include <QSignalSpy>
 #include <QTest>

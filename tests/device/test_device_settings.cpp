@@ -1,7 +1,7 @@
 #include "app/dialog_service.h"
 #include "device/device_settings.h"
-#include "device/memory_com_port.h"
 #include "sim_fixture.h"
+#include "support/memory_com_port.h"
 
 #include <QSignalSpy>
 #include <QTest>

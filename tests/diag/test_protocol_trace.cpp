@@ -1,11 +1,11 @@
 // The protocol trace: the exact bytes of exchanges against the simulator, the ring's
 // bound, the rotating log, and a second listener beside it.
 #include "device/connection.h"
-#include "device/memory_com_port.h"
 #include "device/qt_com_port.h"
 #include "device_simulator.h"
 #include "diag/protocol_trace.h"
 #include "lists/receiver_list.h"
+#include "support/memory_com_port.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 // The list exchanges on an in-memory port: replies of every shape, and the guards.
 #include "app/dialog_service.h"
 #include "app/tk_error.h"
-#include "device/memory_com_port.h"
 #include "lists/receiver_list.h"
+#include "support/memory_com_port.h"
 
 #include <QDir>
 #include <QTemporaryDir>

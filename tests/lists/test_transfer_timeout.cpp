@@ -1,7 +1,7 @@
 // The read's wait for the count bytes gives up after 5 s on the port's clock, and serves
 // the program's events meanwhile.
-#include "device/memory_com_port.h"
 #include "lists/receiver_list.h"
+#include "support/memory_com_port.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>

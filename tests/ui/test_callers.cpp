@@ -4,9 +4,9 @@
 #include "app/code_page.h"
 #include "app/dialog_service.h"
 #include "app/translate.h"
-#include "device/memory_com_port.h"
 #include "lists/list_file.h"
 #include "lists/receiver_list.h"
+#include "support/memory_com_port.h"
 #include "ui/subscriber_grids.h"
 #include "ui/uCallers.h"
 

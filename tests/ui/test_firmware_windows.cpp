@@ -3,9 +3,9 @@
 // file chooser's list and EEPROM box, and the main window's badge, news and update action
 // fed by the catalogue the flashing window carries.
 #include "app/translate.h"
-#include "device/memory_com_port.h"
 #include "firmware/sequence_fixture.h"
 #include "recording_dialogs.h"
+#include "support/memory_com_port.h"
 #include "ui/status_badge.h"
 #include "ui/uFirmwareFiles.h"
 #include "ui/uFormFirmwareInfo.h"

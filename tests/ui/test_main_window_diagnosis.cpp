@@ -1,12 +1,12 @@
 // The main window when something does not work: the connection check it runs by itself
 // (a port it may not open, a port another program holds, a known device that is silent),
 // the check from the ribbon, the live protocol trace and its copy and save.
-#include "device/memory_com_port.h"
 #include "device/qt_com_port.h"
 #include "device_simulator.h"
 #include "diag/diag_fixture.h"
 #include "diag/protocol_trace.h"
 #include "recording_dialogs.h"
+#include "support/memory_com_port.h"
 #include "ui/protocol_trace_window.h"
 #include "ui/umain.h"
 

@@ -1,8 +1,8 @@
 // Texts that reach the screen without passing tr() in the sources: the captions, hints and
 // headers the windows are built with, and the words drawn in the device pictures.
 #include "app/mo_catalogue.h"
-#include "device/memory_com_port.h"
 #include "recording_dialogs.h"
+#include "support/memory_com_port.h"
 #include "ui/application.h"
 #include "ui/umain.h"
 #include "ui/window_translator.h"

@@ -4,10 +4,10 @@
 
 #include "device/Ucomlister.h"
 #include "device/connection.h"
-#include "device/memory_com_port.h"
 #include "device/uUsb.h"
 #include "device/usb_discovery.h"
 #include "device/usb_port_list.h"
+#include "support/memory_com_port.h"
 #include "usb_fixtures.h"
 
 #include <QSignalSpy>

@@ -4,9 +4,9 @@
 // device path are played by the fixture; the waits are recorded, not slept.
 #include "app/tk_error.h"
 #include "device/connection.h"
-#include "device/memory_com_port.h"
 #include "device/usb_discovery.h"
 #include "device/usb_port_list.h"
+#include "support/memory_com_port.h"
 
 #include <QMap>
 #include <gtest/gtest.h>

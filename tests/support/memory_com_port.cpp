@@ -1,4 +1,4 @@
-#include "device/memory_com_port.h"
+#include "support/memory_com_port.h"
 
 #include "app/tk_error.h"
 
