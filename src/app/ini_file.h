@@ -19,7 +19,7 @@ class IniFile
 public:
     // Limit of one value read through the profile functions.
     static constexpr qsizetype kProfileValueMax = 2047;
-    static constexpr qint64 kDefaultMaxBytes = 1024 * 1024;
+    static constexpr qint64 kDefaultMaxBytes = qint64{1024} * 1024;
 
     IniFile() = default;
     static IniFile fromBytes(const QByteArray &bytes);

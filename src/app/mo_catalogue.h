@@ -19,7 +19,7 @@
 class MoCatalogue : public tk::Catalogue
 {
 public:
-    static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+    static constexpr qint64 kMaxFileBytes = qint64{16} * 1024 * 1024;
 
     // nullptr when the file is missing, unreadable, too large or malformed.
     static std::shared_ptr<const MoCatalogue> load(const QString &filePath);

@@ -11,7 +11,7 @@
 class RotatingLog
 {
 public:
-    static constexpr qint64 kDefaultCapBytes = 1024 * 1024;
+    static constexpr qint64 kDefaultCapBytes = qint64{1024} * 1024;
 
     explicit RotatingLog(QString path, qint64 capBytes = kDefaultCapBytes);
 

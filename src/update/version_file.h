@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-inline constexpr qint64 kVersionFileMaxBytes = 64 * 1024;
+inline constexpr qint64 kVersionFileMaxBytes = qint64{64} * 1024;
 // Stands for the installed release when its version file is missing or unreadable.
 inline const QString kNoInstalledStamp = QStringLiteral("000101010101");
 
