@@ -71,7 +71,7 @@ QString newFirmwareCaption(const QString &badgeForm)
     return newFirmwareTitle(badgeForm) + tk::tr(" available");
 }
 
-FirmwareCatalogue::FirmwareCatalogue(const ConfigStore &config, QString folder)
+FirmwareCatalogue::FirmwareCatalogue(const ConfigStore &config, const QString &folder)
     : m_config(config), m_folder(withSeparator(folder))
 {
 }

@@ -38,7 +38,7 @@ class FirmwareCatalogue
 {
 public:
     // folder ends with a separator; the catalogue never creates or writes it.
-    explicit FirmwareCatalogue(const ConfigStore &config, QString folder);
+    explicit FirmwareCatalogue(const ConfigStore &config, const QString &folder);
 
     const QString &folder() const { return m_folder; }
 

@@ -33,7 +33,7 @@ VersionInfo readVersionFile(const QString &filePath)
 QString readInstalledStamp(const QString &filePath)
 {
     try {
-        const QString stamp = readVersionFile(filePath).fileStamp;
+        QString stamp = readVersionFile(filePath).fileStamp;
         if (stampToDateTime(stamp))
             return stamp;
     } catch (const TkError &) {
