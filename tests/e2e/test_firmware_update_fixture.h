@@ -150,7 +150,7 @@ protected:
     // Runs action from the event loop once the flashing window's update has ended: at once
     // after a failure, after a success once the device's new version is on the window.
     // m_outcome holds the outcome then.
-    void whenEnded(std::function<void()> action)
+    void whenEnded(const std::function<void()> &action)
     {
         auto *poll = new QTimer(m_update);
         auto waited = std::make_shared<QElapsedTimer>();
@@ -176,7 +176,7 @@ protected:
 
     // Closes the flashing window, as the user does, once its update has ended; before runs
     // first, while the outcome is on the screen.
-    void closeOnceEnded(std::function<void()> before = {})
+    void closeOnceEnded(const std::function<void()> &before = {})
     {
         whenEnded([this, before] {
             if (before)
