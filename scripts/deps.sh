@@ -27,6 +27,9 @@ packages=(
   dpkg-dev
   file
   lintian
+  # the checks in ./test
+  clang-format
+  clang-tidy
   # tests and benchmarks
   libgtest-dev
   libgmock-dev

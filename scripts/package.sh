@@ -13,7 +13,7 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
       -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-      -DTK_BUILD_TESTS=OFF -DTK_BUILD_BENCH=OFF "$@" > /dev/null
+      -DTK_WERROR=ON -DTK_BUILD_TESTS=OFF -DTK_BUILD_BENCH=OFF "$@" > /dev/null
 cmake --build "$build" -j2
 rm -f "$build"/tkmobil_*.deb
 (cd "$build" && cpack -G DEB > /dev/null)
