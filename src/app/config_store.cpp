@@ -17,7 +17,7 @@ namespace
 
 const QString kDefaultSection = QStringLiteral("Application");
 // Far above any real Config.ini; keeps a stray huge file from being read into memory.
-constexpr qint64 kMaxConfigBytes = 4 * 1024 * 1024;
+constexpr qint64 kMaxConfigBytes = qint64{4} * 1024 * 1024;
 
 // What tells us the file changed. Time stamps alone have a granularity that can hide two
 // writes in a row, and an atomic replace by another copy always brings a new inode.

@@ -12,7 +12,7 @@
 #include <QString>
 
 // Images are a few hundred KiB at most; a larger file is no image of ours.
-constexpr qint64 kMaxIntelHexBytes = 8 * 1024 * 1024;
+constexpr qint64 kMaxIntelHexBytes = qint64{8} * 1024 * 1024;
 
 // Empty when bytes are a valid image, else what is wrong (translated, with the line).
 QString intelHexProblem(const QByteArray &bytes);
