@@ -5,7 +5,7 @@
 #include "app/translate.h"
 #include "device/com_port.h"
 #include "firmware/bootloader_access.h"
-#include "firmware/flasher_writer.h"
+#include "firmware/writer_choice.h"
 #include "firmware/intel_hex.h"
 
 #include <QCoreApplication>
@@ -49,8 +49,8 @@ FlashingSequence::FlashingSequence(FirmwareCatalogue &catalogue, FlashingHooks &
                                    QObject *parent)
     : QObject(parent), m_catalogue(catalogue), m_hooks(hooks),
       m_busyWait(Clock::steady().wait),
-      m_writerFactory([](const QString &folder) -> std::unique_ptr<FirmwareWriter> {
-          return std::make_unique<FlasherWriter>(Flasher::probe(folder));
+      m_writerFactory([&catalogue](const QString &folder) {
+          return makeFirmwareWriter(catalogue.flasherSetting(), folder);
       }),
       m_accessCheck([] { return BootloaderAccess::reachable(); }), m_logFolder(UpdateLogsFolder()),
       m_processLabel(tk::tr("Waiting")), m_filelabel(QStringLiteral("      "))
@@ -333,7 +333,9 @@ QString FlashingSequence::writeFailureText() const
                       "(\"sudo udevadm control --reload\", then plug the device in again). Then "
                       "choose Retry.") +
                QLatin1Char(' ') + stays;
-    return tk::tr("The firmware could not be written. Choose Retry to write it again; if that "
+    const QString failure = m_writer->lastFailure();
+    return (failure.isEmpty() ? QString() : failure + QLatin1Char(' ')) +
+           tk::tr("The firmware could not be written. Choose Retry to write it again; if that "
                   "fails too, keep the device connected and look at the update log %1.")
                .arg(m_updateLog.path()) +
            QLatin1Char(' ') + stays;

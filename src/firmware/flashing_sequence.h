@@ -152,7 +152,8 @@ public:
     // The fixed waits block through this (BusyWait); tests may shorten them.
     using Wait = Clock::Wait;
     void setBusyWait(Wait wait) { m_busyWait = std::move(wait); }
-    // Where the writer comes from; the external flasher unless replaced.
+    // Where the writer comes from; as Config.ini's Flasher chooses (writer_choice.h) unless
+    // replaced.
     void setWriterFactory(WriterFactory factory) { m_writerFactory = std::move(factory); }
     // Whether the boot loader will be reachable; the udev rules or root unless replaced.
     void setAccessCheck(std::function<bool()> check) { m_accessCheck = std::move(check); }
