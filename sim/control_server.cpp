@@ -3,6 +3,9 @@
 #include "firmware/bootloader/usb_status_words.h"
 
 #include <QLocalServer>
+#include <algorithm>
+#include <cctype>
+#include <optional>
 #include <QLocalSocket>
 #include <cstdio>
 
@@ -20,6 +23,17 @@ int decimal(const QByteArray &text, int max)
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     return ok && value >= 0 && value <= max ? value : -1;
+}
+
+// Bytes in hexadecimal, two digits each; empty when text is not that.
+std::optional<QByteArray> hexBytes(const QByteArray &text)
+{
+    const bool digits = std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+    });
+    if (!digits || text.size() % 2 != 0)
+        return std::nullopt;
+    return QByteArray::fromHex(text);
 }
 
 } // namespace
@@ -72,10 +86,10 @@ QByteArray ControlServer::transfer(const QList<QByteArray> &words)
     if (request < 0 || value < 0)
         return "error malformed transfer";
     if (out) {
-        const QByteArray data = words.size() == 4 ? QByteArray::fromHex(words[3]) : QByteArray();
-        if (data.size() * 2 != (words.size() == 4 ? words[3].size() : 0))
+        const auto data = words.size() == 4 ? hexBytes(words[3]) : QByteArray();
+        if (!data)
             return "error malformed transfer";
-        return usbwords::word(m_control.controlOut(quint8(request), quint16(value), data));
+        return usbwords::word(m_control.controlOut(quint8(request), quint16(value), *data));
     }
     const int length = decimal(words[3], kMaxLineLength / 2);
     if (length < 0)

@@ -326,15 +326,17 @@ QString FlashingSequence::writeFailureText() const
 {
     const QString stays = tk::tr("The device stays in its boot loader and cannot be used "
                                  "until the update is finished.");
+    // The writer's own account first, when it gives one: the step and the USB status.
+    const QString failure = m_writer->lastFailure();
+    const QString why = failure.isEmpty() ? QString() : failure + QLatin1Char(' ');
     if (m_writer->lastStepFoundNoDevice())
-        return tk::tr("The flasher could not find or open the device in its boot loader. If it "
+        return why + tk::tr("The flasher could not find or open the device in its boot loader. If it "
                       "was unplugged, plug it in again. If it is plugged in, its USB device may "
                       "not be open to you: check that the udev rules are installed and active "
                       "(\"sudo udevadm control --reload\", then plug the device in again). Then "
                       "choose Retry.") +
                QLatin1Char(' ') + stays;
-    const QString failure = m_writer->lastFailure();
-    return (failure.isEmpty() ? QString() : failure + QLatin1Char(' ')) +
+    return why +
            tk::tr("The firmware could not be written. Choose Retry to write it again; if that "
                   "fails too, keep the device connected and look at the update log %1.")
                .arg(m_updateLog.path()) +
