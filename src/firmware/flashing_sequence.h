@@ -13,9 +13,9 @@
 //   2. the image H (chosen, or the newer one) and E = H with ".eep"; the EEPROM decision:
 //      explicit + Flash_EEPROM + E exists, or MUST_Flash_EEPROM(H);
 //   3. before the device is touched (refused with TkError, nothing sent): an image must be
-//      chosen; H (and E when due) valid Intel HEX; the writer available (the flasher answers
-//      --version); the writer able to write the EEPROM when it is due; the boot loader
-//      reachable (the udev rules installed, or root);
+//      chosen; H (and E when due) valid Intel HEX; the writer Config.ini's Flasher chooses
+//      available (a flasher asked for answers --version); the writer able to write the
+//      EEPROM when it is due; the boot loader reachable (the udev rules installed, or root);
 //   4. the update log is opened; progress timer on; monitor shown when configured; log
 //      "Waiting for device ."; send "*U"; "Flashing V01.35";
 //   5. wait for the boot loader without a time limit: 1000 ms BusyWait, a "." on the first
