@@ -3,11 +3,11 @@
 #include "firmware/bootloader/usb_status_words.h"
 
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <algorithm>
 #include <cctype>
-#include <optional>
-#include <QLocalSocket>
 #include <cstdio>
+#include <optional>
 
 namespace tksim
 {

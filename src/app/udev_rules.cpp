@@ -12,8 +12,9 @@ QString udevRulesInstallCommand()
     const QString programFolder = QCoreApplication::applicationDirPath();
     const QString file = QString::fromLatin1(kUdevRulesFile);
     QString rules = QStringLiteral("packaging/") + file;
-    for (const QString &candidate : {programFolder + QLatin1Char('/') + file,
-                                     programFolder + QStringLiteral("/../lib/udev/rules.d/") + file}) {
+    for (const QString &candidate :
+         {programFolder + QLatin1Char('/') + file,
+          programFolder + QStringLiteral("/../lib/udev/rules.d/") + file}) {
         if (QFileInfo::exists(candidate)) {
             rules = QFileInfo(candidate).canonicalFilePath();
             break;

@@ -87,8 +87,8 @@ bool BuiltinWriter::run(TController controller, const Steps &steps)
     if (!failure)
         return true;
     qCWarning(lcFirmware).noquote() << failure->message();
-    m_noDevice = failure->step() == BootloaderStep::Open ||
-                 failure->usbStatus() == UsbStatus::NoDevice;
+    m_noDevice =
+        failure->step() == BootloaderStep::Open || failure->usbStatus() == UsbStatus::NoDevice;
     m_failure = failure->message();
     Q_EMIT output(m_failure, true);
     return false;

@@ -5,8 +5,8 @@
 #include "app/translate.h"
 #include "device/com_port.h"
 #include "firmware/bootloader_access.h"
-#include "firmware/writer_choice.h"
 #include "firmware/intel_hex.h"
+#include "firmware/writer_choice.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -47,8 +47,7 @@ QString notSentText()
 
 FlashingSequence::FlashingSequence(FirmwareCatalogue &catalogue, FlashingHooks &hooks,
                                    QObject *parent)
-    : QObject(parent), m_catalogue(catalogue), m_hooks(hooks),
-      m_busyWait(Clock::steady().wait),
+    : QObject(parent), m_catalogue(catalogue), m_hooks(hooks), m_busyWait(Clock::steady().wait),
       m_writerFactory([&catalogue](const QString &folder) {
           return makeFirmwareWriter(catalogue.flasherSetting(), folder);
       }),
@@ -330,7 +329,8 @@ QString FlashingSequence::writeFailureText() const
     const QString failure = m_writer->lastFailure();
     const QString why = failure.isEmpty() ? QString() : failure + QLatin1Char(' ');
     if (m_writer->lastStepFoundNoDevice())
-        return why + tk::tr("The flasher could not find or open the device in its boot loader. If it "
+        return why +
+               tk::tr("The flasher could not find or open the device in its boot loader. If it "
                       "was unplugged, plug it in again. If it is plugged in, its USB device may "
                       "not be open to you: check that the udev rules are installed and active "
                       "(\"sudo udevadm control --reload\", then plug the device in again). Then "

@@ -31,10 +31,7 @@ protected:
         return true;
     }
 
-    bool imageWritten() const
-    {
-        return m_player->bootloader().flash().startsWith(m_application);
-    }
+    bool imageWritten() const { return m_player->bootloader().flash().startsWith(m_application); }
 
     QString updateLog() const
     {
@@ -59,10 +56,9 @@ TEST_P(BuiltinKindTest, Update_WrittenVerifiedStartedAndIdentifiedWithItsNewVers
     const QRegularExpression verified(R"(^Verifying the application: (\d+, )*(\d+) of \2 bytes$)");
     ASSERT_EQ(lines.filter(written).size(), 1) << lines.join('\n').toStdString();
     ASSERT_EQ(lines.filter(verified).size(), 1);
-    EXPECT_TRUE(containsInOrder(lines, {"Writing ROM.", "Erasing the application section",
-                                        lines.filter(written).first(),
-                                        lines.filter(verified).first(), "Reset....",
-                                        "Starting the application"}));
+    EXPECT_TRUE(containsInOrder(
+        lines, {"Writing ROM.", "Erasing the application section", lines.filter(written).first(),
+                lines.filter(verified).first(), "Reset....", "Starting the application"}));
     EXPECT_TRUE(imageWritten());
     EXPECT_EQ(m_outcome, "Update completed successfully! The device now runs firmware V1.35.");
     EXPECT_TRUE(identifiedAs(1, 35));
@@ -97,7 +93,8 @@ TEST_F(BuiltinUpdateTest, StallMidWrite_DeviceStaysInItsBootloaderAndRetryFinish
         EXPECT_TRUE(m_update->RetryButton->isVisible());
         EXPECT_TRUE(m_player->inBootloader());
         EXPECT_FALSE(m_player->applicationValid()) << "erased and written only in part";
-        EXPECT_TRUE(m_outcome.contains("Writing the application failed")) << m_outcome.toStdString();
+        EXPECT_TRUE(m_outcome.contains("Writing the application failed"))
+            << m_outcome.toStdString();
         EXPECT_TRUE(m_outcome.contains("stall"));
         EXPECT_FALSE(log().contains("Reset...."));
         m_player->bootloader().faults().stallWriteAt.reset();

@@ -8,8 +8,8 @@
 
 #include "firmware_fixture.h"
 
-#include <QTimer>
 #include <QThread>
+#include <QTimer>
 
 namespace
 {
@@ -51,12 +51,13 @@ protected:
     void SetUp() override
     {
         FirmwareFolderTest::SetUp();
-        QObject::connect(&m_writer, &FirmwareWriter::output, [this](const QString &text, bool newLine) {
-            if (newLine || m_log.isEmpty())
-                m_log.append(text);
-            else
-                m_log.last() += text;
-        });
+        QObject::connect(&m_writer, &FirmwareWriter::output,
+                         [this](const QString &text, bool newLine) {
+                             if (newLine || m_log.isEmpty())
+                                 m_log.append(text);
+                             else
+                                 m_log.last() += text;
+                         });
     }
 
     QString image() { return put("TX8_V01.35.hex", intelHexText({{0, m_application}})); }
@@ -79,7 +80,8 @@ TEST_F(BuiltinWriterTest, ApplicationWrite_ErasesWritesVerifiesWithProgressOnThe
 TEST_F(BuiltinWriterTest, EepromWriteAndStart_ReachTheDevice)
 {
     const QByteArray eeprom(40, '\x21');
-    ASSERT_TRUE(m_writer.writeEeprom(atxmega64A3U, put("TX8_V01.35.eep", intelHexText({{0, eeprom}}))));
+    ASSERT_TRUE(
+        m_writer.writeEeprom(atxmega64A3U, put("TX8_V01.35.eep", intelHexText({{0, eeprom}}))));
     ASSERT_TRUE(m_writer.startApplication(atxmega64A3U));
 
     EXPECT_EQ(m_device.eeprom().first(eeprom.size()), eeprom);
@@ -116,12 +118,12 @@ TEST_P(BuiltinWriterFailure, FailedStep_IsReportedWithItsStatus)
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, BuiltinWriterFailure,
-    ::testing::Values(
-        FailureCase{"StallMidWrite", [](auto &f) { f.stallWriteAt = 0x400; },
-                    "Writing the application failed", false},
-        FailureCase{"Mismatch", [](auto &f) { f.corruptAt = 0x123; }, "errVERIFY", false},
-        FailureCase{"GoneMidWrite", [](auto &f) { f.goneAfterTransfers = 12; },
-                    "the device has left the USB bus", true}),
+    ::testing::Values(FailureCase{"StallMidWrite", [](auto &f) { f.stallWriteAt = 0x400; },
+                                  "Writing the application failed", false},
+                      FailureCase{"Mismatch", [](auto &f) { f.corruptAt = 0x123; }, "errVERIFY",
+                                  false},
+                      FailureCase{"GoneMidWrite", [](auto &f) { f.goneAfterTransfers = 12; },
+                                  "the device has left the USB bus", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(BuiltinWriterTest, NoBootLoader_FoundNoDevice)
@@ -199,7 +201,10 @@ TEST(WriterChoice, DfuProgrammerForcedButMissing_PassesTheProbeError)
 
 TEST(WriterChoice, UnknownSetting_IsRefusedNamingTheChoices)
 {
-    const auto unused = []() -> Flasher { ADD_FAILURE() << "probed"; return {{}, {}}; };
+    const auto unused = []() -> Flasher {
+        ADD_FAILURE() << "probed";
+        return {{}, {}};
+    };
     try {
         chooseWriter(QStringLiteral("dfu-util"), unused);
         FAIL() << "accepted";
