@@ -8,16 +8,28 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=$PWD/build/run/bin
 home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+http_pid=
+trap '[ -z "$http_pid" ] || kill "$http_pid" 2>/dev/null; rm -rf "$home"' EXIT
 export XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home" TKMOBIL_SHARED_DOCUMENTS="$home/docs"
-export TKMOBIL_SIM_CONTROL="$home/control" TKMOBIL_FLASHER_WRITE_MS=4000
+# The stand-in flasher plays Debian's 0.6.1, so the update runs through the built-in client.
+export TKMOBIL_SIM_CONTROL="$home/control" TKMOBIL_FLASHER_VERSION=0.6.1
 config="$XDG_CONFIG_HOME/TKMobil Rarevavuzuve"
 firmware="$TKMOBIL_SHARED_DOCUMENTS/TKMobil Rarevavuzuve/FWUpdate"
 mkdir -p "$config" "$firmware" "$home/www"
-# The start-up update check reads a local version file that offers nothing, so no message
-# about an unreachable server covers the window.
+# The start-up update check asks a server on this machine for a version file that offers
+# nothing, so no message about an unreachable server covers the window. (The download takes
+# HTTP only, and only a server on this machine counts as reachable without a network.)
 printf '[info]\r\nVersion=0\r\nFilename=none\r\nFileStamp=000101010101\r\n' > "$home/www/tkmobil.ver"
-printf '[Application]\nLanguage=%s\nUpdateURL=file://%s/www/\n' "${TK_LANGUAGE:-en}" "$home" \
+python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$home/www" > "$home/http.log" 2>&1 &
+http_pid=$!
+port=
+for _ in $(seq 100); do
+  port=$(sed -n 's/^Serving HTTP on .* port \([0-9]*\) .*/\1/p' "$home/http.log")
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+[ -n "$port" ] || { echo "The local update server did not start:" >&2; cat "$home/http.log" >&2; exit 1; }
+printf '[Application]\nLanguage=%s\nUpdateURL=http://127.0.0.1:%s/\n' "${TK_LANGUAGE:-en}" "$port" \
   > "$config/Config.ini"
 cp resources/demo/firmware.hex "$firmware/RX8_V01.53.hex"
 cp resources/demo/news.xxx "$firmware/RX8_V01.53.xxx"
@@ -41,8 +53,10 @@ shoot() {
     while [ \$# -ge 3 ]; do xdotool mousemove \$1 \$2 click 1; sleep \$3; shift 3; done
     import -window root 'docs/$name.png'
     kill \$app; wait \$app 2>/dev/null || true"
-  [ -z "$sim_pid" ] || kill "$sim_pid"
-  wait 2>/dev/null || true
+  if [ -n "$sim_pid" ]; then
+    kill "$sim_pid"
+    wait "$sim_pid" 2>/dev/null || true
+  fi
   echo "docs/$name.png"
 }
 

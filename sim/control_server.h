@@ -12,11 +12,18 @@
 //                           (decimal, MAJOR 0-15, MINOR 0-255) once it runs
 //   launch               -> "ok"; then the boot loader leaves the bus and the application
 //                           device arrives again on a new pseudo-terminal
+//   out REQUEST VALUE [HEXDATA], in REQUEST VALUE LENGTH
+//                        -> a control transfer to the simulated boot loader, for the
+//                           program's built-in client: its status word ("ok", "stall",
+//                           "gone", ...; usb_status_words.h), after "in" followed by the
+//                           data received in hexadecimal
 //
 // Anything else, a request out of range, or flashed/launch outside the boot loader gets
 // "error <reason>". A client sending more than kMaxLineLength bytes without a line end is
 // dropped.
 #pragma once
+
+#include "firmware/bootloader/usb_control_pipe.h"
 
 #include <QObject>
 #include <QString>
@@ -40,6 +47,10 @@ public:
     // Starts the application soon after the reply has gone out; false outside the boot
     // loader.
     virtual bool launch() = 0;
+    // A control transfer to the boot loader; NoDevice outside it.
+    virtual UsbStatus controlOut(quint8 request, quint16 value, QByteArrayView data) = 0;
+    virtual UsbStatus controlIn(quint8 request, quint16 value, int length,
+                                QByteArray &received) = 0;
 };
 
 class ControlServer : public QObject
@@ -47,7 +58,8 @@ class ControlServer : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int kMaxLineLength = 256;
+    // A control transfer's line carries a block of up to 1 KiB in hexadecimal.
+    static constexpr int kMaxLineLength = 4096;
     static constexpr char kEnvironmentVariable[] = "TKMOBIL_SIM_CONTROL";
 
     explicit ControlServer(BootloaderControl &control, QObject *parent = nullptr);
@@ -59,6 +71,7 @@ public:
     QByteArray reply(const QByteArray &request);
 
 private:
+    QByteArray transfer(const QList<QByteArray> &words);
     void acceptClients();
     void answer(QLocalSocket *client);
 

@@ -2,6 +2,7 @@
 
 #include "bus_client.h"
 #include "device_simulator.h"
+#include "simulated_bootloader.h"
 
 namespace tksim
 {
@@ -15,7 +16,9 @@ constexpr std::uint16_t kBootloaderVid = 0x03EB;
 } // namespace
 
 UsbDevicePlayer::UsbDevicePlayer(DeviceSimulator &simulator, BusClient *bus, QObject *parent)
-    : QObject(parent), m_simulator(simulator), m_bus(bus)
+    : QObject(parent), m_simulator(simulator), m_bus(bus),
+      m_bootloader(std::make_unique<SimulatedBootloader>(
+          *bootloaderTargetForProductId(bootloaderPid(simulator.kind()))))
 {
     m_bootloaderDelay.setSingleShot(true);
     m_bootloaderDelay.setInterval(kDefaultBootloaderDelayMs);
@@ -24,6 +27,8 @@ UsbDevicePlayer::UsbDevicePlayer(DeviceSimulator &simulator, BusClient *bus, QOb
     connect(&m_simulator, &DeviceSimulator::firmwareUpdateRequested, this,
             &UsbDevicePlayer::leaveApplication, Qt::QueuedConnection);
 }
+
+UsbDevicePlayer::~UsbDevicePlayer() = default;
 
 UsbDevicePlayer *UsbDevicePlayer::play(DeviceSimulator &simulator, const QString &busPath,
                                        int bootloaderDelayMs, QObject *parent, bool inBootloader)
@@ -113,6 +118,41 @@ bool UsbDevicePlayer::launch()
     return true;
 }
 
+UsbStatus UsbDevicePlayer::controlOut(quint8 request, quint16 value, QByteArrayView data)
+{
+    if (!m_inBootloader || !m_plugged)
+        return UsbStatus::NoDevice;
+    const UsbStatus status = m_bootloader->controlOut(request, value, data);
+    afterTransfer();
+    return status;
+}
+
+UsbStatus UsbDevicePlayer::controlIn(quint8 request, quint16 value, int length,
+                                     QByteArray &received)
+{
+    if (!m_inBootloader || !m_plugged)
+        return UsbStatus::NoDevice;
+    const UsbStatus status = m_bootloader->controlIn(request, value, length, received);
+    afterTransfer();
+    return status;
+}
+
+void UsbDevicePlayer::afterTransfer()
+{
+    if (m_bootloader->erases() != m_erasesSeen) {
+        m_erasesSeen = m_bootloader->erases();
+        m_applicationValid = false;
+    }
+    if (!m_bootloader->applicationStarted())
+        return;
+    const QByteArray &flash = m_bootloader->flash();
+    m_applicationValid = flash.count('\xFF') != flash.size();
+    const qsizetype marker = flash.indexOf(kVersionMarker);
+    if (marker >= 0)
+        m_flashedVersion = flash.mid(marker + qsizetype(sizeof kVersionMarker) - 1, 4);
+    launch();
+}
+
 void UsbDevicePlayer::startInBootloader()
 {
     m_applicationValid = false;
@@ -162,6 +202,7 @@ void UsbDevicePlayer::leaveApplication()
 void UsbDevicePlayer::enterBootloader()
 {
     m_inBootloader = true;
+    m_bootloader->restart();
     if (m_bus)
         m_bus->add(kBootloaderVid, bootloaderPid(m_simulator.kind()), QString());
     Q_EMIT bootloaderEntered();

@@ -5,7 +5,13 @@
 //   2. after bootloaderDelayMs (default 1000 ms) the boot loader arrives, port "-":
 //      03EB:2FE6 for a receiver, 03EB:2FE5 for a transmitter or repeater;
 //   3. the flasher talks to it over the control socket (control_server.h): "flashed"
-//      sets the version the application will report, "launch" starts it;
+//      sets the version the application will report, "launch" starts it. The program's
+//      built-in client sends its control transfers there instead, to a simulated boot
+//      loader (SimulatedBootloader) that keeps the application and EEPROM across runs;
+//      its chip erase leaves no application, its start command launches the application,
+//      which then reports the version line written into it after kVersionMarker (four
+//      characters as the device sends them, "0135" for V1.53), or its old one when the
+//      image holds none;
 //   4. on "launch" the boot loader is announced removed, the simulator comes back as the
 //      application on a new pseudo-terminal, and that device is announced. A device whose
 //      application was erased ("erase") and not written completely since has none to run:
@@ -23,6 +29,9 @@
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
+#include <memory>
+
+class SimulatedBootloader;
 
 namespace tksim
 {
@@ -36,15 +45,19 @@ class UsbDevicePlayer : public QObject, public BootloaderControl
 
 public:
     static constexpr int kDefaultBootloaderDelayMs = 1000;
+    static constexpr char kVersionMarker[] = "TKSIM-VERSION=";
 
     // bus may be nullptr. The simulator must outlive the player.
     UsbDevicePlayer(DeviceSimulator &simulator, BusClient *bus, QObject *parent = nullptr);
+    ~UsbDevicePlayer() override;
 
     void setBootloaderDelayMs(int ms) { m_bootloaderDelay.setInterval(ms); }
     // Announces the running application device.
     void announce();
     bool inBootloader() const { return m_inBootloader; }
     bool applicationValid() const { return m_applicationValid; }
+    // The boot loader the built-in client talks to, with its memory and faults.
+    SimulatedBootloader &bootloader() { return *m_bootloader; }
     // A device that is found in its boot loader, with no valid application (after a power
     // cut during a write): announces the boot loader instead of the application.
     void startInBootloader();
@@ -64,6 +77,8 @@ public:
     bool erase() override;
     bool flashed(int major, int minor) override;
     bool launch() override;
+    UsbStatus controlOut(quint8 request, quint16 value, QByteArrayView data) override;
+    UsbStatus controlIn(quint8 request, quint16 value, int length, QByteArray &received) override;
 
 Q_SIGNALS:
     void bootloaderEntered();
@@ -74,9 +89,13 @@ private:
     void leaveApplication();
     void enterBootloader();
     void startApplication();
+    // What a control transfer did to the application: erased it, or started it.
+    void afterTransfer();
 
     DeviceSimulator &m_simulator;
     BusClient *m_bus;
+    std::unique_ptr<SimulatedBootloader> m_bootloader;
+    int m_erasesSeen = 0;
     QTimer m_bootloaderDelay;
     QString m_announcedPort;
     QByteArray m_flashedVersion;

@@ -33,6 +33,18 @@ SimulatedBootloader::SimulatedBootloader(const BootloaderTarget &target)
 {
 }
 
+void SimulatedBootloader::restart()
+{
+    m_state = dfu::kStateIdle;
+    m_status = dfu::kStatusOk;
+    m_unit = 0;
+    m_page = 0;
+    m_pendingUpload.reset();
+    m_startPending = false;
+    m_started = false;
+    m_busyPolls = 0;
+}
+
 bool SimulatedBootloader::gone() const
 {
     return m_started ||

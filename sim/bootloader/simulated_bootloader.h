@@ -33,6 +33,9 @@ public:
 
     explicit SimulatedBootloader(const BootloaderTarget &target);
 
+    // A reset into the boot loader: a new session, idle, with the memories kept.
+    void restart();
+
     const BootloaderTarget &target() const { return m_target; }
     Faults &faults() { return m_faults; }
     const QByteArray &flash() const { return m_flash; }

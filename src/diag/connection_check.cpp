@@ -1,6 +1,7 @@
 #include "diag/connection_check.h"
 
 #include "app/translate.h"
+#include "app/udev_rules.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,13 +37,6 @@ CheckResult failed(CheckId id, const QString &detail, const QString &fix)
 CheckResult notApplicable(CheckId id, const QString &detail = {})
 {
     return {id, Verdict::NotApplicable, detail, {}};
-}
-
-QString rulesFix()
-{
-    return tk::tr("Install the program's udev rules: %1, then unplug the device and plug it "
-                  "in again.")
-        .arg(udevRulesInstallCommand());
 }
 
 // What one port's checks share: the node's status, when it exists.
@@ -103,7 +97,7 @@ CheckResult checkPortAccess(const SystemFacts &facts, const PortState &port)
         facts.aclGrantsReadWrite(underRoot(facts, port.node), facts.euid);
     if (mayOpen)
         return ok(CheckId::PortAccess, detail);
-    QString fix = rulesFix();
+    QString fix = udevRulesInstructions();
     if ((mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP))
         fix += QLatin1Char(' ') +
                tk::tr("Or join the group \"%1\" (sudo usermod -aG %1 %2); that takes effect at "
@@ -121,7 +115,7 @@ CheckResult checkUdevRules(const SystemFacts &facts)
     return failed(
         CheckId::UdevRules,
         tk::tr("%1 is in none of the udev rules folders.").arg(QString::fromLatin1(kUdevRulesFile)),
-        rulesFix());
+        udevRulesInstructions());
 }
 
 bool modemManagerRunning(const SystemFacts &facts)
@@ -148,7 +142,7 @@ CheckResult checkModemManager(const SystemFacts &facts, const PortState &port)
         return ok(CheckId::ModemManager, tk::tr("ModemManager is told to leave the device alone."));
     return failed(CheckId::ModemManager,
                   tk::tr("ModemManager is running and may send the device modem commands."),
-                  rulesFix());
+                  udevRulesInstructions());
 }
 
 CheckResult checkPortHolder(const SystemFacts &facts, const PortState &port)
@@ -187,7 +181,7 @@ CheckResult checkBootloaderAccess(const SystemFacts &facts)
     return failed(CheckId::BootloaderAccess,
                   tk::tr("Without the udev rules only root may write to the boot loader, and "
                          "the flasher reports \"no device present\"."),
-                  rulesFix());
+                  udevRulesInstructions());
 }
 
 CheckResult checkFlasher(const SystemFacts &facts)
@@ -370,11 +364,4 @@ QString formatFailedChecks(const QList<PortDiagnosis> &diagnoses)
                     tk::tr("Fix: %1").arg(check.fix));
     parts.removeDuplicates(); // the checks of the system repeat for every port
     return parts.join(QStringLiteral("\n\n"));
-}
-
-QString udevRulesInstallCommand()
-{
-    return QStringLiteral("sudo install -m 0644 packaging/%1 /etc/udev/rules.d/ && "
-                          "sudo udevadm control --reload")
-        .arg(QString::fromLatin1(kUdevRulesFile));
 }

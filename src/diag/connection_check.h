@@ -46,8 +46,6 @@ struct PortDiagnosis {
     bool failed() const;
 };
 
-inline constexpr char kUdevRulesFile[] = "60-tkmobil.rules";
-
 // One port; an empty name checks every known device's port (one diagnosis without a port
 // when none is connected).
 QList<PortDiagnosis> runConnectionCheck(const SystemFacts &facts, const QString &port = {});
@@ -64,5 +62,3 @@ QString verdictText(Verdict verdict);
 QString formatConnectionCheck(const QList<PortDiagnosis> &diagnoses);
 // Only the failed checks with their fixes; empty when nothing failed.
 QString formatFailedChecks(const QList<PortDiagnosis> &diagnoses);
-// The command that installs the rules from the packaging folder.
-QString udevRulesInstallCommand();

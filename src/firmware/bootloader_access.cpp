@@ -1,8 +1,8 @@
 #include "firmware/bootloader_access.h"
 
 #include "app/translate.h"
+#include "app/udev_rules.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <unistd.h>
 
@@ -25,35 +25,17 @@ bool BootloaderAccess::reachable(bool asRoot, const QStringList &folders)
     if (asRoot)
         return true;
     for (const QString &folder : folders) {
-        if (QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(kRulesFile)))
+        if (QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(kUdevRulesFile)))
             return true;
     }
     return false;
 }
 
-QString BootloaderAccess::installCommand()
-{
-    // The copy beside the program (build tree) or under its prefix (an installation whose
-    // prefix udev does not read), else the one in the source tree.
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    QString rules = QStringLiteral("packaging/") + QLatin1String(kRulesFile);
-    for (const QString &candidate :
-         {programFolder + QLatin1Char('/') + QLatin1String(kRulesFile),
-          programFolder + QStringLiteral("/../lib/udev/rules.d/") + QLatin1String(kRulesFile)}) {
-        if (QFileInfo::exists(candidate)) {
-            rules = QFileInfo(candidate).canonicalFilePath();
-            break;
-        }
-    }
-    return QStringLiteral("sudo install -m 644 \"") + rules +
-           QStringLiteral("\" /etc/udev/rules.d/ && sudo udevadm control --reload");
-}
-
 QString BootloaderAccess::notReachableMessage()
 {
-    return tk::tr("The flasher would not be able to reach the device in its boot loader: the "
-                  "program's udev rules (60-tkmobil.rules) are not installed, and without them "
-                  "only root may open the boot loader. Install them with\n%1\nthen unplug the "
-                  "device, plug it in again and start the update again.")
-        .arg(installCommand());
+    return tk::tr("The device would not be reachable in its boot loader: the program's udev rules "
+                  "(60-tkmobil.rules) are not installed, and without them only root may open "
+                  "the boot loader.") +
+           QLatin1Char(' ') + udevRulesInstructions() + QLatin1Char(' ') +
+           tk::tr("Then start the update again.");
 }

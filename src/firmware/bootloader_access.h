@@ -10,7 +10,6 @@
 class BootloaderAccess
 {
 public:
-    static constexpr char kRulesFile[] = "60-tkmobil.rules";
     // The folders udev reads rules from; TKMOBIL_UDEV_RULES_DIRS (":"-separated) replaces
     // them, for tests and demonstrations.
     static QStringList rulesFolders();
@@ -18,9 +17,6 @@ public:
     // The rules are installed, or the program runs as root.
     static bool reachable();
     static bool reachable(bool asRoot, const QStringList &folders);
-    // What to do when it is not: the command that installs the rules.
+    // What to do when it is not: how to install the rules.
     static QString notReachableMessage();
-    // The command a user runs to install the rules: from beside the program, from under its
-    // installation prefix, or from the source tree.
-    static QString installCommand();
 };

@@ -155,6 +155,11 @@ bool FirmwareCatalogue::Flash_EEPROM() const
     return m_config.readBool(QStringLiteral("Flash_EEPROM"), false);
 }
 
+QString FirmwareCatalogue::flasherSetting() const
+{
+    return m_config.readString(QStringLiteral("Flasher"), QStringLiteral("auto"));
+}
+
 bool FirmwareCatalogue::ShowFlashMonitor() const
 {
     return m_config.readBool(QStringLiteral("Flash_ShowMonitor"), false);

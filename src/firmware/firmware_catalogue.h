@@ -65,6 +65,8 @@ public:
     bool Flash_Explicit() const;
     bool Flash_EEPROM() const;
     bool ShowFlashMonitor() const;
+    // Config.ini's Flasher: which writer updates the firmware (writer_choice.h).
+    QString flasherSetting() const;
 
     // True when the image's information file names a MinFirmware above the device's
     // version and the image's .eep file exists.

@@ -37,6 +37,9 @@ public:
 
     // The device was not there for the last step (the boot loader was not found).
     virtual bool lastStepFoundNoDevice() const = 0;
+    // What went wrong in the last step, when the writer can say it in a sentence; empty
+    // when its output is all there is.
+    virtual QString lastFailure() const { return {}; }
 
 Q_SIGNALS:
     // A piece of the writer's output: a new line of the log, or more of its last line.

@@ -5,8 +5,8 @@
 #include "app/translate.h"
 #include "device/com_port.h"
 #include "firmware/bootloader_access.h"
-#include "firmware/flasher_writer.h"
 #include "firmware/intel_hex.h"
+#include "firmware/writer_choice.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -47,10 +47,9 @@ QString notSentText()
 
 FlashingSequence::FlashingSequence(FirmwareCatalogue &catalogue, FlashingHooks &hooks,
                                    QObject *parent)
-    : QObject(parent), m_catalogue(catalogue), m_hooks(hooks),
-      m_busyWait(Clock::steady().wait),
-      m_writerFactory([](const QString &folder) -> std::unique_ptr<FirmwareWriter> {
-          return std::make_unique<FlasherWriter>(Flasher::probe(folder));
+    : QObject(parent), m_catalogue(catalogue), m_hooks(hooks), m_busyWait(Clock::steady().wait),
+      m_writerFactory([&catalogue](const QString &folder) {
+          return makeFirmwareWriter(catalogue.flasherSetting(), folder);
       }),
       m_accessCheck([] { return BootloaderAccess::reachable(); }), m_logFolder(UpdateLogsFolder()),
       m_processLabel(tk::tr("Waiting")), m_filelabel(QStringLiteral("      "))
@@ -326,14 +325,19 @@ QString FlashingSequence::writeFailureText() const
 {
     const QString stays = tk::tr("The device stays in its boot loader and cannot be used "
                                  "until the update is finished.");
+    // The writer's own account first, when it gives one: the step and the USB status.
+    const QString failure = m_writer->lastFailure();
+    const QString why = failure.isEmpty() ? QString() : failure + QLatin1Char(' ');
     if (m_writer->lastStepFoundNoDevice())
-        return tk::tr("The flasher could not find or open the device in its boot loader. If it "
+        return why +
+               tk::tr("The flasher could not find or open the device in its boot loader. If it "
                       "was unplugged, plug it in again. If it is plugged in, its USB device may "
                       "not be open to you: check that the udev rules are installed and active "
                       "(\"sudo udevadm control --reload\", then plug the device in again). Then "
                       "choose Retry.") +
                QLatin1Char(' ') + stays;
-    return tk::tr("The firmware could not be written. Choose Retry to write it again; if that "
+    return why +
+           tk::tr("The firmware could not be written. Choose Retry to write it again; if that "
                   "fails too, keep the device connected and look at the update log %1.")
                .arg(m_updateLog.path()) +
            QLatin1Char(' ') + stays;

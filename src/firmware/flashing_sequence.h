@@ -13,9 +13,9 @@
 //   2. the image H (chosen, or the newer one) and E = H with ".eep"; the EEPROM decision:
 //      explicit + Flash_EEPROM + E exists, or MUST_Flash_EEPROM(H);
 //   3. before the device is touched (refused with TkError, nothing sent): an image must be
-//      chosen; H (and E when due) valid Intel HEX; the writer available (the flasher answers
-//      --version); the writer able to write the EEPROM when it is due; the boot loader
-//      reachable (the udev rules installed, or root);
+//      chosen; H (and E when due) valid Intel HEX; the writer Config.ini's Flasher chooses
+//      available (a flasher asked for answers --version); the writer able to write the
+//      EEPROM when it is due; the boot loader reachable (the udev rules installed, or root);
 //   4. the update log is opened; progress timer on; monitor shown when configured; log
 //      "Waiting for device ."; send "*U"; "Flashing V01.35";
 //   5. wait for the boot loader without a time limit: 1000 ms BusyWait, a "." on the first
@@ -152,7 +152,8 @@ public:
     // The fixed waits block through this (BusyWait); tests may shorten them.
     using Wait = Clock::Wait;
     void setBusyWait(Wait wait) { m_busyWait = std::move(wait); }
-    // Where the writer comes from; the external flasher unless replaced.
+    // Where the writer comes from; as Config.ini's Flasher chooses (writer_choice.h) unless
+    // replaced.
     void setWriterFactory(WriterFactory factory) { m_writerFactory = std::move(factory); }
     // Whether the boot loader will be reachable; the udev rules or root unless replaced.
     void setAccessCheck(std::function<bool()> check) { m_accessCheck = std::move(check); }

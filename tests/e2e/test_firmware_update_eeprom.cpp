@@ -1,6 +1,7 @@
 // An image whose information file asks for the EEPROM from V1.35 on: the EEPROM image is
 // written after the application, without the user's choice; a flasher that cannot write
-// these devices' EEPROM (0.6) is refused before the device is touched.
+// these devices' EEPROM (0.6), when the user insists on it, is refused before the device is
+// touched.
 #include "test_firmware_update_fixture.h"
 
 #include <QSignalSpy>
@@ -20,9 +21,10 @@ TEST_F(FirmwareUpdateTest, MinFirmwareAboveTheDevice_EepromWrittenAfterTheApplic
     EXPECT_TRUE(identifiedAs(1, 35));
 }
 
-TEST_F(FirmwareUpdateTest, EepromDueWithFlasher06_RefusedBeforeTheDeviceIsTouched)
+TEST_F(FirmwareUpdateTest, EepromDueWithFlasher06Forced_RefusedBeforeTheDeviceIsTouched)
 {
     qputenv("TKMOBIL_FLASHER_VERSION", "0.6.1");
+    ConfigStore(configPath()).writeString("Flasher", "dfu-programmer");
     put("TX8_V01.35.xxx", "[eeprom]\nMinFirmware=V01.35\n");
     put("TX8_V01.35.eep", validHex());
     ASSERT_TRUE(start());

@@ -98,6 +98,8 @@ protected:
         qunsetenv("TKMOBIL_FLASHER_VERSION");
         qunsetenv("TKMOBIL_FLASHER_FAIL");
         qunsetenv("TKMOBIL_FLASHER_WRITE_MS");
+        // These tests drive the external flasher in both its dialects.
+        m_config.writeString("Flasher", "dfu-programmer");
         ASSERT_TRUE(QFile::link(qEnvironmentVariable("TK_BIN_DIR") + "/tkmobil-sim-flasher",
                                 m_folder + "dfu-programmer"));
         // The fixed waits are recorded, and shortened so the suite stays quick.

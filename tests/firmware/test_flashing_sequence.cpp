@@ -461,7 +461,10 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "needs dfu-programmer 0.7.0 or later"},
         RefusalCase{"BootloaderNotReachable",
-                    [](SequenceTest &t) { t.bootloaderReachable = false; }, "60-tkmobil.rules"}),
+                    [](SequenceTest &t) { t.bootloaderReachable = false; }, "60-tkmobil.rules"},
+        RefusalCase{"UnknownFlasherSetting",
+                    [](SequenceTest &t) { t.config().writeString("Flasher", "dfu-util"); },
+                    "Flasher=dfu-util"}),
     [](const auto &info) { return std::string(info.param.scenario); });
 
 TEST_F(SequenceTest, NewestEntryIsAFolder_RefusedBeforeUpdateCommand)

@@ -165,6 +165,18 @@ public:
         return inBootloader;
     }
     bool launch() override { return inBootloader; }
+    // Control transfers: an out gives back nothing, an in as many 0x07 bytes as asked for.
+    UsbStatus controlOut(quint8, quint16, QByteArrayView) override
+    {
+        return inBootloader ? UsbStatus::Ok : UsbStatus::NoDevice;
+    }
+    UsbStatus controlIn(quint8, quint16, int length, QByteArray &received) override
+    {
+        if (!inBootloader)
+            return UsbStatus::NoDevice;
+        received = QByteArray(length, '\x07');
+        return UsbStatus::Ok;
+    }
 };
 
 TEST(SimControlServer, Requests_GetOneReplyEach)
@@ -193,6 +205,18 @@ TEST(SimControlServer, Requests_GetOneReplyEach)
         {true, "launch now", "error unknown request"},
         {true, "", "error unknown request"},
         {true, "TARGET", "error unknown request"},
+        {true, "out 1 0 0400ff", "ok"},
+        {true, "out 1 0", "ok"},
+        {false, "out 1 0 0400ff", "gone"},
+        {true, "in 3 0 6", "ok 070707070707"},
+        {true, "in 3 0 0", "ok"},
+        {false, "in 3 0 6", "gone"},
+        {true, "out 1 0 04g0", "error malformed transfer"},
+        {true, "out 1 0 040", "error malformed transfer"},
+        {true, "out 256 0", "error malformed transfer"},
+        {true, "in 3 65536 6", "error malformed transfer"},
+        {true, "in 3 0", "error malformed transfer"},
+        {true, "in 3 0 4097", "error malformed transfer"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.request.constData());

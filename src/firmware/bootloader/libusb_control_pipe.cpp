@@ -1,6 +1,7 @@
 #include "firmware/bootloader/libusb_control_pipe.h"
 
 #include "app/translate.h"
+#include "app/udev_rules.h"
 #include "firmware/bootloader/bootloader_error.h"
 
 #include <libusb.h>
@@ -75,11 +76,8 @@ libusb_device_handle *openFirst(libusb_context *context, const BootloaderTarget 
 
 QString bootloaderAccessDeniedMessage(const QString &deviceName)
 {
-    return tk::tr("you have no permission to use the boot loader %1: install the program's udev "
-                  "rules with \"sudo cp packaging/60-tkmobil.rules /etc/udev/rules.d/\" (an "
-                  "installed program brings them along), run \"sudo udevadm control --reload\" "
-                  "and plug the device in again")
-        .arg(deviceName);
+    return tk::tr("you have no permission to use the boot loader %1.").arg(deviceName) +
+           QLatin1Char(' ') + udevRulesInstructions();
 }
 
 std::unique_ptr<LibusbControlPipe> LibusbControlPipe::open(const BootloaderTarget &target)
