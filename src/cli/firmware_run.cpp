@@ -36,15 +36,6 @@ FirmwareRun::FirmwareRun(CliContext &cx, DeviceSession &session, TComponentUSB &
         m_back = back;
         m_sequence.applicationIdentified(back);
     });
-    Output &out = cx.out();
-    const auto showProgress = [this, &out] {
-        out.progress(m_sequence.processLabel(),
-                     m_sequence.progress() * 100 / FlashingSequence::kProgressMax);
-    };
-    QObject::connect(&m_sequence, &FlashingSequence::processLabelChanged, &m_sequence, showProgress);
-    QObject::connect(&m_sequence, &FlashingSequence::progressChanged, &m_sequence, showProgress);
-    QObject::connect(&m_sequence, &FlashingSequence::monitorTextChanged, &m_sequence,
-                     [&out](const QString &text) { out.trace(text.section(u'\n', -1)); });
 }
 
 FirmwareRun::~FirmwareRun()
@@ -99,6 +90,16 @@ void FirmwareRun::recover(TDeviceEnum kind, const QString &image, TController co
 
 void FirmwareRun::run(const std::function<void()> &part)
 {
+    // From here on: the preparation's labels are no progress.
+    Output &out = m_cx.out();
+    const auto showProgress = [this, &out] {
+        out.progress(m_sequence.processLabel(),
+                     m_sequence.progress() * 100 / FlashingSequence::kProgressMax);
+    };
+    QObject::connect(&m_sequence, &FlashingSequence::processLabelChanged, &m_sequence, showProgress);
+    QObject::connect(&m_sequence, &FlashingSequence::progressChanged, &m_sequence, showProgress);
+    QObject::connect(&m_sequence, &FlashingSequence::monitorTextChanged, &m_sequence,
+                     [&out](const QString &text) { out.trace(text.section(u'\n', -1)); });
     // A device that never shows its boot loader would keep a script waiting for ever.
     QTimer giveUp;
     giveUp.setSingleShot(true);

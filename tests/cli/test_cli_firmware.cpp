@@ -101,7 +101,8 @@ TEST_F(CliFirmwareTest, NoNewerImage_SaysSoAndSendsNothingMore)
     DeviceSimulator &sim = plugIn();
     const CliResult r = run({"firmware", "update", "--yes"});
     EXPECT_EQ(r.exitCode, 0) << r;
-    EXPECT_TRUE(r.err.contains("No image is newer than the firmware 1.34")) << r;
+    EXPECT_EQ(r.err, "No image is newer than the firmware 1.34 of the transmitter on " +
+                         port().toUtf8() + ".\n");
     EXPECT_EQ(received(sim), "*D*V*|");
 }
 
