@@ -95,7 +95,12 @@ TDeviceEnum kindFromArguments(const CommandLine &line)
 // The controller of the one device waiting in its boot loader.
 TController waitingBootloader(CliContext &cx)
 {
-    const QStringList waiting = PortSources::of(&cx.finder().usb()).presentBootloaders();
+    QList<TController> waiting;
+    for (const QString &path : PortSources::of(&cx.finder().usb()).presentBootloaders()) {
+        const TController controller = bootloaderController(HexValueAfter(QStringLiteral("PID_"), path));
+        if (controller != nocontroller)
+            waiting.append(controller);
+    }
     if (waiting.isEmpty())
         throw CliFailure(ExitCode::NoDevice, tk::tr("No device is waiting in its boot loader."));
     if (waiting.size() > 1)
@@ -103,28 +108,28 @@ TController waitingBootloader(CliContext &cx)
                          tk::tr("%1 devices are waiting in their boot loader. Finish one at a "
                                 "time: leave only that one connected.")
                              .arg(waiting.size()));
-    return bootloaderController(HexValueAfter(QStringLiteral("PID_"), waiting.first()));
+    return waiting.first();
 }
 
 // The kind to write: the one given, else the one the last update log names when it fits.
+// A boot loader's controller fits two kinds.
 TDeviceEnum recoveryKind(TDeviceEnum given, TController controller,
                          const std::optional<DeviceVersion> &last)
 {
     const QList<TDeviceEnum> kinds = kindsForController(controller);
-    QStringList names;
-    for (const TDeviceEnum kind : kinds)
-        names << kindKey(kind);
     if (given != deNone && !kinds.contains(given))
         throw CliFailure(ExitCode::Refused,
-                         tk::tr("The device in the boot loader is a %1, not a %2.")
-                             .arg(names.join(QStringLiteral(" / ")), kindKey(given)));
+                         tk::tr("The device in the boot loader is a %1 or a %2, not a %3.")
+                             .arg(kindName(kinds.at(0)), kindName(kinds.at(1)), kindName(given)));
     if (given != deNone)
         return given;
     if (last && kinds.contains(last->Device))
         return last->Device;
     throw CliFailure(ExitCode::Refused,
-                     tk::tr("The device in the boot loader may be a %1. Say which with --kind.")
-                         .arg(names.join(QStringLiteral(" / "))));
+                     tk::tr("The device in the boot loader may be a %1 or a %2. Say which with "
+                            "--kind %3 or --kind %4.")
+                         .arg(kindName(kinds.at(0)), kindName(kinds.at(1)), kindKey(kinds.at(0)),
+                              kindKey(kinds.at(1))));
 }
 
 } // namespace

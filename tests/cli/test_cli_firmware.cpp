@@ -172,10 +172,10 @@ TEST_F(CliFirmwareTest, RecoverWithoutALastUpdate_AsksForTheKind)
     plugIn(true);
     const CliResult r = run({"firmware", "recover", "--yes"});
     EXPECT_EQ(r.exitCode, 4) << r;
-    EXPECT_TRUE(r.err.contains("Say which with --kind")) << r;
+    EXPECT_TRUE(r.err.contains("Say which with --kind transmitter or --kind repeater.")) << r;
     const CliResult wrong = run({"firmware", "recover", "--yes", "--kind", "receiver"});
     EXPECT_EQ(wrong.exitCode, 4) << wrong;
-    EXPECT_TRUE(wrong.err.contains("transmitter / repeater, not a receiver")) << wrong;
+    EXPECT_TRUE(wrong.err.contains("is a transmitter or a repeater, not a receiver.")) << wrong;
     EXPECT_TRUE(m_player->inBootloader());
 }
 
