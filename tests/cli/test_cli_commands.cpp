@@ -235,24 +235,32 @@ TEST_F(CliTest, IrGet_PrintsTheChoiceAndChangesNothing)
     EXPECT_EQ(received(sim), "*D*V*|");
 }
 
-TEST_F(CliTest, IrSet_SendsTheCodeAfterIdentification)
+struct IrSetCase {
+    QStringList arguments;
+    QByteArray sentAfterIdentification;
+    int storedCode;
+};
+
+class CliIrSetTest : public CliTest, public ::testing::WithParamInterface<IrSetCase>
+{
+};
+
+TEST_P(CliIrSetTest, SendsTheChoiceAfterIdentification)
 {
     DeviceSimulator &sim = device(deTX8);
     sim.setVersionLine("0140");
-    const CliResult r = run({"ir", "set", "3", "--yes", "--port", port()});
+    const CliResult r =
+        run(QStringList{"ir", "set"} + GetParam().arguments + QStringList{"--yes", "--port", port()});
     ASSERT_EQ(r.exitCode, 0) << r;
-    EXPECT_EQ(received(sim), "*D*V*|*{" + bytes({0x0E, 0x01}));
-    EXPECT_EQ(sim.infraredCode(), 0x0E);
+    EXPECT_EQ(received(sim), "*D*V*|" + GetParam().sentAfterIdentification);
+    EXPECT_EQ(sim.infraredCode(), GetParam().storedCode);
 }
 
-TEST_F(CliTest, IrSetDisable_SendsCodeOneSwitchedOff)
-{
-    DeviceSimulator &sim = device(deTX8);
-    sim.setVersionLine("0140");
-    const CliResult r = run({"ir", "set", "--disable", "--yes", "--port", port()});
-    ASSERT_EQ(r.exitCode, 0) << r;
-    EXPECT_EQ(received(sim), "*D*V*|*{" + bytes({0x0C, 0x00}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Choices, CliIrSetTest,
+    ::testing::Values(IrSetCase{{"3"}, "*{" + bytes({0x0E, 0x01}), 0x0E},
+                      // Switched off: code 1 with the receiver disabled.
+                      IrSetCase{{"--disable"}, "*{" + bytes({0x0C, 0x00}), 0x0C}));
 
 TEST_F(CliTest, IrSetOnReceiver_RefusedAfterIdentification)
 {
