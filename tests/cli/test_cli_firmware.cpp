@@ -78,7 +78,7 @@ protected:
 TEST_F(CliFirmwareTest, NewerImage_WrittenStartedAndIdentifiedWithTheNewVersion)
 {
     DeviceSimulator &sim = plugIn();
-    const CliResult r = run({"firmware", "update", "--yes", "--json"});
+    const CliResult r = run({"firmware", "update", "--yes", "--json", "--port", port()});
     ASSERT_EQ(r.exitCode, 0) << r;
     const QJsonObject doc = jsonOf(r.out);
     EXPECT_EQ(doc["outcome"].toString(), "done");
@@ -95,11 +95,26 @@ TEST_F(CliFirmwareTest, NewerImage_WrittenStartedAndIdentifiedWithTheNewVersion)
     EXPECT_FALSE(m_player->inBootloader());
 }
 
+TEST_F(CliFirmwareTest, GivenImageWithEeprom_BothWrittenWhateverTheCatalogueWouldChoose)
+{
+    put("TX8_V01.36.hex", validHex());
+    put("TX8_V01.36.eep", validHex());
+    plugIn();
+    const CliResult r = run({"firmware", "update", "--yes", "--json", "--port", port(), "--image",
+                             folder() + "TX8_V01.36.hex", "--eeprom"});
+    ASSERT_EQ(r.exitCode, 0) << r;
+    const QJsonObject doc = jsonOf(r.out);
+    EXPECT_EQ(doc["version"].toString(), "1.36");
+    const QByteArray log = fileText(doc["log"].toString());
+    EXPECT_TRUE(log.contains("EEPROM: " + folder().toUtf8() + "TX8_V01.36.eep")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Writing EEPROM.")) << log.toStdString();
+}
+
 TEST_F(CliFirmwareTest, NoNewerImage_SaysSoAndSendsNothingMore)
 {
     QFile::remove(folder() + "TX8_V01.35.hex");
     DeviceSimulator &sim = plugIn();
-    const CliResult r = run({"firmware", "update", "--yes"});
+    const CliResult r = run({"firmware", "update", "--yes", "--port", port()});
     EXPECT_EQ(r.exitCode, 0) << r;
     EXPECT_EQ(r.err, "No image is newer than the firmware 1.34 of the transmitter on " +
                          port().toUtf8() + ".\n");
@@ -149,7 +164,7 @@ TEST_F(CliFirmwareTest, FailedWrite_ExitOneWithTheRecoverHint_ThenRecoverFinishe
 {
     plugIn();
     m_extraEnv.insert("TKMOBIL_FLASHER_FAIL", "partial");
-    const CliResult failed = run({"firmware", "update", "--yes"});
+    const CliResult failed = run({"firmware", "update", "--yes", "--port", port()});
     EXPECT_EQ(failed.exitCode, 1) << failed;
     EXPECT_TRUE(failed.err.contains("stays in its boot loader")) << failed;
     EXPECT_TRUE(failed.err.contains("tkmobil-cli firmware recover")) << failed;
