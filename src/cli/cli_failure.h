@@ -2,7 +2,10 @@
 #pragma once
 
 #include <QString>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
+
+using Json = nlohmann::ordered_json;
 
 enum class ExitCode : int {
     Done = 0,
@@ -16,14 +19,18 @@ enum class ExitCode : int {
 class CliFailure : public std::runtime_error
 {
 public:
-    CliFailure(ExitCode code, const QString &message)
-        : std::runtime_error(message.toStdString()), m_code(code), m_message(message)
+    // details join the --json error document (what a command did before it failed).
+    CliFailure(ExitCode code, const QString &message, Json details = Json::object())
+        : std::runtime_error(message.toStdString()), m_code(code), m_message(message),
+          m_details(std::move(details))
     {
     }
     ExitCode code() const noexcept { return m_code; }
     const QString &message() const noexcept { return m_message; }
+    const Json &details() const noexcept { return m_details; }
 
 private:
     ExitCode m_code;
     QString m_message;
+    Json m_details;
 };

@@ -4,6 +4,7 @@
 
 #include <QLoggingCategory>
 #include <cstdio>
+#include <unistd.h>
 
 namespace
 {
@@ -56,12 +57,15 @@ void Output::document(const Json &document)
 
 void Output::note(const QString &text)
 {
-    if (!m_quiet)
-        writeTo(stderr, (text + u'\n').toUtf8());
+    if (m_quiet)
+        return;
+    endProgress();
+    writeTo(stderr, (text + u'\n').toUtf8());
 }
 
 void Output::error(const QString &text)
 {
+    endProgress();
     writeTo(stderr, (QStringLiteral("tkmobil-cli: ") + text + u'\n').toUtf8());
 }
 
@@ -69,8 +73,31 @@ void Output::trace(const QString &text)
 {
     if (!m_verbose)
         return;
+    endProgress();
     const double seconds = double(m_clock.nsecsElapsed()) / 1e9;
     writeTo(stderr, QStringLiteral("[%1] %2\n").arg(seconds, 9, 'f', 4).arg(text).toUtf8());
+}
+
+void Output::progress(const QString &text, int percent)
+{
+    const bool terminal = ::isatty(STDERR_FILENO);
+    const QString shown = terminal ? QStringLiteral("%1 %2%").arg(text).arg(percent, 3) : text;
+    if (m_quiet || shown == m_progress)
+        return;
+    m_progress = shown;
+    if (terminal) {
+        writeTo(stderr, (QStringLiteral("\r\033[K") + shown).toUtf8());
+        m_progressOpen = true;
+    } else {
+        writeTo(stderr, (shown + u'\n').toUtf8());
+    }
+}
+
+void Output::endProgress()
+{
+    m_progress.clear();
+    if (std::exchange(m_progressOpen, false))
+        writeTo(stderr, "\n");
 }
 
 std::string jsonText(const QByteArray &ansi)

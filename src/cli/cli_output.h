@@ -4,12 +4,11 @@
 // the program started.
 #pragma once
 
+#include "cli/cli_failure.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
-#include <nlohmann/json.hpp>
-
-using Json = nlohmann::ordered_json;
 
 class Output
 {
@@ -32,9 +31,16 @@ public:
     void error(const QString &text);
     // A line of the --verbose trace.
     void trace(const QString &text);
+    // The progress of long work: on a terminal one line rewritten in place with the
+    // percentage, elsewhere a line for each new text; dropped with --quiet. Any other
+    // message ends the line.
+    void progress(const QString &text, int percent);
+    void endProgress();
 
 private:
     QElapsedTimer m_clock;
+    QString m_progress;
+    bool m_progressOpen = false; // a line rewritten in place waits for its end
     bool m_json = false;
     bool m_quiet = false;
     bool m_verbose = false;

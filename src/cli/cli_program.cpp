@@ -32,13 +32,16 @@ void applyGlobalOptions(const CommandLine &line, Output &out)
     out.setVerbose(line.isSet(QStringLiteral("verbose")));
 }
 
-int fail(Output &out, ExitCode code, QString message)
+int fail(Output &out, ExitCode code, QString message, const Json &details = Json::object())
 {
     if (code == ExitCode::Usage)
         message += u' ' + tk::tr("See \"%1 --help\".").arg(kProgram);
     out.error(message);
-    if (out.json())
-        out.document({{"error", message.toStdString()}, {"exitCode", int(code)}});
+    if (out.json()) {
+        Json document{{"error", message.toStdString()}, {"exitCode", int(code)}};
+        document.update(details);
+        out.document(document);
+    }
     return int(code);
 }
 
@@ -80,7 +83,7 @@ int runCli(const QStringList &arguments, const QString &programFolder)
         line.command->run(cx);
         return 0;
     } catch (const CliFailure &failure) {
-        return fail(out, failure.code(), failure.message());
+        return fail(out, failure.code(), failure.message(), failure.details());
     } catch (const TkError &error) {
         return fail(out, ExitCode::DeviceError, error.message());
     } catch (const std::exception &error) {

@@ -1,5 +1,5 @@
 // The commands of tkmobil-cli and its global options. One row per command: adding a
-// command (the firmware update and recovery come later) is adding a row and its handler.
+// command is adding a row and its handler.
 #pragma once
 
 #include "cli/command_line.h"
@@ -21,3 +21,7 @@ void runListGet(CliContext &cx);
 void runListPut(CliContext &cx);
 void runListCopy(CliContext &cx);
 void runFirmwareList(CliContext &cx);
+void runFirmwareUpdate(CliContext &cx);
+void runFirmwareRecover(CliContext &cx);
+void runDoctor(CliContext &cx);
+void runSupportReport(CliContext &cx);

@@ -1,5 +1,6 @@
 // firmware list: the catalogue the flashing window uses, per device kind, and the image
-// the device plugged in would get.
+// the device plugged in would get. firmware update and firmware recover: the window's
+// flashing sequence (firmware_run.h).
 #include "app/config_store.h"
 #include "app/folders.h"
 #include "app/translate.h"
@@ -8,7 +9,11 @@
 #include "cli/cli_output.h"
 #include "cli/commands.h"
 #include "cli/device_session.h"
+#include "cli/firmware_run.h"
+#include "device/Ucomlister.h"
+#include "firmware/bootloader_recovery.h"
 #include "firmware/firmware_catalogue.h"
+#include "firmware/update_log.h"
 
 #include <QFileInfo>
 
@@ -51,7 +56,146 @@ std::unique_ptr<DeviceSession> deviceIfAny(CliContext &cx)
     }
 }
 
+QString noNewerImageText(const DeviceSession &session)
+{
+    return tk::tr("No image is newer than the firmware %3 of the %1 on %2.")
+        .arg(kindName(session.device()), session.portName(), session.firmwareVersion());
+}
+
+// The image of --image (with its EEPROM image when eeprom), as an absolute path; refused
+// when a file is missing. Whether it is valid Intel HEX the update checks before "*U".
+QString givenImage(const CommandLine &line, bool eeprom)
+{
+    const QFileInfo image(line.value(QStringLiteral("image")));
+    if (!image.isFile())
+        throw CliFailure(ExitCode::Refused,
+                         tk::tr("The firmware image %1 does not exist.").arg(image.filePath()));
+    const QString path = image.absoluteFilePath();
+    if (eeprom && !QFileInfo(changeFileExt(path, QStringLiteral(".eep"))).isFile())
+        throw CliFailure(ExitCode::Refused,
+                         tk::tr("--eeprom needs the EEPROM image %1 beside the firmware image.")
+                             .arg(changeFileExt(path, QStringLiteral(".eep"))));
+    return path;
+}
+
+// --kind as a device kind; deNone when not given.
+TDeviceEnum kindFromArguments(const CommandLine &line)
+{
+    if (!line.isSet(QStringLiteral("kind")))
+        return deNone;
+    for (const TDeviceEnum kind : {deRX8, deTX8, deRepeater8}) {
+        if (kindKey(kind) == line.value(QStringLiteral("kind")))
+            return kind;
+    }
+    throw CliFailure(ExitCode::Usage,
+                     tk::tr("--kind takes receiver, transmitter or repeater, not \"%1\".")
+                         .arg(line.value(QStringLiteral("kind"))));
+}
+
+// The controller of the one device waiting in its boot loader.
+TController waitingBootloader(CliContext &cx)
+{
+    QList<TController> waiting;
+    for (const QString &path : PortSources::of(&cx.finder().usb()).presentBootloaders()) {
+        const TController controller = bootloaderController(HexValueAfter(QStringLiteral("PID_"), path));
+        if (controller != nocontroller)
+            waiting.append(controller);
+    }
+    if (waiting.isEmpty())
+        throw CliFailure(ExitCode::NoDevice, tk::tr("No device is waiting in its boot loader."));
+    if (waiting.size() > 1)
+        throw CliFailure(ExitCode::NoDevice,
+                         tk::tr("%1 devices are waiting in their boot loader. Finish one at a "
+                                "time: leave only that one connected.")
+                             .arg(waiting.size()));
+    return waiting.first();
+}
+
+// The kind to write: the one given, else the one the last update log names when it fits.
+// A boot loader's controller fits two kinds.
+TDeviceEnum recoveryKind(TDeviceEnum given, TController controller,
+                         const std::optional<DeviceVersion> &last)
+{
+    const QList<TDeviceEnum> kinds = kindsForController(controller);
+    if (given != deNone && !kinds.contains(given))
+        throw CliFailure(ExitCode::Refused,
+                         tk::tr("The device in the boot loader is a %1 or a %2, not a %3.")
+                             .arg(kindName(kinds.at(0)), kindName(kinds.at(1)), kindName(given)));
+    if (given != deNone)
+        return given;
+    if (last && kinds.contains(last->Device))
+        return last->Device;
+    throw CliFailure(ExitCode::Refused,
+                     tk::tr("The device in the boot loader may be a %1 or a %2. Say which with "
+                            "--kind %3 or --kind %4.")
+                         .arg(kindName(kinds.at(0)), kindName(kinds.at(1)), kindKey(kinds.at(0)),
+                              kindKey(kinds.at(1))));
+}
+
 } // namespace
+
+void runFirmwareUpdate(CliContext &cx)
+{
+    const bool eeprom = cx.line().isSet(QStringLiteral("eeprom"));
+    const bool imageGiven = cx.line().isSet(QStringLiteral("image"));
+    if (eeprom && !imageGiven)
+        throw CliFailure(ExitCode::Refused,
+                         tk::tr("--eeprom goes with --image. The image the catalogue chooses "
+                                "brings its EEPROM image when it needs one."));
+    QString image = imageGiven ? givenImage(cx.line(), eeprom) : QString();
+    cx.requireConfirmable();
+    const auto session = cx.openDevice();
+    FirmwareRun run(cx, *session, cx.finder().usb());
+    const FlashingSequence::Preparation preparation = run.sequence().prepare();
+    if (imageGiven) {
+        run.sequence().setGivenImage(image, eeprom);
+    } else if (preparation == FlashingSequence::Preparation::ChooseImage) {
+        throw CliFailure(ExitCode::Refused,
+                         tk::tr("Config.ini asks for the firmware image to be chosen (explicit "
+                                "flashing): give it with --image."));
+    } else if (preparation == FlashingSequence::Preparation::Idle) {
+        if (cx.out().json())
+            cx.out().document({{"outcome", "up-to-date"},
+                               {"port", jsonText(session->portName())},
+                               {"kind", jsonText(kindKey(session->device()))},
+                               {"previousVersion", jsonText(session->firmwareVersion())}});
+        else
+            cx.out().note(noNewerImageText(*session));
+        return;
+    } else {
+        image = run.catalogue().imagePath(run.catalogue().FindNewUpdate(run.device()));
+    }
+    cx.confirmOrStop(tk::tr("Update the %1 on %2 (firmware %3) with %4? Keep it connected until "
+                            "the update has ended.")
+                         .arg(kindName(session->device()), session->portName(),
+                              session->firmwareVersion(), QFileInfo(image).fileName()));
+    run.update(image);
+}
+
+void runFirmwareRecover(CliContext &cx)
+{
+    const TDeviceEnum given = kindFromArguments(cx.line());
+    QString image = cx.line().isSet(QStringLiteral("image")) ? givenImage(cx.line(), false)
+                                                             : QString();
+    cx.requireConfirmable();
+    const TController controller = waitingBootloader(cx);
+    const std::optional<DeviceVersion> last = lastUpdatedDevice(UpdateLogsFolder());
+    const TDeviceEnum kind = recoveryKind(given, controller, last);
+    // What the device ran before counts (for the EEPROM) only when it was of this kind.
+    const DeviceVersion lastKnown = last && last->Device == kind ? *last : DeviceVersion{kind, 0, 0};
+    // The port comes with the device once it runs again.
+    DeviceSession session(QString(), cx, cx.out());
+    FirmwareRun run(cx, session, cx.finder().usb());
+    if (image.isEmpty())
+        image = run.catalogue().newestImage(kind);
+    if (image.isEmpty())
+        throw CliFailure(ExitCode::Refused, tk::tr("The firmware folder %1 holds no image for a %2.")
+                                                .arg(run.catalogue().folder(), kindName(kind)));
+    cx.confirmOrStop(tk::tr("Finish the update of the %1 waiting in its boot loader with %2? Keep "
+                            "it connected until the update has ended.")
+                         .arg(kindName(kind), QFileInfo(image).fileName()));
+    run.recover(kind, image, controller, lastKnown);
+}
 
 void runFirmwareList(CliContext &cx)
 {
@@ -86,9 +230,7 @@ void runFirmwareList(CliContext &cx)
         lines << (chosen >= 0 ? tk::tr("The %1 on %2 (firmware %3) would get %4.")
                                     .arg(kindName(version.Device), session->portName(),
                                          session->firmwareVersion(), file)
-                              : tk::tr("No image is newer than the firmware %3 of the %1 on %2.")
-                                    .arg(kindName(version.Device), session->portName(),
-                                         session->firmwareVersion()));
+                              : noNewerImageText(*session));
     }
     if (cx.out().json())
         cx.out().document(doc);

@@ -79,7 +79,12 @@ void DeviceSession::requireKind(TDeviceEnum kind) const
 
 QString DeviceSession::firmwareVersion() const
 {
-    return QStringLiteral("%1.%2").arg(m_connection->Version_Major).arg(m_connection->Version_Minor);
+    return versionText({device(), m_connection->Version_Major, m_connection->Version_Minor});
+}
+
+QString versionText(const DeviceVersion &version)
+{
+    return QStringLiteral("%1.%2").arg(version.Version_Major).arg(version.Version_Minor);
 }
 
 void DeviceSession::readTransmitterIRCode()
@@ -89,6 +94,13 @@ void DeviceSession::readTransmitterIRCode()
     // asked must not change the device.
     m_settings->TXChangeTimer.stop();
     m_connection->setProgressVisible(false);
+}
+
+bool DeviceSession::queryFirmwareCatalogue(TDeviceEnum device)
+{
+    if (m_identified)
+        m_identified({device, m_connection->Version_Major, m_connection->Version_Minor});
+    return false;
 }
 
 QString kindKey(TDeviceEnum kind)

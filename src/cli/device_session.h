@@ -7,9 +7,11 @@
 #include "device/connection.h"
 #include "device/device_settings.h"
 #include "device/qt_com_port.h"
+#include "firmware/firmware_catalogue.h"
 #include "lists/list_transfer.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class DialogService;
@@ -52,6 +54,13 @@ public:
     bool irCodeRead() const { return m_irCodeRead; }
 
     void readTransmitterIRCode() override;
+    // Every identification after this call (the device back from a firmware update, found
+    // by USB discovery) is handed to identified.
+    void onIdentified(std::function<void(const DeviceVersion &)> identified)
+    {
+        m_identified = std::move(identified);
+    }
+    bool queryFirmwareCatalogue(TDeviceEnum device) override;
 
 private:
     CountingComPort m_port;
@@ -59,8 +68,11 @@ private:
     std::unique_ptr<DeviceConnection> m_connection;
     std::unique_ptr<DeviceSettings> m_settings;
     bool m_irCodeRead = false;
+    std::function<void(const DeviceVersion &)> m_identified;
 };
 
+// "1.34", as the command line shows versions.
+QString versionText(const DeviceVersion &version);
 // "receiver", "transmitter", "repeater", "bootloader": the names in --json output.
 QString kindKey(TDeviceEnum kind);
 // The same for a person, translated.

@@ -148,6 +148,8 @@ bool flasherWritesXmegaEeprom(FlasherDialect dialect)
 SystemFacts SystemFacts::live(const QString &firmwareFolder)
 {
     SystemFacts facts;
+    if (const QString root = qEnvironmentVariable("TKMOBIL_SYSTEM_ROOT"); !root.isEmpty())
+        facts.root = root;
     facts.euid = uint(::geteuid());
     facts.groups = liveGroups();
     facts.ownPid = QCoreApplication::applicationPid();

@@ -50,7 +50,8 @@ struct SystemFacts {
     // Opens the port on its own, sends "*D" and waits a bounded time for the reply.
     std::function<DeviceAnswer(const QString &port)> identify;
 
-    // The running system; the flasher is looked for as the flashing does.
+    // The running system; the flasher is looked for as the flashing does. The environment
+    // variable TKMOBIL_SYSTEM_ROOT replaces the root folder (tests and demonstrations).
     static SystemFacts live(const QString &firmwareFolder);
 };
 

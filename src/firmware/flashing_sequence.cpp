@@ -96,6 +96,13 @@ bool FlashingSequence::setChosenImage(const QString &path)
     return true;
 }
 
+void FlashingSequence::setGivenImage(const QString &path, bool eeprom)
+{
+    m_givenImage = GivenImage{path, eeprom};
+    setFilelabel(readyText(QFileInfo(path).fileName()));
+    setStartEnabled(true);
+}
+
 void FlashingSequence::ActionStartUpdateExecute()
 {
     // The identified controller only decides what is checked before "*U"; the flash target
@@ -159,6 +166,8 @@ void FlashingSequence::Retry()
 
 std::optional<FlashingSequence::Plan> FlashingSequence::plan(const DeviceVersion &device) const
 {
+    if (m_givenImage)
+        return planFor(m_givenImage->path, device);
     if (m_catalogue.Flash_Explicit()) {
         if (m_chosenImage.isEmpty())
             throw TkError(tk::tr("No firmware file was selected. The device was not sent "
@@ -178,8 +187,9 @@ FlashingSequence::Plan FlashingSequence::planFor(const QString &image,
     p.device = device;
     p.image = image;
     p.eeprom = changeFileExt(p.image, QStringLiteral(".eep"));
-    p.writeEeprom = (m_catalogue.Flash_Explicit() && m_catalogue.Flash_EEPROM() &&
-                     QFileInfo::exists(p.eeprom)) ||
+    const bool eepromChosen = m_givenImage ? m_givenImage->eeprom
+                                           : m_catalogue.Flash_Explicit() && m_catalogue.Flash_EEPROM();
+    p.writeEeprom = (eepromChosen && QFileInfo::exists(p.eeprom)) ||
                     m_catalogue.MUST_Flash_EEPROM(p.image, device);
     return p;
 }
@@ -221,6 +231,7 @@ void FlashingSequence::runGuarded(const std::function<void()> &part)
 {
     setStartEnabled(false);
     m_awaitingIdentification = false;
+    m_otherVersion = false;
     try {
         part();
     } catch (const TkError &error) {
@@ -396,7 +407,8 @@ void FlashingSequence::applicationIdentified(const DeviceVersion &device)
         return;
     const QString reported = reportedVersion(device.Version_Major, device.Version_Minor);
     const QString expected = imageVersion(m_plan->image);
-    if (expected.isEmpty() || reported == expected)
+    m_otherVersion = !expected.isEmpty() && reported != expected;
+    if (!m_otherVersion)
         setOutcome(tk::tr("Update completed successfully! The device now runs firmware V%1.")
                        .arg(reported));
     else

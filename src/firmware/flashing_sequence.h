@@ -108,6 +108,10 @@ public:
     // The image the user chose (full path; empty when nothing was chosen). True when the
     // update is armed.
     bool setChosenImage(const QString &path);
+    // An image given by its path (the command line's --image): written as explicit flashing
+    // writes a chosen one, whatever Config.ini says, with the EEPROM image beside it when
+    // eeprom is set. Arms the update.
+    void setGivenImage(const QString &path, bool eeprom);
     void ActionStartUpdateExecute();
     // A device found in its boot loader: writes the image for the kind the user chose and
     // starts it. lastKnown is the version the device had before, when known (else 0.0).
@@ -141,6 +145,8 @@ public:
     bool retryAvailable() const { return m_phase == Phase::Stranded; }
     // Whether the last update passed its success test.
     bool succeeded() const { return m_phase == Phase::Succeeded; }
+    // The device came back after a success, with a version other than its image's.
+    bool startedWithOtherVersion() const { return m_otherVersion; }
     // How the last update ended, for the user: what happened and what to do next.
     const QString &outcome() const { return m_outcome; }
     QString monitorText() const { return m_log.join(QLatin1Char('\n')); }
@@ -224,6 +230,11 @@ private:
     TController m_bootloaderController = nocontroller;
     UpdateLog m_updateLog;
     QString m_chosenImage;
+    struct GivenImage {
+        QString path;
+        bool eeprom = false;
+    };
+    std::optional<GivenImage> m_givenImage;
     QStringList m_log;
     QString m_processLabel;
     QString m_filelabel;
@@ -234,6 +245,7 @@ private:
     // "*U" sent, or a device found in its boot loader: a failure now strands it.
     bool m_deviceLeftApplication = false;
     bool m_awaitingIdentification = false;
+    bool m_otherVersion = false;
     // Identified while the start command still ran.
     std::optional<DeviceVersion> m_identified;
 };

@@ -3,6 +3,8 @@
 #include "firmware/firmware_log.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 QString UpdateLog::fileName(const QDateTime &at, const QString &devicePrefix)
@@ -37,4 +39,28 @@ bool UpdateLog::write(const QString &body) const
     if (!written)
         qCWarning(lcFirmware) << "cannot write" << m_path << file.errorString();
     return written;
+}
+
+std::optional<DeviceVersion> lastUpdatedDevice(const QString &folder)
+{
+    // The names begin with the date and time, so the last in name order is the newest.
+    const QStringList logs = QDir(folder).entryList({QStringLiteral("Update_*.log")}, QDir::Files,
+                                                    QDir::Name);
+    if (logs.isEmpty())
+        return std::nullopt;
+    QFile file(QDir(folder).filePath(logs.last()));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    static const QRegularExpression deviceLine(
+        QStringLiteral("^Device: (\\S+)(?: V(\\d+)\\.(\\d+))?"),
+        QRegularExpression::MultilineOption);
+    const auto match = deviceLine.match(QString::fromUtf8(file.read(4096)));
+    if (!match.hasMatch())
+        return std::nullopt;
+    for (const TDeviceEnum kind : {deTX8, deRX8, deRepeater8}) {
+        if (devicePrefix(kind) == match.captured(1))
+            return DeviceVersion{kind, std::int16_t(match.captured(2).toInt()),
+                                 std::uint8_t(match.captured(3).toInt())};
+    }
+    return std::nullopt;
 }

@@ -4,9 +4,12 @@
 // goes on, so a crash or an unplugged cable still leaves what happened so far.
 #pragma once
 
+#include "firmware/firmware_catalogue.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class UpdateLog
 {
@@ -26,3 +29,8 @@ private:
     QString m_path;
     QStringList m_header;
 };
+
+// The device the newest update log in folder was written for: its kind, and the version it
+// ran when the log was of an update (0.0 for one found in its boot loader). A command that
+// finishes an update in another process learns from it what the device was.
+std::optional<DeviceVersion> lastUpdatedDevice(const QString &folder);

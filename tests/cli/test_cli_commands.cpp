@@ -4,11 +4,13 @@
 #include "cli_fixture.h"
 #include "control_usb_device.h"
 #include "device/qt_com_port.h"
+#include "diag/support_report.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -233,24 +235,32 @@ TEST_F(CliTest, IrGet_PrintsTheChoiceAndChangesNothing)
     EXPECT_EQ(received(sim), "*D*V*|");
 }
 
-TEST_F(CliTest, IrSet_SendsTheCodeAfterIdentification)
+struct IrSetCase {
+    QStringList arguments;
+    QByteArray sentAfterIdentification;
+    int storedCode;
+};
+
+class CliIrSetTest : public CliTest, public ::testing::WithParamInterface<IrSetCase>
+{
+};
+
+TEST_P(CliIrSetTest, SendsTheChoiceAfterIdentification)
 {
     DeviceSimulator &sim = device(deTX8);
     sim.setVersionLine("0140");
-    const CliResult r = run({"ir", "set", "3", "--yes", "--port", port()});
+    const CliResult r =
+        run(QStringList{"ir", "set"} + GetParam().arguments + QStringList{"--yes", "--port", port()});
     ASSERT_EQ(r.exitCode, 0) << r;
-    EXPECT_EQ(received(sim), "*D*V*|*{" + bytes({0x0E, 0x01}));
-    EXPECT_EQ(sim.infraredCode(), 0x0E);
+    EXPECT_EQ(received(sim), "*D*V*|" + GetParam().sentAfterIdentification);
+    EXPECT_EQ(sim.infraredCode(), GetParam().storedCode);
 }
 
-TEST_F(CliTest, IrSetDisable_SendsCodeOneSwitchedOff)
-{
-    DeviceSimulator &sim = device(deTX8);
-    sim.setVersionLine("0140");
-    const CliResult r = run({"ir", "set", "--disable", "--yes", "--port", port()});
-    ASSERT_EQ(r.exitCode, 0) << r;
-    EXPECT_EQ(received(sim), "*D*V*|*{" + bytes({0x0C, 0x00}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Choices, CliIrSetTest,
+    ::testing::Values(IrSetCase{{"3"}, "*{" + bytes({0x0E, 0x01}), 0x0E},
+                      // Switched off: code 1 with the receiver disabled.
+                      IrSetCase{{"--disable"}, "*{" + bytes({0x0C, 0x00}), 0x0C}));
 
 TEST_F(CliTest, IrSetOnReceiver_RefusedAfterIdentification)
 {
@@ -362,7 +372,9 @@ TEST_F(CliTest, Help_ForProgramAndEveryCommand)
     const CliResult program = run({"--help"});
     ASSERT_EQ(program.exitCode, 0) << program;
     for (const char *command : {"ports", "info", "ir get", "ir set", "clock set", "reset",
-                                "list get", "list put", "list copy", "firmware list", "watch"}) {
+                                "list get", "list put", "list copy", "firmware list",
+                                "firmware update", "firmware recover", "doctor", "support-report",
+                                "watch"}) {
         EXPECT_TRUE(program.out.contains(QByteArray("  ") + command)) << command;
         const CliResult r = run(QString::fromLatin1(command).split(' ') + QStringList{"--help"});
         EXPECT_EQ(r.exitCode, 0) << r;
@@ -552,4 +564,80 @@ TEST_F(CliTest, FirmwareList_ShowsImagesAndTheOneThePluggedDeviceWouldGet)
     EXPECT_TRUE(newest["news"].toBool());
     EXPECT_EQ(doc["device"]["update"].toString(), "RX8_V01.60.hex");
     EXPECT_EQ(received(sim), "*D*V");
+}
+
+// --- When something does not work ---------------------------------------------------------
+
+namespace
+{
+
+// A system root for the connection check around the simulator's port: its node (mode
+// 0660, the group the test runs in), its tty entry and, unless a case takes them away, the
+// udev rules. ModemManager does not run and nobody holds the port.
+class CliDoctorTest : public CliTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void makeRoot(const QString &node, bool rulesInstalled)
+    {
+        const QString root = m_dir.path() + "/root";
+        QDir().mkpath(root + QFileInfo(node).path());
+        QFile file(root + node);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                            QFile::WriteGroup);
+        QDir().mkpath(root + "/sys/class/tty/" + QFileInfo(node).fileName());
+        QDir().mkpath(root + "/proc");
+        if (rulesInstalled) {
+            QDir().mkpath(root + "/etc/udev/rules.d");
+            QFile(root + "/etc/udev/rules.d/60-tkmobil.rules").open(QIODevice::WriteOnly);
+        }
+        m_extraEnv.insert("TKMOBIL_SYSTEM_ROOT", root);
+    }
+};
+
+} // namespace
+
+TEST_P(CliDoctorTest, EachCheckListed_ExitOneOnlyWhenOneFailed)
+{
+    const bool rulesInstalled = GetParam();
+    DeviceSimulator &sim = device(deRX8);
+    makeRoot(port(), rulesInstalled);
+    const CliResult plain = run({"doctor", "--port", port()});
+    EXPECT_EQ(plain.exitCode, rulesInstalled ? 0 : 1) << plain;
+    EXPECT_TRUE(plain.out.startsWith("Port " + port().toUtf8() + '\n')) << plain;
+    EXPECT_TRUE(plain.out.contains("[ok] The device answers: Tarvesk Mobil RX8")) << plain;
+    EXPECT_EQ(plain.out.contains("[failed] The udev rules are installed"), !rulesInstalled);
+    EXPECT_EQ(plain.out.contains("Fix: Install the program's udev rules"), !rulesInstalled);
+    EXPECT_EQ(received(sim), "*D") << "the check's own bounded identification";
+
+    const CliResult json = run({"doctor", "--json", "--port", port()});
+    EXPECT_EQ(json.exitCode, plain.exitCode) << json;
+    const QJsonObject doc = jsonOf(json.out);
+    EXPECT_EQ(doc.contains("error"), !rulesInstalled);
+    const QJsonArray checks = doc["ports"][0]["checks"].toArray();
+    ASSERT_EQ(checks.size(), 8) << json;
+    const QJsonObject rules = checks.at(2).toObject();
+    EXPECT_EQ(rules["check"].toString(), "udev-rules");
+    EXPECT_EQ(rules["verdict"].toString(), rulesInstalled ? "ok" : "failed");
+    EXPECT_EQ(rules["fix"].toString().isEmpty(), rulesInstalled);
+    EXPECT_EQ(checks.at(7).toObject()["verdict"].toString(), "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(RulesInstalledOrNot, CliDoctorTest, ::testing::Bool());
+
+TEST_F(CliTest, SupportReport_HoldsEverySectionInAFileOrOnStandardOutput)
+{
+    const QString file = m_dir.path() + "/report.txt";
+    const CliResult written = run({"support-report", "-o", file});
+    ASSERT_EQ(written.exitCode, 0) << written;
+    EXPECT_TRUE(written.err.contains("saved to " + file.toUtf8())) << written;
+    QFile report(file);
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QByteArray text = report.readAll();
+    const CliResult shown = run({"support-report", "-o", "-"});
+    ASSERT_EQ(shown.exitCode, 0) << shown;
+    for (const QString &section : supportReportSections()) {
+        EXPECT_TRUE(text.contains(section.toUtf8())) << section.toStdString();
+        EXPECT_TRUE(shown.out.contains(section.toUtf8())) << section.toStdString();
+    }
 }

@@ -105,4 +105,28 @@ TEST_F(RecoveryOptionsTest, UpdateLog_OneFilePerUpdateRewrittenWhole)
     EXPECT_EQ(file.readAll(), "Tarvesk Mobil firmware update\n\nWriting ROM.\nsecond\n");
 }
 
+TEST_F(RecoveryOptionsTest, LastUpdatedDevice_FromTheNewestLogWithItsVersionWhenItHadOne)
+{
+    const QString folder = m_root.path() + "/Logs";
+    EXPECT_FALSE(lastUpdatedDevice(folder)) << "no log yet";
+    const auto write = [&](const QString &prefix, const QString &device, const QTime &at) {
+        UpdateLog log;
+        log.begin(folder, prefix, {"Tarvesk Mobil firmware update", "Device: " + device},
+                  QDateTime(QDate(2026, 12, 13), at));
+        ASSERT_TRUE(log.write("Writing ROM."));
+    };
+    write("RP8", "RP8 V1.34", QTime(14, 5, 9));
+    write("TX8", "TX8 found in its boot loader", QTime(9, 0, 0)); // older
+    auto last = lastUpdatedDevice(folder);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->Device, deRepeater8);
+    EXPECT_EQ(last->Version_Major, 1);
+    EXPECT_EQ(last->Version_Minor, 34);
+    write("TX8", "TX8 found in its boot loader", QTime(15, 0, 0));
+    last = lastUpdatedDevice(folder);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->Device, deTX8);
+    EXPECT_EQ(last->Version_Major, 0) << "a recovery's log knows no version";
+}
+
 } // namespace

@@ -1,0 +1,200 @@
+#include "cli/firmware_run.h"
+
+#include "app/folders.h"
+#include "app/tk_error.h"
+#include "app/translate.h"
+#include "cli/cli_context.h"
+#include "cli/cli_output.h"
+#include "cli/device_session.h"
+#include "device/com_port.h"
+#include "device/uUsb.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace
+{
+
+QString recoverHint()
+{
+    return tk::tr("To finish the update, keep the device connected and run \"tkmobil-cli "
+                  "firmware recover\".");
+}
+
+} // namespace
+
+FirmwareRun::FirmwareRun(CliContext &cx, DeviceSession &session, TComponentUSB &usb)
+    : m_cx(cx), m_session(session), m_catalogue(m_config, FirmwareUpdatesFolder()),
+      m_sequence(m_catalogue, *this),
+      m_discovery(session.connection(), m_ports, *this, PortSources::of(&usb))
+{
+    m_before = device();
+    m_ports.setEntries(PortSources::of(&usb).systemPorts());
+    m_discovery.attach(usb);
+    session.onIdentified([this](const DeviceVersion &back) {
+        m_back = back;
+        m_sequence.applicationIdentified(back);
+    });
+}
+
+FirmwareRun::~FirmwareRun()
+{
+    m_session.onIdentified({});
+}
+
+TController FirmwareRun::controller() const
+{
+    return m_session.connection().Controller;
+}
+
+DeviceVersion FirmwareRun::device() const
+{
+    const DeviceConnection &c = m_session.connection();
+    return {c.Device, c.Version_Major, c.Version_Minor};
+}
+
+void FirmwareRun::sendUpdateCommand()
+{
+    WriteLastCommandToPort(m_session.port(), "*U");
+}
+
+void FirmwareRun::bootloaderArrived(TController controller)
+{
+    m_sequence.bootloaderArrived(controller);
+}
+
+void FirmwareRun::bootloaderLeft()
+{
+    m_sequence.bootloaderLeft();
+}
+
+bool FirmwareRun::updateAwaitsBootloader() const
+{
+    return m_sequence.expectsBootloader();
+}
+
+void FirmwareRun::update(const QString &image)
+{
+    m_image = image;
+    run([this] { m_sequence.ActionStartUpdateExecute(); });
+}
+
+void FirmwareRun::recover(TDeviceEnum kind, const QString &image, TController controller,
+                          const DeviceVersion &lastKnown)
+{
+    m_image = image;
+    m_before = lastKnown;
+    run([&] { m_sequence.recover(kind, image, controller, lastKnown); });
+}
+
+void FirmwareRun::run(const std::function<void()> &part)
+{
+    // From here on: the preparation's labels are no progress.
+    Output &out = m_cx.out();
+    const auto showProgress = [this, &out] {
+        out.progress(m_sequence.processLabel(),
+                     m_sequence.progress() * 100 / FlashingSequence::kProgressMax);
+    };
+    QObject::connect(&m_sequence, &FlashingSequence::processLabelChanged, &m_sequence, showProgress);
+    QObject::connect(&m_sequence, &FlashingSequence::progressChanged, &m_sequence, showProgress);
+    QObject::connect(&m_sequence, &FlashingSequence::monitorTextChanged, &m_sequence,
+                     [&out](const QString &text) { out.trace(text.section(u'\n', -1)); });
+    // A device that never shows its boot loader would keep a script waiting for ever.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, &m_sequence, [this] {
+        if (m_sequence.phase() == FlashingSequence::Phase::WaitingForBootloader)
+            m_sequence.AbortUpdate();
+    });
+    giveUp.start(kBootloaderWithinMs);
+    try {
+        part();
+    } catch (const TkError &) {
+        // The sequence's phase and outcome say what happened.
+    }
+    giveUp.stop();
+    if (m_sequence.succeeded())
+        waitUntilBack();
+    m_cx.out().endProgress();
+    report();
+}
+
+void FirmwareRun::waitUntilBack()
+{
+    QEventLoop loop;
+    QTimer poll;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (m_back)
+            loop.quit();
+    });
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    poll.start(20);
+    deadline.start(kBackWithinMs);
+    if (!m_back)
+        loop.exec();
+}
+
+Json FirmwareRun::document(const char *outcome) const
+{
+    const QString port = m_session.portName();
+    return {{"outcome", outcome},
+            {"port", port.isEmpty() ? Json(nullptr) : Json(jsonText(port))},
+            {"kind", jsonText(kindKey(m_before.Device))},
+            {"previousVersion", m_before.Version_Major || m_before.Version_Minor
+                                    ? Json(jsonText(versionText(m_before)))
+                                    : Json(nullptr)},
+            {"image", jsonText(QFileInfo(m_image).fileName())},
+            {"version", m_back ? Json(jsonText(versionText(*m_back))) : Json(nullptr)},
+            {"message", jsonText(m_sequence.outcome())},
+            {"log", jsonText(m_sequence.logFilePath())}};
+}
+
+void FirmwareRun::report() const
+{
+    using Phase = FlashingSequence::Phase;
+    const QString outcome = m_sequence.outcome();
+    const QString logLine = tk::tr("Update log: %1").arg(m_sequence.logFilePath());
+    switch (m_sequence.phase()) {
+    case Phase::Succeeded:
+        break;
+    case Phase::Refused:
+        throw CliFailure(ExitCode::Refused, outcome, document("refused"));
+    case Phase::Aborted:
+        throw CliFailure(ExitCode::DeviceError,
+                         tk::tr("The device did not enter its boot loader within %1 seconds; "
+                                "nothing was written. If it does later, run \"tkmobil-cli "
+                                "firmware recover\"; otherwise unplug it and plug it in again.")
+                                 .arg(kBootloaderWithinMs / 1000) +
+                             u'\n' + logLine,
+                         document("no-bootloader"));
+    case Phase::Stranded:
+        throw CliFailure(ExitCode::DeviceError, outcome + u'\n' + recoverHint() + u'\n' + logLine,
+                         document("in-bootloader"));
+    default:
+        throw CliFailure(ExitCode::Refused,
+                         tk::tr("The update did not start: the device's controller is unknown."),
+                         document("refused"));
+    }
+    if (m_sequence.startedWithOtherVersion()) {
+        throw CliFailure(ExitCode::BadAnswer, outcome + u'\n' + logLine,
+                         document("other-version"));
+    }
+    if (!m_back) {
+        throw CliFailure(ExitCode::DeviceError,
+                         tk::tr("The firmware was written and started, but the device was not "
+                                "identified again within %1 seconds. Check it with \"tkmobil-cli "
+                                "info\".")
+                                 .arg(kBackWithinMs / 1000) +
+                             u'\n' + logLine,
+                         document("not-back"));
+    }
+    if (m_cx.out().json()) {
+        m_cx.out().document(document("done"));
+        return;
+    }
+    m_cx.out().note(outcome);
+    m_cx.out().note(logLine);
+}
