@@ -343,7 +343,14 @@ bool DeviceSimulator::handleByte(char byte)
     const QByteArray payload = m_frame.mid(2);
     m_frame.clear();
     if (command == 'U') {
-        // The device restarts into its boot loader: its serial port disappears.
+        const FaultSpec fault = faultFor('U');
+        if (fault.kind == Fault::Silent)
+            return true; // the device does not take the command and runs on
+        // The device restarts into its boot loader: its serial port disappears (late with
+        // a gap).
+        for (const auto end = Clock::now() + std::chrono::milliseconds(fault.gapMs);
+             fault.kind == Fault::Gap && m_running && Clock::now() < end;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         closeLine();
         Q_EMIT firmwareUpdateRequested();
         return false;

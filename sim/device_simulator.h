@@ -9,7 +9,8 @@
 // "*r" / "*s" list of paired transmitters (receiver), "*U" leave for the boot loader.
 //
 // Fault modes make it misbehave the way devices and cables do; each applies to one
-// command letter or to all.
+// command letter or to all. "*U" has no reply: Silent keeps the device in its
+// application, and Gap makes it leave gapMs late.
 #pragma once
 
 #include "device/device_types.h"

@@ -3,8 +3,9 @@
 // each simulator runs on its own thread and is gone after its cycle). A device is pulled
 // during its identification, during the list read (receivers) or when idle; one in ten
 // is silent. Prints the process's resident memory, heap in use and open descriptors at
-// the start, every 100 cycles and at the end; how many cycles read a list; the longest
-// time the event loop was blocked; and the descriptors open at the end by kind.
+// the start, every 100 cycles and at the end, with what the protocol trace holds; how many
+// cycles read a list; the longest time the event loop was blocked; the descriptors open at
+// the end by kind; and what the measured growth consists of.
 //
 //   bench_soak [cycles] [seed]     (default 500 cycles)
 #include "bus_client.h"
@@ -106,13 +107,65 @@ int descriptorCount()
     return count;
 }
 
-void report(const char *when, int cycle, double longestBlockMs)
+// The figures of one report.
+struct Figures {
+    double rss = 0;
+    double files = 0;
+    double heap = 0;
+    int traceEntries = 0;
+    double traceMb = 0; // the frames' bytes and the ring's own entries
+};
+
+Figures measure(const ProtocolTrace &trace)
 {
+    Figures f{statusMb("VmRSS"), statusMb("RssFile"), heapInUseMb()};
+    const QList<TraceEntry> entries = trace.entries();
+    f.traceEntries = int(entries.size());
+    qint64 bytes = 0;
+    for (const TraceEntry &entry : entries)
+        bytes += qint64(sizeof(TraceEntry)) + entry.bytes.capacity();
+    f.traceMb = double(bytes) / (1024.0 * 1024.0);
+    return f;
+}
+
+Figures report(const char *when, int cycle, double longestBlockMs, const ProtocolTrace &trace)
+{
+    const Figures f = measure(trace);
     std::printf("%-6s cycle %4d  RSS %6.2f MB (anonymous %5.2f, files %5.2f)  heap in use %5.2f "
-                "MB  fds %3d  longest block %6.1f ms\n",
-                when, cycle, statusMb("VmRSS"), statusMb("RssAnon"), statusMb("RssFile"),
-                heapInUseMb(), descriptorCount(), longestBlockMs);
+                "MB  fds %3d  longest block %6.1f ms  trace %4d entries %4.2f MB\n",
+                when, cycle, f.rss, statusMb("RssAnon"), f.files, f.heap, descriptorCount(),
+                longestBlockMs, f.traceEntries, f.traceMb);
     std::fflush(stdout);
+    return f;
+}
+
+// What the figures say: the growth of the first 100 cycles, of the rest, and how much of
+// each the protocol trace's ring holds (it keeps the newest entries, up to its capacity).
+// A heap profile (heaptrack, 60 against 260 cycles) names the rest: in the first cycles the
+// font, glyph and shaping caches of texts drawn for the first time, the icons rendered for
+// the device pages, the pages translated when first shown and the list the window shows
+// (about 1 MB together, each once); after them only the trace's frames and its ring grow.
+void explain(const Figures &start, const Figures &after100, const Figures &end, int cycles)
+{
+    std::printf("explanation, measured:\n");
+    std::printf("  first 100 cycles: RSS %+.2f MB: %+.2f MB pages of the program and its libraries "
+                "used for the first time (files), %+.2f MB heap in use, of which the protocol "
+                "trace %+.2f MB (%d entries)\n",
+                after100.rss - start.rss, after100.files - start.files,
+                after100.heap - start.heap, after100.traceMb - start.traceMb,
+                after100.traceEntries);
+    std::printf("  after that: heap in use %+.2f MB, of which the protocol trace %+.2f MB (%d of "
+                "its %d entries)\n",
+                end.heap - after100.heap, end.traceMb - after100.traceMb, end.traceEntries,
+                ProtocolTrace::kDefaultCapacity);
+    const double entriesPerCycle = double(end.traceEntries) / cycles;
+    if (end.traceEntries < ProtocolTrace::kDefaultCapacity && entriesPerCycle > 0)
+        std::printf("  the trace's ring fills at about cycle %.0f (%.1f entries a cycle), near "
+                    "%.2f MB; then it stays\n",
+                    ProtocolTrace::kDefaultCapacity / entriesPerCycle, entriesPerCycle,
+                    end.traceMb * ProtocolTrace::kDefaultCapacity / end.traceEntries);
+    else
+        std::printf("  the trace's ring is full: it stays at this size\n");
 }
 
 // The longest gap between two ticks of a fast timer: how long the event loop was away.
@@ -169,7 +222,8 @@ int main(int argc, char **argv)
 
     const QMap<QString, int> kindsAtStart = descriptorKinds();
     BlockMeter meter;
-    report("start", 0, 0);
+    const Figures atStart = report("start", 0, 0, form.protocolTrace());
+    Figures after100 = atStart;
 
     std::mt19937 random(seed);
     const TDeviceEnum kinds[] = {deTX8, deRX8, deRepeater8};
@@ -220,10 +274,15 @@ int main(int argc, char **argv)
         delete bus;
         waitUntil([&] { return !form.port().connected(); });
         pause(900); // the removal's own wait
-        if (cycle % 100 == 0 && cycle != cycles)
-            report("", cycle, meter.longestMs);
+        if (cycle % 100 == 0 && cycle != cycles) {
+            const Figures f = report("", cycle, meter.longestMs, form.protocolTrace());
+            if (cycle == 100)
+                after100 = f;
+        }
     }
-    report("end", cycles, meter.longestMs);
+    const Figures atEnd = report("end", cycles, meter.longestMs, form.protocolTrace());
+    if (cycles >= 100)
+        explain(atStart, cycles == 100 ? atEnd : after100, atEnd, cycles);
     std::printf("cycles that read a list: %d (%d of them pulled out during the read)\n", listReads,
                 listReadsCut);
 
@@ -235,5 +294,11 @@ int main(int argc, char **argv)
     for (const QString &kind : all)
         std::printf("  %3d %3d  %s\n", kindsAtStart.value(kind), kindsAtEnd.value(kind),
                     qPrintable(kind));
+    // The rest (event dispatcher's eventfds and pipes, the bus's sockets) is open from the
+    // start, and with no device present nothing else stays.
+    if (kindsAtEnd.value(logsFolder() + QLatin1String(ProtocolTrace::kLogFileName)) >
+        kindsAtStart.value(logsFolder() + QLatin1String(ProtocolTrace::kLogFileName)))
+        std::printf("  %s: the protocol trace's log, opened at the first frame and kept open\n",
+                    ProtocolTrace::kLogFileName);
     return 0;
 }

@@ -56,19 +56,12 @@ QString programSection(const FlasherFacts &flasher)
     return lines.join(QLatin1Char('\n'));
 }
 
-// Section headers and key lines as they stand; comments and blank lines are left out.
 QString configurationSection(const QString &configPath)
 {
     QFile file(configPath);
     if (!file.open(QIODevice::ReadOnly))
         return tk::tr("%1 cannot be read.").arg(configPath);
-    QStringList lines;
-    for (const QByteArray &raw : file.readAll().split('\n')) {
-        const QString line = IniFile::decode(raw.trimmed());
-        if (!line.isEmpty() && !line.startsWith(QLatin1Char(';')))
-            lines.append(line);
-    }
-    return lines.join(QLatin1Char('\n'));
+    return configurationSectionText(file.readAll());
 }
 
 QString foldersSection(const QStringList &folders)
@@ -110,6 +103,17 @@ QString lastUpdateLog(const QString &logsFolder)
 }
 
 } // namespace
+
+QString configurationSectionText(const QByteArray &config)
+{
+    QStringList lines;
+    for (const QByteArray &raw : config.split('\n')) {
+        const QString line = IniFile::decode(raw.trimmed());
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char(';')))
+            lines.append(line);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
 
 SupportReportInputs gatherSupportReport(const SystemFacts &facts, const QString &configPath,
                                         const QStringList &traceLines)

@@ -30,6 +30,9 @@ inline constexpr int kSupportReportTraceLines = 500;
 SupportReportInputs gatherSupportReport(const SystemFacts &facts, const QString &configPath,
                                         const QStringList &traceLines);
 
+// The Config.ini section from the file's bytes: section headers and key lines as they
+// stand; comments and blank lines are left out.
+QString configurationSectionText(const QByteArray &config);
 // The section headings in the order the report has them.
 QStringList supportReportSections();
 QString supportReportText(const SupportReportInputs &inputs);

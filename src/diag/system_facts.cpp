@@ -66,32 +66,12 @@ QString liveUserName(uint uid)
     return p ? QString::fromLocal8Bit(p->pw_name) : QString::number(uid);
 }
 
-// The POSIX access ACL as the kernel stores it in system.posix_acl_access: a 4-byte
-// version, then entries of tag (2 bytes), permissions (2 bytes) and id (4 bytes).
 bool liveAclGrantsReadWrite(const QString &node, uint uid)
 {
-    constexpr std::uint16_t kUserTag = 0x02;
-    constexpr std::uint16_t kMaskTag = 0x10;
-    constexpr std::uint16_t kReadWrite = 0x06;
     char buffer[1024];
     const ssize_t size = ::getxattr(node.toLocal8Bit().constData(), "system.posix_acl_access",
                                     buffer, sizeof buffer);
-    if (size < 4)
-        return false;
-    bool user = false;
-    std::uint16_t mask = kReadWrite;
-    for (ssize_t at = 4; at + 8 <= size; at += 8) {
-        std::uint16_t tag = 0, perm = 0;
-        std::uint32_t id = 0;
-        std::memcpy(&tag, buffer + at, 2);
-        std::memcpy(&perm, buffer + at + 2, 2);
-        std::memcpy(&id, buffer + at + 4, 4);
-        if (tag == kUserTag && id == uid)
-            user = (perm & kReadWrite) == kReadWrite;
-        else if (tag == kMaskTag)
-            mask = perm;
-    }
-    return user && (mask & kReadWrite) == kReadWrite;
+    return size > 0 && aclGrantsReadWrite(QByteArrayView(buffer, size), uid);
 }
 
 FlasherFacts liveFlasher(const QString &firmwareFolder)
@@ -139,6 +119,29 @@ DeviceAnswer liveIdentify(const QString &name)
 }
 
 } // namespace
+
+bool aclGrantsReadWrite(QByteArrayView xattr, uint uid)
+{
+    constexpr std::uint16_t kUserTag = 0x02;
+    constexpr std::uint16_t kMaskTag = 0x10;
+    constexpr std::uint16_t kReadWrite = 0x06;
+    if (xattr.size() < 4)
+        return false;
+    bool user = false;
+    std::uint16_t mask = kReadWrite;
+    for (qsizetype at = 4; at + 8 <= xattr.size(); at += 8) {
+        std::uint16_t tag = 0, perm = 0;
+        std::uint32_t id = 0;
+        std::memcpy(&tag, xattr.data() + at, 2);
+        std::memcpy(&perm, xattr.data() + at + 2, 2);
+        std::memcpy(&id, xattr.data() + at + 4, 4);
+        if (tag == kUserTag && id == uid)
+            user = (perm & kReadWrite) == kReadWrite;
+        else if (tag == kMaskTag)
+            mask = perm;
+    }
+    return user && (mask & kReadWrite) == kReadWrite;
+}
 
 bool flasherWritesXmegaEeprom(FlasherDialect dialect)
 {

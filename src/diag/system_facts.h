@@ -9,6 +9,7 @@
 #include "firmware/flasher.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -25,6 +26,11 @@ struct FlasherFacts {
 // Whether a flasher of this dialect writes an XMEGA's EEPROM: the 0.6 series puts a block
 // header in the EEPROM write that the XMEGA boot loader rejects.
 bool flasherWritesXmegaEeprom(FlasherDialect dialect);
+
+// Whether a POSIX access ACL, as the kernel stores it in system.posix_acl_access (a
+// 4-byte version, then entries of tag (2 bytes), permissions (2 bytes) and id (4 bytes),
+// little-endian), lets this uid read and write.
+bool aclGrantsReadWrite(QByteArrayView xattr, uint uid);
 
 // The answer of a port to "*D".
 struct DeviceAnswer {

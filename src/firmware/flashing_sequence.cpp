@@ -124,7 +124,7 @@ void FlashingSequence::ActionStartUpdateExecute()
         m_deviceLeftApplication = true;
         setPhase(Phase::WaitingForBootloader);
         saveUpdateLog();
-        if (waitForBootloader())
+        if (waitForBootloader(true))
             writeAndStart();
     });
 }
@@ -157,7 +157,7 @@ void FlashingSequence::Retry()
         if (!Bootloader_Ready) {
             appendStatusLine(tk::tr("Waiting for device ."));
             setPhase(Phase::WaitingForBootloader);
-            if (!waitForBootloader())
+            if (!waitForBootloader(false))
                 return;
         }
         writeAndStart();
@@ -272,21 +272,29 @@ void FlashingSequence::finishRun()
     saveUpdateLog();
 }
 
-bool FlashingSequence::waitForBootloader()
+bool FlashingSequence::waitForBootloader(bool afterUpdateCommand)
 {
-    while (!Bootloader_Ready) {
+    bool stayed = false;
+    for (int polls = 1; !Bootloader_Ready; ++polls) {
         m_busyWait(kBootloaderPollMs);
         appendToFirstLine(QStringLiteral("."));
         QCoreApplication::processEvents();
-        if (StopUpdate)
+        stayed = afterUpdateCommand && polls >= kLeavePolls && !Bootloader_Ready &&
+                 m_hooks.applicationConnected();
+        if (StopUpdate || stayed)
             break;
     }
-    if (!StopUpdate)
+    if (!StopUpdate && !stayed)
         return true;
     setPhase(Phase::Aborted);
-    setOutcome(tk::tr("The update was aborted before anything was written. If the device "
-                      "enters its boot loader all the same, this window offers to finish the "
-                      "update; otherwise unplug the device and plug it in again."));
+    if (stayed)
+        setOutcome(tk::tr("The device did not go into its boot loader: it still runs its "
+                          "firmware, and nothing was written. Unplug the device, plug it in "
+                          "again and start the update once more."));
+    else
+        setOutcome(tk::tr("The update was aborted before anything was written. If the device "
+                          "enters its boot loader all the same, this window offers to finish "
+                          "the update; otherwise unplug the device and plug it in again."));
     return false;
 }
 

@@ -19,8 +19,10 @@
 //   4. the update log is opened; progress timer on; monitor shown when configured; log
 //      "Waiting for device ."; send "*U"; "Flashing V01.35";
 //   5. wait for the boot loader without a time limit: 1000 ms BusyWait, a "." on the first
-//      log line, handle events; Abort ends the wait. The flash target is the controller of
-//      the boot loader that arrived (its USB product id), never the one identified before;
+//      log line, handle events; Abort ends the wait. A device whose application is still
+//      connected kLeavePolls polls after "*U" did not take it: the wait ends (Aborted) and
+//      the outcome says so. The flash target is the controller of the boot loader that
+//      arrived (its USB product id), never the one identified before;
 //   6. "Writing ROM.", H, the application write, 100 ms; "Writing EEPROM." and the EEPROM
 //      write when due. Each write is judged on its own; none can be aborted;
 //   7. only when every write worked: 3000 ms, "Reset....", the start command; then success
@@ -59,6 +61,8 @@ public:
     virtual DeviceVersion device() const = 0;
     // WriteLastCommandToPort(port, "*U"); throws TkError when the port is closed.
     virtual void sendUpdateCommand() = 0;
+    // Whether the device's application is connected on its serial port.
+    virtual bool applicationConnected() const { return false; }
     // Shows the flash monitor window, not modally.
     virtual void showMonitor() {}
 };
@@ -72,6 +76,9 @@ public:
     static constexpr int kProgressStep = 10;
     static constexpr int kProgressMax = 500;
     static constexpr std::uint32_t kBootloaderPollMs = 1000;
+    // A device leaves its application at once on "*U"; one still there after this many
+    // polls did not take the command.
+    static constexpr int kLeavePolls = 5;
     static constexpr std::uint32_t kAfterWriteMs = 100;
     static constexpr std::uint32_t kBeforeStartMs = 3000;
 
@@ -88,7 +95,8 @@ public:
         Starting,             // the start command runs
         Succeeded,            // written and started
         Stranded,             // the device stays in its boot loader: Retry
-        Aborted,              // aborted while waiting for the boot loader
+        Aborted,              // the wait for the boot loader ended: by Abort, or the
+                              // device did not leave its application
         Refused,              // refused before "*U": nothing was sent
     };
 
@@ -201,7 +209,9 @@ private:
     // Progress timer on, monitor shown when configured; off again, log saved.
     void startRun();
     void finishRun();
-    bool waitForBootloader();
+    // afterUpdateCommand: "*U" was just sent, so a device still in its application did
+    // not take it.
+    bool waitForBootloader(bool afterUpdateCommand);
     void writeAndStart();
     QString writeFailureText() const;
 

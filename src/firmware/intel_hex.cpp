@@ -107,7 +107,7 @@ QString walkRecords(const QByteArray &bytes, const std::function<void(const QByt
             return problem.arg(i + 1);
         if (visit)
             visit(record);
-        anyData = anyData || recordType(record) == Data;
+        anyData = anyData || (recordType(record) == Data && record.size() > 5);
         ended = recordType(record) == EndOfFile;
     }
     if (!ended)

@@ -1,6 +1,6 @@
 // Checks that a file is a usable Intel HEX image before a device is sent into its boot
 // loader: every record well formed (":", byte count, address, type, data, checksum, all
-// hexadecimal), known record types with their fixed lengths, at least one data record,
+// hexadecimal), known record types with their fixed lengths, at least one data byte,
 // and an end record. Blank lines are allowed; anything after the end record is not.
 // A valid image is also read into memory, with its extended segment and linear addresses,
 // for the built-in boot-loader client.

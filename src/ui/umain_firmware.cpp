@@ -33,6 +33,7 @@ public:
         return versionOf(m_main.connection(), m_main.connection().Device);
     }
     void sendUpdateCommand() override { WriteLastCommandToPort(m_main.port(), "*U"); }
+    bool applicationConnected() const override { return m_main.port().connected(); }
     void showMonitor() override
     {
         if (m_main.FormMonitor)

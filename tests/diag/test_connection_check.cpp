@@ -2,6 +2,7 @@
 // fix it names, one broken fact at a time.
 #include "diag_fixture.h"
 
+#include <array>
 #include <functional>
 
 namespace
@@ -193,6 +194,36 @@ TEST(FlasherCapability, OnlyTheCurrentDialectWritesTheXmegaEeprom)
 {
     EXPECT_TRUE(flasherWritesXmegaEeprom(FlasherDialect::Current));
     EXPECT_FALSE(flasherWritesXmegaEeprom(FlasherDialect::Legacy06));
+}
+
+// The access ACL as the kernel stores it: version 2, then tag, permissions and id per entry.
+QByteArray acl(std::initializer_list<std::array<quint32, 3>> entries)
+{
+    QByteArray bytes;
+    const auto put = [&bytes](quint32 value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.append(char(value >> (8 * i) & 0xFF));
+    };
+    put(2, 4);
+    for (const auto &[tag, perm, id] : entries) {
+        put(tag, 2);
+        put(perm, 2);
+        put(id, 4);
+    }
+    return bytes;
+}
+
+constexpr quint32 kUser = 0x02, kMask = 0x10, kAnyId = 0xFFFFFFFF;
+
+TEST(PortAccessAcl, UserEntryUnderTheMask_DecidesReadAndWrite)
+{
+    const QByteArray granted = acl({{0x01, 6, kAnyId}, {kUser, 6, 1000}, {kMask, 6, kAnyId}});
+    EXPECT_TRUE(aclGrantsReadWrite(granted, 1000));
+    EXPECT_FALSE(aclGrantsReadWrite(granted, 1001));
+    EXPECT_FALSE(aclGrantsReadWrite(acl({{kUser, 6, 1000}, {kMask, 4, kAnyId}}), 1000));
+    EXPECT_FALSE(aclGrantsReadWrite(acl({{kUser, 4, 1000}}), 1000));
+    EXPECT_FALSE(aclGrantsReadWrite(granted.left(4 + 8 + 7), 1000)) << "a cut entry counts not";
+    EXPECT_FALSE(aclGrantsReadWrite(QByteArray("\x02\x00"), 1000));
 }
 
 } // namespace

@@ -2,11 +2,16 @@
 // to end: the main window on a simulated device, each operation run from the event loop as
 // a click would run it, so an error takes the program's own way to the user. Each cell
 // checks what the program shows afterwards, what it told the user (one message or none),
-// what went to the device and what is on disk.
+// what went to the device and what is on disk. The firmware update runs up to the boot
+// loader: its flashing sequence on the main window, with the boot loader's arrival played
+// as USB discovery reports it, and a writer that only records.
+#include "app/config_store.h"
 #include "app/dialog_service.h"
 #include "device/device_settings.h"
 #include "device/qt_com_port.h"
 #include "device_simulator.h"
+#include "firmware/firmware_catalogue.h"
+#include "firmware/flashing_sequence.h"
 #include "lists/list_file.h"
 #include "ui/application.h"
 #include "ui/uCallers.h"
@@ -14,7 +19,9 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -37,7 +44,10 @@ enum class Operation {
     WriteList,      // "Save to Receiver" after an edit
     WriteBadList,   // "Save to Receiver" with an identifier that is no hexadecimal
     Clone,          // "Clone", answered OK
+    UpdateFirmware, // the flashing window armed with a newer image: "*U", then the boot loader
 };
+
+using Phase = FlashingSequence::Phase;
 
 // What the list in the window holds after the operation.
 enum class ListAfter { NotChecked, AsBefore, AsReceiverHolds };
@@ -49,6 +59,10 @@ struct Expect {
     const char *message = nullptr;
     ListAfter list = ListAfter::NotChecked;
     bool backup = false; // a complete backup of the receiver's list lies on disk
+    // The firmware update: the phase once it has settled (Idle: not an update), and a part
+    // of its outcome, the window's one message (nullptr: none).
+    Phase phase = Phase::Idle;
+    const char *outcome = nullptr;
 };
 
 struct Cell {
@@ -61,6 +75,8 @@ struct Cell {
     // The device is pulled out in the same turn of the event loop, just before the command
     // goes out: the program has not noticed yet.
     bool pulledBefore = false;
+    // The firmware update: how long after leaving the device's boot loader arrives.
+    int bootloaderAfterMs = 1000;
 };
 
 // Just inside and just outside the gap a read allows: 3010 ms for the one-byte reads of a
@@ -75,6 +91,19 @@ constexpr const char *kPartialList = "may now hold only part of the list";
 constexpr const char *kNotHex = "not a valid transmitter ID";
 constexpr const char *kGone = "is gone";
 constexpr const char *kNotOpen = "is not open";
+constexpr const char *kUpdated = "Update completed successfully";
+constexpr const char *kStayed = "did not go into its boot loader";
+constexpr const char *kLateBootloader = "entered its boot loader all the same";
+
+// The device leaves its application at once on "*U"; the update notices one that stayed
+// after kLeavePolls polls of a second. Just inside and just outside that, and a boot loader
+// that arrives after it (the wait for one has no limit once the device has left).
+constexpr int kLeaveLimitMs = FlashingSequence::kLeavePolls * 1000;
+constexpr int kLeaveInsideMs = kLeaveLimitMs - 2000;
+constexpr int kLeaveOutsideMs = kLeaveLimitMs + 2000;
+constexpr int kBootloaderLateMs = kLeaveLimitMs + 3000;
+// An update that still waits for its boot loader this long is looked at, then aborted.
+constexpr int kUpdateSettleMs = kLeaveOutsideMs + 5000;
 
 // clang-format off
 const Cell kCells[] = {
@@ -122,6 +151,21 @@ const Cell kCells[] = {
     {"ListWriteInvalid",     Operation::WriteBadList, deRX8, 0,   {},                      {true, deRX8, kNotHex}},
     {"CloneUnplugStart",     Operation::Clone,        deRX8, 's', {Fault::Unplugged, 2},  {false, deNone, kPartialList, ListAfter::AsBefore, true}},
     {"CloneUnplugMiddle",    Operation::Clone,        deRX8, 's', {Fault::Unplugged, 60}, {false, deNone, kPartialList, ListAfter::AsBefore, true}},
+    // The firmware update up to the boot loader. "*U" has no reply: a garbage or short
+    // reply does not apply (the program reads nothing after "*U"; a device that answers
+    // instead of leaving is the silent one), and a slow reply is a late departure. A device
+    // that left is waited for without a limit; one that stayed in its application is
+    // noticed and the user told, nothing written. An unplug before "*U" is refused with the
+    // port's own error, nothing sent; an unplug while "*U" arrives looks like a departure to
+    // the program, so it waits (the device, plugged in again, comes back in its application
+    // and is noticed as one that stayed).
+    {"UpdateToBootloader",    Operation::UpdateFirmware, deRX8, 'U', {},                               {.connected = false, .phase = Phase::Succeeded, .outcome = kUpdated}},
+    {"UpdateSilent",          Operation::UpdateFirmware, deRX8, 'U', {Fault::Silent},                  {.connected = true, .device = deRX8, .phase = Phase::Aborted, .outcome = kStayed}},
+    {"UpdateUnplugBefore",    Operation::UpdateFirmware, deRX8, 0,   {},                               {.connected = false, .message = kGone, .phase = Phase::Refused, .outcome = kGone}, true},
+    {"UpdateUnplugMiddle",    Operation::UpdateFirmware, deRX8, 'U', {Fault::Unplugged, 1},            {.connected = false, .phase = Phase::WaitingForBootloader}},
+    {"UpdateSlowInside",      Operation::UpdateFirmware, deRX8, 'U', {Fault::Gap, 0, kLeaveInsideMs},  {.connected = false, .phase = Phase::Succeeded, .outcome = kUpdated}},
+    {"UpdateSlowOutside",     Operation::UpdateFirmware, deRX8, 'U', {Fault::Gap, 0, kLeaveOutsideMs}, {.connected = false, .phase = Phase::Stranded, .outcome = kLateBootloader}},
+    {"UpdateBootloaderLate",  Operation::UpdateFirmware, deRX8, 'U', {},                               {.connected = false, .phase = Phase::Succeeded, .outcome = kUpdated}, false, kBootloaderLateMs},
 };
 // clang-format on
 
@@ -134,6 +178,31 @@ struct Messages : DialogService {
         return buttons & mbYes ? mbYes : mbOK;
     }
     QStringList told;
+};
+
+// Writes nothing: the matrix ends at the boot loader; each step only counts.
+class RecordingWriter : public FirmwareWriter
+{
+public:
+    explicit RecordingWriter(int &steps) : m_steps(steps) {}
+    QString description() const override { return QStringLiteral("recording writer"); }
+    bool canWriteEeprom(TController) const override { return true; }
+    QString eepromLimitation() const override { return {}; }
+    bool interruptible() const override { return false; }
+    bool writeApplication(TController, const QString &) override { return ++m_steps > 0; }
+    bool writeEeprom(TController, const QString &) override { return ++m_steps > 0; }
+    bool startApplication(TController) override { return ++m_steps > 0; }
+    bool lastStepFoundNoDevice() const override { return false; }
+
+private:
+    int &m_steps;
+};
+
+// What a firmware update cell saw once the update had settled.
+struct UpdateSeen {
+    Phase phase = Phase::Idle;
+    QString outcome;
+    int writerSteps = 0;
 };
 
 QByteArray id(int first)
@@ -249,7 +318,68 @@ protected:
             return fromEventLoop(pulled([&editor] { editor.ActionSaveToReceiver->trigger(); }));
         case Operation::Clone:
             return fromEventLoop(pulled([&editor] { editor.ActionCloneList->trigger(); }));
+        case Operation::UpdateFirmware:
+            return updateFirmware(pullFirst);
         }
+    }
+
+    // The flashing window's update of a newer image, armed and started at once. The boot
+    // loader arrives bootloaderAfterMs after the device left, as USB discovery reports it.
+    // Once the update has ended (or still waits after kUpdateSettleMs, when it is aborted
+    // as the user would) its phase and outcome are kept in m_update.
+    void updateFirmware(bool pullFirst)
+    {
+        const QString folder = m_dir.path() + "/FWUpdate/";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile image(folder + devicePrefix(GetParam().kind) + "_V01.35.hex");
+        ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+        image.write(":10000000000102030405060708090A0B0C0D0E0F78\n:00000001FF\n");
+        image.close();
+        const ConfigStore config(m_dir.filePath("Config.ini"));
+        FirmwareCatalogue catalogue(config, folder);
+        FlashingSequence sequence(catalogue, m_form->flashingHooks());
+        sequence.setWriterFactory([this](const QString &) {
+            return std::make_unique<RecordingWriter>(m_update.writerSteps);
+        });
+        sequence.setAccessCheck([] { return true; });
+        sequence.setLogFolder(m_dir.path() + "/Logs");
+        const TController controller = m_form->connection().Controller;
+        const int after = GetParam().bootloaderAfterMs;
+        QObject::connect(m_sim.get(), &DeviceSimulator::firmwareUpdateRequested, &sequence,
+                         [&sequence, controller, after] {
+                             QTimer::singleShot(after, &sequence,
+                                                [&sequence, controller] {
+                                                    sequence.bootloaderArrived(controller);
+                                                });
+                         });
+
+        bool seen = false;
+        bool ended = false;
+        QElapsedTimer since;
+        QTimer look;
+        look.setInterval(50);
+        QObject::connect(&look, &QTimer::timeout, &sequence, [&] {
+            const Phase phase = sequence.phase();
+            const bool settled = phase == Phase::Succeeded || phase == Phase::Refused ||
+                                 phase == Phase::Stranded;
+            if (!settled && since.elapsed() < kUpdateSettleMs)
+                return;
+            look.stop();
+            m_update.phase = phase;
+            m_update.outcome = sequence.outcome();
+            seen = true;
+            sequence.AbortUpdate();
+        });
+        QTimer::singleShot(0, m_form.get(), [&] {
+            const auto end = qScopeGuard([&ended] { ended = true; });
+            since.start();
+            look.start();
+            if (pullFirst)
+                m_sim->stop();
+            ASSERT_EQ(sequence.prepare(), FlashingSequence::Preparation::Armed);
+            sequence.ActionStartUpdateExecute();
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen && ended; }, kUpdateSettleMs + 20000));
     }
 
     QStringList backups() const
@@ -265,6 +395,7 @@ protected:
     Messages m_messages;
     std::unique_ptr<DeviceSimulator> m_sim;
     std::unique_ptr<TMainform> m_form;
+    UpdateSeen m_update;
 };
 
 TEST_P(FaultMatrix, Cell_EndsAsTheTableSays)
@@ -324,6 +455,20 @@ TEST_P(FaultMatrix, Cell_EndsAsTheTableSays)
         EXPECT_EQ(m_sim->received(), QByteArray()) << "nothing goes out after a refused list";
         EXPECT_EQ(m_sim->records(), receiverBefore);
         EXPECT_TRUE(m_form->callersForm().Changed);
+    }
+
+    if (cell.operation == Operation::UpdateFirmware) {
+        EXPECT_EQ(m_update.phase, expect.phase);
+        if (expect.outcome) {
+            EXPECT_TRUE(m_update.outcome.contains(expect.outcome)) << m_update.outcome.toStdString();
+        } else {
+            EXPECT_TRUE(m_update.outcome.isEmpty()) << m_update.outcome.toStdString();
+        }
+        // "*U" went out once, unless the port refused it; nothing is written before the boot
+        // loader has come.
+        EXPECT_EQ(m_sim->received().count("*U"), expect.phase == Phase::Refused ? 0 : 1);
+        const bool bootloaderCame = expect.phase == Phase::Succeeded;
+        EXPECT_EQ(m_update.writerSteps, bootloaderCame ? 2 : 0);
     }
 
     // Backups are whole list files, and the message names the one made for this write.

@@ -67,6 +67,9 @@ public:
     TController controller() const override { return Controller; }
     DeviceVersion device() const override { return Device; }
     bool portOpen = true;
+    // The device ignores "*U" and stays on its serial port.
+    bool applicationStays = false;
+    bool applicationConnected() const override { return applicationStays; }
 
     void sendUpdateCommand() override
     {

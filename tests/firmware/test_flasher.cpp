@@ -202,6 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "end record is missing"},
         HexCase{"Empty", "", "end record is missing"},
         HexCase{"OnlyEndRecord", ":00000001FF\n", "no data"},
+        // A data record may be empty; an image of empty ones still writes nothing.
+        HexCase{"OnlyEmptyDataRecords", ":0000000000\n:0000000000\n:00000001FF\n", "no data"},
         HexCase{"NotHex", "hello\n:00000001FF\n", "line 1 does not start with ':'"},
         HexCase{"OddDigits", ":0100000055A\n:00000001FF\n", "line 1 is not a record"},
         HexCase{"CountMismatch", ":0200000055A9\n:00000001FF\n", "line 1 has a byte count"},

@@ -265,6 +265,28 @@ TEST_F(SequenceTest, RetryAfterTheBootloaderLeft_WaitsForItToComeBack)
     EXPECT_TRUE(launched());
 }
 
+// A device that did not take "*U" would otherwise be waited for without end.
+TEST_F(SequenceTest, DeviceStaysInItsApplication_WaitEndsAndTheOutcomeSaysSo)
+{
+    put("TX8_V01.35.hex", validHex());
+    m_main.bootloaderArrives = false;
+    m_main.applicationStays = true;
+
+    showAndRun();
+
+    EXPECT_EQ(m_sequence.phase(), FlashingSequence::Phase::Aborted);
+    EXPECT_TRUE(m_sequence.outcome().contains("did not go into its boot loader"))
+        << m_sequence.outcome().toStdString();
+    EXPECT_EQ(m_waits, QList<std::uint32_t>(FlashingSequence::kLeavePolls,
+                                            FlashingSequence::kBootloaderPollMs));
+    EXPECT_TRUE(m_bootloader.requests.isEmpty()) << "no flasher may run";
+    EXPECT_TRUE(m_sequence.startEnabled());
+
+    // It leaves late after all: the update offers to write it.
+    m_sequence.bootloaderArrived(atxmega64A3U);
+    EXPECT_TRUE(m_sequence.retryAvailable());
+}
+
 TEST_F(SequenceTest, DeviceFoundInItsBootloader_WrittenAndStartedWithoutUpdateCommand)
 {
     const QString image = put("RP8_V01.35.hex", validHex());

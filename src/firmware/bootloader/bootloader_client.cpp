@@ -3,8 +3,6 @@
 #include "app/translate.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 namespace
 {
@@ -47,8 +45,8 @@ QByteArray writeRequest(const MemoryBlock &block)
 } // namespace
 
 BootloaderClient::BootloaderClient(UsbControlPipe &pipe, const BootloaderTarget &target,
-                                   BootloaderProgress progress)
-    : m_session(pipe), m_target(target), m_progress(std::move(progress))
+                                   BootloaderProgress progress, Clock clock)
+    : m_session(pipe), m_target(target), m_progress(std::move(progress)), m_clock(std::move(clock))
 {
 }
 
@@ -62,16 +60,14 @@ void BootloaderClient::eraseApplication()
     const char command[] = {0x04, 0x00, char(0xFF)};
     m_session.download(step, QByteArrayView(command, sizeof command), what);
     // The boot loader may answer busy while the erase runs, asking for a pause each time.
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kEraseTimeoutMs);
+    const std::uint32_t start = m_clock.ticks();
     DfuStatus answer = m_session.status(step);
     while (answer.status == dfu::kStatusErrNotDone || answer.state == dfu::kStateDownloadBusy) {
-        if (std::chrono::steady_clock::now() > deadline)
+        if (std::uint32_t(m_clock.ticks() - start) > std::uint32_t(kEraseTimeoutMs))
             throw BootloaderError(
                 step, tk::tr("the erase did not end within %1 s").arg(kEraseTimeoutMs / 1000),
                 UsbStatus::Ok, answer.status);
-        std::this_thread::sleep_for(
-            std::chrono::milliseconds(std::clamp<quint32>(answer.pollTimeoutMs, 1, kMaxPollMs)));
+        m_clock.wait(std::clamp<quint32>(answer.pollTimeoutMs, 1, kMaxPollMs));
         answer = m_session.status(step);
     }
     if (answer.status != dfu::kStatusOk) {

@@ -17,6 +17,7 @@
 // a failure throws BootloaderError naming the step, the block and the USB status.
 #pragma once
 
+#include "app/clock.h"
 #include "firmware/bootloader/bootloader_error.h"
 #include "firmware/bootloader/bootloader_target.h"
 #include "firmware/bootloader/dfu_session.h"
@@ -36,9 +37,10 @@ public:
     // The boot loader takes at most this much data in one request.
     static constexpr quint32 kMaxTransferBytes = 1024;
 
-    // pipe and target outlive the client.
+    // pipe and target outlive the client. The erase's polls wait and keep its deadline on
+    // clock.
     BootloaderClient(UsbControlPipe &pipe, const BootloaderTarget &target,
-                     BootloaderProgress progress = {});
+                     BootloaderProgress progress = {}, Clock clock = Clock::steady());
 
     void eraseApplication();
     void writeFlash(const MemoryImage &image);
@@ -70,5 +72,6 @@ private:
     DfuSession m_session;
     const BootloaderTarget &m_target;
     BootloaderProgress m_progress;
+    Clock m_clock;
     int m_page = -1; // the selected 64 KiB page, -1 when unknown
 };

@@ -5,6 +5,7 @@
 #include "simulated_bootloader.h"
 
 #include <QRandomGenerator>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace
@@ -180,6 +181,25 @@ TEST(BootloaderClient, EraseAnsweredBusy_WaitsUntilTheBootloaderIsDone)
               UsbStatus::Ok);
     EXPECT_EQ(status.at(0), char(dfu::kStatusOk)) << "the client went on while the erase ran";
     EXPECT_EQ(device.erases(), 1);
+}
+
+TEST(BootloaderClient, EraseBusyForEver_EndsAtItsDeadlineOnTheClientsClock)
+{
+    const BootloaderTarget &target = *bootloaderTargetNamed(u"atxmega64A3U");
+    SimulatedBootloader device(target);
+    device.faults().eraseBusyPolls = std::numeric_limits<int>::max();
+    VirtualClock clock;
+    BootloaderClient client(device, target, {}, clock.clock());
+
+    try {
+        client.eraseApplication();
+        FAIL() << "erased";
+    } catch (const BootloaderError &error) {
+        EXPECT_EQ(error.step(), BootloaderStep::Erase);
+        EXPECT_TRUE(error.message().contains(QLatin1String("20 s"))) << error.what();
+    }
+    EXPECT_GT(clock.now(), std::uint32_t(BootloaderClient::kEraseTimeoutMs));
+    EXPECT_LT(clock.now(), std::uint32_t(BootloaderClient::kEraseTimeoutMs + 200));
 }
 
 TEST(BootloaderClient, DeviceLeavingWhileItTakesTheStart_CountsAsStarted)
