@@ -68,6 +68,7 @@ struct ConfigStore::Impl {
     IniFile ini;
     FileStamp loaded;
     bool loadedOnce = false;
+    std::uint64_t revision = 0;
     // Set when the file exists but could not be read: writing would destroy it.
     bool unreadable = false;
 
@@ -78,6 +79,7 @@ struct ConfigStore::Impl {
             return;
         loadedOnce = true;
         loaded = now;
+        ++revision;
         unreadable = false;
         if (!now.exists) {
             ini = {};
@@ -106,6 +108,7 @@ struct ConfigStore::Impl {
         if (!file.commit())
             throw TkError(tk::tr("The settings cannot be saved to %1.").arg(shown));
         loaded = stampOf(path);
+        ++revision;
     }
 };
 
@@ -161,6 +164,12 @@ int ConfigStore::readInt(const QString &section, const QString &key, int default
     bool ok = false;
     const int number = m_impl->ini.value(section, key).trimmed().toInt(&ok, 10);
     return ok ? number : defaultValue;
+}
+
+std::uint64_t ConfigStore::revision() const
+{
+    m_impl->refresh();
+    return m_impl->revision;
 }
 
 void ConfigStore::writeString(const QString &key, const QString &value)

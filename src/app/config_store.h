@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 // A truth value as Config.ini writes it: "TRUE", "YES", "Y" / "FALSE", "NO", "N" in any
@@ -36,6 +37,10 @@ public:
     bool readBool(const QString &key, bool defaultValue) const;
     bool readBool(const QString &section, const QString &key, bool defaultValue) const;
     int readInt(const QString &section, const QString &key, int defaultValue) const;
+    // Changes whenever what the store holds may have changed: after a reload of a file that
+    // changed on disk and after each write. Never 0. Like every read, it first looks at the
+    // file, so a caller may keep a value it derived until the revision moves.
+    std::uint64_t revision() const;
 
     void writeString(const QString &key, const QString &value);
     void writeString(const QString &section, const QString &key, const QString &value);

@@ -147,7 +147,17 @@ QString FirmwareCatalogue::imagePath(int index) const
 
 bool FirmwareCatalogue::Flash_Explicit() const
 {
-    return m_config.readBool(QStringLiteral("Flash_Explicit"), false);
+    const std::uint64_t revision = m_config.revision();
+    if (revision != m_flashExplicitRevision) {
+        m_flashExplicit = readFlashExplicit(m_config);
+        m_flashExplicitRevision = revision;
+    }
+    return m_flashExplicit;
+}
+
+bool FirmwareCatalogue::readFlashExplicit(const ConfigStore &config)
+{
+    return config.readBool(QStringLiteral("Flash_Explicit"), false);
 }
 
 bool FirmwareCatalogue::Flash_EEPROM() const

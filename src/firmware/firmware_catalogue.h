@@ -62,7 +62,10 @@ public:
     // Folder + name of FirmwareFiles[index].
     QString imagePath(int index) const;
 
+    // Asked on every idle of the event loop: kept until Config.ini changes.
     bool Flash_Explicit() const;
+    // The setting as Config.ini holds it now, for a window that has no catalogue yet.
+    static bool readFlashExplicit(const ConfigStore &config);
     bool Flash_EEPROM() const;
     bool ShowFlashMonitor() const;
     // Config.ini's Flasher: which writer updates the firmware (writer_choice.h).
@@ -85,5 +88,7 @@ public:
 
 private:
     const ConfigStore &m_config;
+    mutable std::uint64_t m_flashExplicitRevision = 0; // 0: not read yet
+    mutable bool m_flashExplicit = false;
     QString m_folder;
 };

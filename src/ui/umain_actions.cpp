@@ -4,7 +4,9 @@
 
 #include "device/com_port.h"
 #include "device/device_settings.h"
+#include "firmware/firmware_catalogue.h"
 #include "ui/info_window.h"
+#include "ui/uFormFirmwareUpdate.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -37,7 +39,9 @@ void TMainform::ActionTransmitterListExecute()
 
 bool TMainform::FlashExplicit() const
 {
-    return m_config->readBool(QStringLiteral("Flash_Explicit"), false);
+    if (FormFirmwareUpdate)
+        return FormFirmwareUpdate->catalogue().Flash_Explicit();
+    return FirmwareCatalogue::readFlashExplicit(*m_config);
 }
 
 void TMainform::UpdateActions()

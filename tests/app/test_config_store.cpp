@@ -101,6 +101,22 @@ TEST_F(ConfigStoreTest, OutsideChange_IsSeenOnNextRead)
     EXPECT_EQ(store.readString("Language", "none"), "none");
 }
 
+TEST_F(ConfigStoreTest, Revision_MovesOnlyWhenTheFileChanges)
+{
+    ConfigStore store(path);
+    const std::uint64_t missing = store.revision();
+    EXPECT_NE(missing, 0u);
+    EXPECT_EQ(store.revision(), missing);
+
+    store.writeString("Language", "de");
+    const std::uint64_t written = store.revision();
+    EXPECT_NE(written, missing);
+    EXPECT_EQ(store.revision(), written);
+
+    rewriteInPlace(path, "[Application]\nLanguage=en\n");
+    EXPECT_NE(store.revision(), written);
+}
+
 TEST_F(ConfigStoreTest, TwoCopies_KeepEachOthersWrites)
 {
     ConfigStore first(path);

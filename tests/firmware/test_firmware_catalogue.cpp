@@ -188,6 +188,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, UpdateDecisionTest,
                                            DecisionCase{true, false, false, false, true},
                                            DecisionCase{true, true, false, true, true}));
 
+TEST_F(CatalogueTest, FlashExplicit_FollowsAnotherCopysWrites)
+{
+    ConfigStore other(m_config.filePath());
+    for (const char *text : {"YES", "N", "1", "FALSE"}) {
+        other.writeString("Flash_Explicit", text);
+        EXPECT_EQ(m_catalogue.Flash_Explicit(), *parseConfigBool(text)) << text;
+        EXPECT_EQ(m_catalogue.Flash_Explicit(), *parseConfigBool(text)) << text;
+    }
+}
+
 TEST_F(CatalogueTest, ConfigurationFlags_DefaultFalse)
 {
     EXPECT_FALSE(m_catalogue.Flash_Explicit());

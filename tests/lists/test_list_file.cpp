@@ -1,6 +1,7 @@
 #include "app/code_page.h"
 #include "app/tk_error.h"
 #include "lists/list_file.h"
+#include "lists/list_file_readers.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <random>
 #include <sys/resource.h>
 
@@ -197,6 +199,83 @@ TEST_F(ListFileTest, BadFiles_AreRefusedAndLeaveTheListAsItWas)
         }
         EXPECT_EQ(contents(list), contents(listOf({{"Hall", "0123456789:ABCD:EF00:FF"}})))
             << bytes.constData();
+    }
+}
+
+namespace
+{
+
+// The direct reader must never accept what the JSON reader refuses, nor read a file
+// differently: wherever it answers, both give the same entries.
+void expectReadersAgree(const QByteArray &bytes)
+{
+    const std::optional<TSubscriberList> direct = readListFileDirect(bytes);
+    if (!direct)
+        return;
+    try {
+        EXPECT_EQ(contents(*direct), contents(readListFileJson(bytes, "f", nullptr)))
+            << bytes.constData();
+    } catch (const TkError &e) {
+        ADD_FAILURE() << "the direct reader took what JSON refuses: " << bytes.constData() << "\n  "
+                      << e.message().toStdString();
+    }
+}
+
+} // namespace
+
+TEST(ListFileReaders, CommonFiles_AreReadDirectlyWithTheSameEntries)
+{
+    const QByteArray written = listFileBytes(listOf({{"K\xfc"
+                                                      "che \x80\x81\x9f\x7f",
+                                                      "0123456789:ABCD:EF00:FF"},
+                                                     {"a\"b\\c/d\b\t\n\f\r", "1"},
+                                                     {"", ""}}),
+                                             "Info \"quoted\"", kSavedAt);
+    const QByteArray cases[] = {
+        written,
+        listFileBytes({}, "", kSavedAt),
+        "{}",
+        " {\"Transmitters\" : [ {\"ID\":\"X\",\n\"Name\":\"N\"} ] }\r\n",
+        R"({"Transmitters":[{"Name":true,"ID":false},{},{"Name":"A","Name":"B"}]})",
+        R"({"Transmitters":[{"Name":"old"}],"Transmitters":[{"Name":"new"}]})",
+        R"({"Info":{"Transmitters":[{"Name":"no"}]},"Transmitters":[{"Name":"A",)"
+        R"("More":{"Name":"no","x":[[],{},null,true,"\/"]},"ID":"1"}],"Later":[{"Name":"no"}]})",
+        R"({"Tr\/ansmitters":[{"Name":"no"}],"N\\ame":null})",
+    };
+    for (const QByteArray &bytes : cases) {
+        EXPECT_TRUE(readListFileDirect(bytes).has_value()) << bytes.constData();
+        expectReadersAgree(bytes);
+    }
+}
+
+TEST(ListFileReaders, MutatedFiles_NeverReadDifferently)
+{
+    const QByteArray seeds[] = {
+        R"({"SuperviserID":"","Transmitters":[{"Name":"A\tb","ID":"0123456789:ABCD:EF00:FF"},)"
+        R"({"Name":true,"ID":"1","x":[{"y":null},[]]}],"Later":{"a":[false]}})",
+        R"({"Transmitters":[{"Name":"a\"b\\c\/d\u00e4","ID":12}]})",
+    };
+    // Mostly the characters that matter to JSON, so mutations reach deep into the grammar.
+    const QByteArray alphabet =
+        QByteArrayLiteral("{}[]\":,\\/ \t\r\nbfnrtu0e-.aslNIDT\x01\x7f\xe4");
+    std::mt19937 random(815);
+    for (int i = 0; i < 30000; ++i) {
+        QByteArray bytes = seeds[random() % std::size(seeds)];
+        for (int n = 1 + int(random() % 3); n > 0; --n) {
+            const int at = int(random() % bytes.size());
+            const char c = alphabet[int(random() % alphabet.size())];
+            switch (random() % 3) {
+            case 0:
+                bytes[at] = c;
+                break;
+            case 1:
+                bytes.insert(at, c);
+                break;
+            default:
+                bytes.remove(at, 1);
+            }
+        }
+        expectReadersAgree(bytes);
     }
 }
 
