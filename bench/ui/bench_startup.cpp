@@ -71,7 +71,7 @@ Sample runProbe(const QString &program, const QTemporaryDir &home)
     const QString text = QString::fromLatin1(out);
     const auto rss = QRegularExpression("maxrss_kib=(\\d+)").match(text);
     s.maxrssKib = rss.hasMatch() ? rss.captured(1).toLong() : -1;
-    const auto phases = QRegularExpression("phases=(\\S+)").match(text);
+    const auto phases = QRegularExpression("phases=([^\\r\\n]+)").match(text);
     if (phases.hasMatch())
         s.steps = stepsOf(phases.captured(1), started);
     const auto fonts = QRegularExpression("fontdb_ns=(\\d+)").match(text);

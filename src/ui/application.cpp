@@ -100,7 +100,10 @@ bool TkApplication::notify(QObject *receiver, QEvent *event)
 }
 
 ProgramWindows::ProgramWindows(TMainform &mainform)
-    : m_main(mainform), m_startCatalogue(tk::catalogue())
+    : m_main(mainform), m_startCatalogue(tk::catalogue()),
+      m_firmwareFolder(mainform.FirmwareUpdatesFolder()),
+      m_webUpdateSettings(
+          std::make_unique<WebUpdateSettings>(WebUpdateSettings::forProgram(mainform.config())))
 {
     m_main.setProgramWindows(this);
 }
@@ -125,7 +128,8 @@ TFormFirmwareUpdate &ProgramWindows::formFirmwareUpdate()
         const std::shared_ptr<const tk::Catalogue> now = tk::catalogue();
         tk::setCatalogue(m_startCatalogue);
         const auto restore = qScopeGuard([&now] { tk::setCatalogue(now); });
-        m_formFirmwareUpdate = std::make_unique<TFormFirmwareUpdate>(m_main);
+        m_formFirmwareUpdate = std::make_unique<TFormFirmwareUpdate>(
+            m_main.flashingHooks(), m_main.config(), m_firmwareFolder, m_main.dialogs(), &m_main);
         m_main.FormFirmwareUpdate = m_formFirmwareUpdate.get();
         m_formFirmwareUpdate->FormFirmwareFiles = m_formFirmwareFiles.get();
         m_formFirmwareUpdate->FormMonitor = m_formMonitor.get();
@@ -149,7 +153,7 @@ TFormwebupdate &ProgramWindows::formWebupdate()
 {
     if (!m_formWebupdate) {
         m_formWebupdate = std::make_unique<TFormwebupdate>(
-            m_main.dialogs(), WebUpdateSettings::forProgram(m_main.config()), &m_main);
+            m_main.dialogs(), std::move(*m_webUpdateSettings), &m_main);
         m_main.Formwebupdate = m_formWebupdate.get();
     }
     return *m_formWebupdate;

@@ -25,6 +25,7 @@ class TFormFirmwareFiles;
 class TFormwebupdate;
 class TFormMonitor;
 class TFormFirmwareInfo;
+struct WebUpdateSettings;
 
 // Maps the Windows face names the windows ask for to metric-compatible installed faces.
 void installFontSubstitutes();
@@ -64,10 +65,10 @@ private:
 };
 
 // The seven windows after the main window (the list editor is the main window's own). The
-// program acts as if they were created at start: each is built the first time it is needed,
-// translated in the language of that moment (the flashing window in the language of the
-// start, which its window texts keep), and made known to the main window then. They go
-// before the main window does.
+// program acts as if they were created at start: what they read at creation is read at
+// start, each is built the first time it is needed, translated in the language of that
+// moment (the flashing window in the language of the start, which its window texts keep),
+// and made known to the main window then. They go before the main window does.
 class ProgramWindows
 {
 public:
@@ -84,6 +85,8 @@ public:
 private:
     TMainform &m_main;
     std::shared_ptr<const tk::Catalogue> m_startCatalogue;
+    QString m_firmwareFolder;
+    std::unique_ptr<WebUpdateSettings> m_webUpdateSettings;
     std::unique_ptr<TTransferform> m_transferform;
     std::unique_ptr<TFormFirmwareUpdate> m_formFirmwareUpdate;
     std::unique_ptr<TFormFirmwareFiles> m_formFirmwareFiles;
