@@ -1,25 +1,54 @@
 // Start-up time (process start until the main window is shown, offscreen) and peak memory of
 // the program, side by side with a minimal Qt Widgets program showing one empty window.
-// Runs each probe alternately, prints medians and the program's ratios to the yardstick.
+// Runs each probe alternately, prints medians, the program's ratios to the yardstick, and
+// where the time goes: the median of each step of each start, as the probes measured them.
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <map>
 #include <vector>
 
 namespace
 {
+
+// The clock the probes print their moments in.
+long long monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
 
 constexpr int kRuns = 15;
 
 struct Sample {
     double ms = 0;
     long maxrssKib = 0;
+    // Step name and its duration in ms, in the order of the start.
+    std::vector<std::pair<QString, double>> steps;
+    double fontDatabaseMs = -1;
 };
+
+// "main:123,application:456,..." as durations from the moment the process was started.
+std::vector<std::pair<QString, double>> stepsOf(const QString &phases, long long startedNs)
+{
+    std::vector<std::pair<QString, double>> steps;
+    long long previous = startedNs;
+    for (const QString &mark : phases.split(',', Qt::SkipEmptyParts)) {
+        const qsizetype colon = mark.lastIndexOf(':');
+        const long long at = mark.mid(colon + 1).toLongLong();
+        const QString name = mark.left(colon);
+        steps.emplace_back(name == "main" ? QStringLiteral("process start, libraries") : name,
+                           (at - previous) / 1e6);
+        previous = at;
+    }
+    return steps;
+}
 
 Sample runProbe(const QString &program, const QTemporaryDir &home)
 {
@@ -30,17 +59,24 @@ Sample runProbe(const QString &program, const QTemporaryDir &home)
     env.insert("XDG_RUNTIME_DIR", home.path());
     env.insert("TKMOBIL_SHARED_DOCUMENTS", home.filePath("documents"));
     process.setProcessEnvironment(env);
-    QElapsedTimer clock;
-    clock.start();
+    const long long started = monotonicNs();
     process.start(program, {});
     QByteArray out;
     while (!out.contains('\n') && process.waitForReadyRead(30000))
         out += process.readAllStandardOutput();
     Sample s;
-    s.ms = clock.nsecsElapsed() / 1e6;
-    const auto match = QRegularExpression("maxrss_kib=(\\d+)").match(QString::fromLatin1(out));
-    s.maxrssKib = match.hasMatch() ? match.captured(1).toLong() : -1;
+    s.ms = (monotonicNs() - started) / 1e6;
     process.waitForFinished(30000);
+    out += process.readAllStandardOutput();
+    const QString text = QString::fromLatin1(out);
+    const auto rss = QRegularExpression("maxrss_kib=(\\d+)").match(text);
+    s.maxrssKib = rss.hasMatch() ? rss.captured(1).toLong() : -1;
+    const auto phases = QRegularExpression("phases=([^\\r\\n]+)").match(text);
+    if (phases.hasMatch())
+        s.steps = stepsOf(phases.captured(1), started);
+    const auto fonts = QRegularExpression("fontdb_ns=(\\d+)").match(text);
+    if (fonts.hasMatch())
+        s.fontDatabaseMs = fonts.captured(1).toLongLong() / 1e6;
     if (s.maxrssKib < 0)
         std::fprintf(stderr, "%s printed nothing: %s\n", qPrintable(program),
                      process.readAllStandardError().constData());
@@ -49,8 +85,45 @@ Sample runProbe(const QString &program, const QTemporaryDir &home)
 
 template <typename T> T median(std::vector<T> v)
 {
+    if (v.empty())
+        return T(-1);
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// Step name -> its durations over the runs; the order of the first run.
+struct Steps {
+    std::vector<QString> order;
+    std::map<QString, std::vector<double>> durations;
+
+    void add(const Sample &s)
+    {
+        for (const auto &[name, ms] : s.steps) {
+            if (!durations.count(name))
+                order.push_back(name);
+            durations[name].push_back(ms);
+        }
+    }
+    double medianOf(const QString &name) const
+    {
+        const auto it = durations.find(name);
+        return it == durations.end() ? -1 : median(it->second);
+    }
+};
+
+void printSteps(const Steps &program, const Steps &minimal)
+{
+    std::printf("where the time goes (median ms of each step)   %10s %10s\n", "tkmobil", "minimal");
+    std::vector<QString> names = program.order;
+    for (const QString &name : minimal.order)
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    for (const QString &name : names) {
+        const double p = program.medianOf(name), m = minimal.medianOf(name);
+        std::printf("  %-44s", qPrintable(name));
+        p < 0 ? std::printf(" %10s", "-") : std::printf(" %10.1f", p);
+        m < 0 ? std::printf(" %10s\n", "-") : std::printf(" %10.1f\n", m);
+    }
 }
 
 } // namespace
@@ -63,8 +136,9 @@ int main(int argc, char **argv)
     const QString minimalProbe = bin.filePath("bench_ui_minimal_probe");
     QTemporaryDir home;
 
-    std::vector<double> programMs, minimalMs;
+    std::vector<double> programMs, minimalMs, fontDatabaseMs;
     std::vector<long> programKib, minimalKib;
+    Steps programSteps, minimalSteps;
     runProbe(programProbe, home); // warm the file cache for both
     runProbe(minimalProbe, home);
     for (int i = 0; i < kRuns; ++i) {
@@ -72,8 +146,11 @@ int main(int argc, char **argv)
         const Sample m = runProbe(minimalProbe, home);
         programMs.push_back(p.ms);
         programKib.push_back(p.maxrssKib);
+        programSteps.add(p);
         minimalMs.push_back(m.ms);
         minimalKib.push_back(m.maxrssKib);
+        minimalSteps.add(m);
+        fontDatabaseMs.push_back(m.fontDatabaseMs);
     }
     const double pMs = median(programMs), mMs = median(minimalMs);
     const long pKib = median(programKib), mKib = median(minimalKib);
@@ -82,5 +159,9 @@ int main(int argc, char **argv)
     std::printf("  %-28s %8.1f ms  %8ld KiB peak\n", "minimal Qt Widgets window", mMs, mKib);
     std::printf("  ratio (target at most 1.5)   %8.2f x   %8.2f x\n", pMs / mMs,
                 double(pKib) / double(mKib));
+    printSteps(programSteps, minimalSteps);
+    std::printf("  loading the font database, which any text needs and the empty window\n"
+                "  does not (measured in the minimal program after its line)  %8.1f ms\n",
+                median(fontDatabaseMs));
     return 0;
 }

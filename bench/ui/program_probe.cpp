@@ -9,11 +9,17 @@
 
 int main(int argc, char **argv)
 {
+    StartPhases phases;
+    phases.mark("main");
     TkApplication app(argc, argv);
+    phases.mark("application");
     SingleInstance instance(QCoreApplication::applicationFilePath());
     if (!instance.claim())
         return 1;
+    phases.mark("single instance");
     TMainform mainform;
+    phases.mark("main window");
     ProgramWindows windows(mainform);
-    return reportWhenShown(mainform);
+    phases.mark("other windows");
+    return reportWhenShown(mainform, phases);
 }

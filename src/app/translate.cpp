@@ -12,6 +12,11 @@ std::shared_ptr<const Catalogue> &current()
 
 void setCatalogue(std::shared_ptr<const Catalogue> catalogue) { current() = std::move(catalogue); }
 
+std::shared_ptr<const Catalogue> catalogue()
+{
+    return current();
+}
+
 QString tr(const QString &english)
 {
     if (english.isEmpty() || !current())

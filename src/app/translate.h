@@ -19,6 +19,8 @@ public:
 
 // Installs the catalogue of the current language (nullptr: English).
 void setCatalogue(std::shared_ptr<const Catalogue> catalogue);
+// The catalogue installed now (nullptr: English).
+std::shared_ptr<const Catalogue> catalogue();
 
 // The text in the user's language.
 QString tr(const char *english);

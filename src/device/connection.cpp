@@ -6,6 +6,8 @@
 #include "device/com_port.h"
 #include "device/device_log.h"
 
+#include <QScopedValueRollback>
+
 namespace
 {
 
@@ -27,18 +29,6 @@ int hexDigit(char c)
         throw TkError(tk::tr("The device reported an invalid firmware version."));
     return value;
 }
-
-class FlagScope
-{
-public:
-    explicit FlagScope(bool &flag) : m_flag(flag) { m_flag = true; }
-    ~FlagScope() { m_flag = false; }
-    FlagScope(const FlagScope &) = delete;
-    FlagScope &operator=(const FlagScope &) = delete;
-
-private:
-    bool &m_flag;
-};
 
 } // namespace
 
@@ -98,7 +88,7 @@ void DeviceConnection::ComPortAfterOpen()
     if (Communication)
         return; // an identification is under way; it hides the indicator when it ends
     {
-        FlagScope busy(Communication);
+        const QScopedValueRollback busy(Communication, true);
         try {
             setDeviceLabel(QString());
             setVersionLabel(tk::tr("not connected"));

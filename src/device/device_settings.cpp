@@ -143,10 +143,15 @@ void DeviceSettings::ActionRXResetSettingsExecute()
         ReadTransmitterIRCode();
 }
 
+bool receiverWithClockAndList(const DeviceConnection &connection)
+{
+    return connection.Version_Major == 1 && connection.Version_Minor > 26 &&
+           connection.Device == deRX8;
+}
+
 bool DeviceSettings::ActionSetTimeDateUpdate() const
 {
-    return m_connection.Version_Major == 1 && m_connection.Version_Minor > 26 &&
-           m_connection.Device == deRX8;
+    return receiverWithClockAndList(m_connection);
 }
 
 void DeviceSettings::SendDateTime()

@@ -6,6 +6,7 @@
 #include "device/usb_port_access.h"
 
 #include <QElapsedTimer>
+#include <QScopedValueRollback>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -14,18 +15,6 @@
 
 namespace
 {
-
-class OperationScope
-{
-public:
-    explicit OperationScope(bool &flag) : m_flag(flag) { m_flag = true; }
-    ~OperationScope() { m_flag = false; }
-    OperationScope(const OperationScope &) = delete;
-    OperationScope &operator=(const OperationScope &) = delete;
-
-private:
-    bool &m_flag;
-};
 
 bool isDeviceGone(QSerialPort::SerialPortError error)
 {
@@ -96,7 +85,7 @@ void QtComPort::closePort()
 
 int QtComPort::writePort(const char *data, int len)
 {
-    OperationScope scope(m_inOperation);
+    const QScopedValueRollback scope(m_inOperation, true);
     throwIfGone();
     const qint64 queued = m_serial.write(data, len);
     if (queued < 0)
@@ -126,7 +115,7 @@ int QtComPort::writePort(const char *data, int len)
 
 int QtComPort::readPort(char *data, int len)
 {
-    OperationScope scope(m_inOperation);
+    const QScopedValueRollback scope(m_inOperation, true);
     throwIfGone();
     const qint64 totalMs = kReadTotalTimeoutConstantMs + qint64(kReadTotalTimeoutPerByteMs) * len;
     QElapsedTimer clock;

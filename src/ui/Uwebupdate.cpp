@@ -1,5 +1,6 @@
 #include "ui/Uwebupdate.h"
 
+#include "ui/fonts.h"
 #include "ui/window_translator.h"
 
 #include <QLabel>
@@ -66,7 +67,7 @@ TFormwebupdate::TFormwebupdate(DialogService &dialogs, WebUpdateSettings setting
 {
     setObjectName(QStringLiteral("Formwebupdate"));
     setWindowTitle(QStringLiteral("Web-Update"));
-    setFont(QFont(QStringLiteral("Segoe UI"), 8));
+    setFont(uiFont(QStringLiteral("Segoe UI"), 8));
     setFixedSize(kClientWidth, kClientHeight);
     buildHeader();
     buildPanel();
@@ -102,7 +103,7 @@ void TFormwebupdate::buildHeader()
 
     auto *title = new QLabel(QStringLiteral("Web Update"), header);
     title->setObjectName(QStringLiteral("HeaderTitle"));
-    title->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
+    title->setFont(uiFont(QStringLiteral("Arial"), 12, true));
     QPalette palette = title->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     title->setPalette(palette);

@@ -2,7 +2,9 @@
 
 #include "app/single_instance.h"
 #include "app/tk_error.h"
+#include "app/translate.h"
 #include "ui/Uwebupdate.h"
+#include "ui/fonts.h"
 #include "ui/message_boxes.h"
 #include "ui/uCallers.h"
 #include "ui/uFirmwareFiles.h"
@@ -15,6 +17,7 @@
 #include <QEvent>
 #include <QHelpEvent>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QToolTip>
 #include <QWidget>
 
@@ -57,12 +60,10 @@ TkApplication::TkApplication(int &argc, char **argv)
     setApplicationName(QStringLiteral("tkmobil"));
     setApplicationDisplayName(QString::fromLatin1(kTitle));
     installFontSubstitutes();
-    setFont(QFont(QStringLiteral("Segoe UI"), 9));
+    setFont(uiFont(QStringLiteral("Segoe UI"), 9));
 
     // Hints: white bold text in a flat dark window.
-    QFont hintFont(QStringLiteral("Segoe UI"), 8);
-    hintFont.setBold(true);
-    QToolTip::setFont(hintFont);
+    QToolTip::setFont(uiFont(QStringLiteral("Segoe UI"), 8, true));
     QPalette hints = QToolTip::palette();
     hints.setColor(QPalette::ToolTipBase, QColor(0x3c, 0x42, 0x4a));
     hints.setColor(QPalette::ToolTipText, Qt::white);
@@ -99,26 +100,88 @@ bool TkApplication::notify(QObject *receiver, QEvent *event)
 }
 
 ProgramWindows::ProgramWindows(TMainform &mainform)
+    : m_main(mainform), m_startCatalogue(tk::catalogue()),
+      m_firmwareFolder(mainform.FirmwareUpdatesFolder()),
+      m_webUpdateSettings(
+          std::make_unique<WebUpdateSettings>(WebUpdateSettings::forProgram(mainform.config())))
 {
-    m_transferform = std::make_unique<TTransferform>(&mainform);
-    mainform.Transferform = m_transferform.get();
-    m_formFirmwareUpdate = std::make_unique<TFormFirmwareUpdate>(mainform);
-    mainform.FormFirmwareUpdate = m_formFirmwareUpdate.get();
-    m_formFirmwareFiles = std::make_unique<TFormFirmwareFiles>(mainform.config(), &mainform);
-    mainform.FormFirmwareFiles = m_formFirmwareUpdate->FormFirmwareFiles =
-        m_formFirmwareFiles.get();
-    m_formWebupdate = std::make_unique<TFormwebupdate>(
-        mainform.dialogs(), WebUpdateSettings::forProgram(mainform.config()), &mainform);
-    mainform.Formwebupdate = m_formWebupdate.get();
-    m_formMonitor = std::make_unique<TFormMonitor>(&mainform);
-    mainform.FormMonitor = m_formFirmwareUpdate->FormMonitor = m_formMonitor.get();
-    mainform.callersForm();
-    m_formFirmwareInfo = std::make_unique<TFormFirmwareInfo>(&mainform);
-    mainform.FormFirmwareInfo = m_formFirmwareInfo.get();
+    m_main.setProgramWindows(this);
 }
 
-// In the reverse order of creation, as the windows' stack places went before.
-ProgramWindows::~ProgramWindows() = default;
+ProgramWindows::~ProgramWindows()
+{
+    m_main.setProgramWindows(nullptr);
+}
+
+TTransferform &ProgramWindows::transferform()
+{
+    if (!m_transferform) {
+        m_transferform = std::make_unique<TTransferform>(&m_main);
+        m_main.Transferform = m_transferform.get();
+    }
+    return *m_transferform;
+}
+
+TFormFirmwareUpdate &ProgramWindows::formFirmwareUpdate()
+{
+    if (!m_formFirmwareUpdate) {
+        const std::shared_ptr<const tk::Catalogue> now = tk::catalogue();
+        tk::setCatalogue(m_startCatalogue);
+        const auto restore = qScopeGuard([&now] { tk::setCatalogue(now); });
+        m_formFirmwareUpdate = std::make_unique<TFormFirmwareUpdate>(
+            m_main.flashingHooks(), m_main.config(), m_firmwareFolder, m_main.dialogs(), &m_main);
+        m_main.FormFirmwareUpdate = m_formFirmwareUpdate.get();
+        m_formFirmwareUpdate->FormFirmwareFiles = m_formFirmwareFiles.get();
+        m_formFirmwareUpdate->FormMonitor = m_formMonitor.get();
+        m_formFirmwareUpdate->chooserSource = [this] { return &formFirmwareFiles(); };
+    }
+    return *m_formFirmwareUpdate;
+}
+
+TFormFirmwareFiles &ProgramWindows::formFirmwareFiles()
+{
+    if (!m_formFirmwareFiles) {
+        m_formFirmwareFiles = std::make_unique<TFormFirmwareFiles>(m_main.config(), &m_main);
+        m_main.FormFirmwareFiles = m_formFirmwareFiles.get();
+        if (m_formFirmwareUpdate)
+            m_formFirmwareUpdate->FormFirmwareFiles = m_formFirmwareFiles.get();
+    }
+    return *m_formFirmwareFiles;
+}
+
+TFormwebupdate &ProgramWindows::formWebupdate()
+{
+    if (!m_formWebupdate) {
+        m_formWebupdate = std::make_unique<TFormwebupdate>(
+            m_main.dialogs(), std::move(*m_webUpdateSettings), &m_main);
+        m_main.Formwebupdate = m_formWebupdate.get();
+    }
+    return *m_formWebupdate;
+}
+
+TFormMonitor &ProgramWindows::formMonitor()
+{
+    if (!m_formMonitor) {
+        m_formMonitor = std::make_unique<TFormMonitor>(&m_main);
+        m_main.FormMonitor = m_formMonitor.get();
+        // The log the flashing window kept meanwhile.
+        if (m_formFirmwareUpdate) {
+            m_formFirmwareUpdate->FormMonitor = m_formMonitor.get();
+            m_formMonitor->setLog(m_formFirmwareUpdate->sequence().monitorText());
+        }
+    }
+    return *m_formMonitor;
+}
+
+TFormFirmwareInfo &ProgramWindows::formFirmwareInfo()
+{
+    if (!m_formFirmwareInfo) {
+        m_formFirmwareInfo = std::make_unique<TFormFirmwareInfo>(&m_main);
+        m_formFirmwareInfo->setWindowTitle(m_main.firmwareNewsCaption());
+        m_main.FormFirmwareInfo = m_formFirmwareInfo.get();
+    }
+    return *m_formFirmwareInfo;
+}
 
 int runProgram(TkApplication &app)
 {

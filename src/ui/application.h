@@ -15,12 +15,17 @@
 
 class DialogService;
 class TMainform;
+namespace tk
+{
+class Catalogue;
+}
 class TTransferform;
 class TFormFirmwareUpdate;
 class TFormFirmwareFiles;
 class TFormwebupdate;
 class TFormMonitor;
 class TFormFirmwareInfo;
+struct WebUpdateSettings;
 
 // Maps the Windows face names the windows ask for to metric-compatible installed faces.
 void installFontSubstitutes();
@@ -59,16 +64,29 @@ private:
     std::function<void(const QString &)> m_report;
 };
 
-// The seven windows after the main window, created in their fixed order (the list editor
-// as the main window's own, in its place) and made known to the main window. They go before
-// the main window does.
+// The seven windows after the main window (the list editor is the main window's own). The
+// program acts as if they were created at start: what they read at creation is read at
+// start, each is built the first time it is needed, translated in the language of that
+// moment (the flashing window in the language of the start, which its window texts keep),
+// and made known to the main window then. They go before the main window does.
 class ProgramWindows
 {
 public:
     explicit ProgramWindows(TMainform &mainform);
     ~ProgramWindows();
 
+    TTransferform &transferform();
+    TFormFirmwareUpdate &formFirmwareUpdate();
+    TFormFirmwareFiles &formFirmwareFiles();
+    TFormwebupdate &formWebupdate();
+    TFormMonitor &formMonitor();
+    TFormFirmwareInfo &formFirmwareInfo();
+
 private:
+    TMainform &m_main;
+    std::shared_ptr<const tk::Catalogue> m_startCatalogue;
+    QString m_firmwareFolder;
+    std::unique_ptr<WebUpdateSettings> m_webUpdateSettings;
     std::unique_ptr<TTransferform> m_transferform;
     std::unique_ptr<TFormFirmwareUpdate> m_formFirmwareUpdate;
     std::unique_ptr<TFormFirmwareFiles> m_formFirmwareFiles;

@@ -2,7 +2,9 @@
 
 #include "tk_version.h"
 
+#include "ui/fonts.h"
 #include "ui/svg_picture.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -31,12 +33,12 @@ InfoWindow::InfoWindow(QWidget *parent)
     auto *picture = new SvgPicture(QStringLiteral(":/icons/logo.svg"), this);
     picture->setGeometry(kShadow + (kWidth - 160) / 2, kShadow + 120, 160, 46);
 
-    QFont name(QStringLiteral("Tahoma"), 15);
-    name.setBold(true);
-    textAt(this, QStringLiteral(TK_PRODUCT_NAME), name, 25, 30)->setObjectName("ProductName");
-    textAt(this, QStringLiteral(TK_FILE_VERSION), QFont(QStringLiteral("Tahoma"), 14), 25, 55)
+    const QString tahoma = QStringLiteral("Tahoma");
+    textAt(this, QStringLiteral(TK_PRODUCT_NAME), uiFont(tahoma, 15, true), 25, 30)
+        ->setObjectName("ProductName");
+    textAt(this, QStringLiteral(TK_FILE_VERSION), uiFont(tahoma, 14), 25, 55)
         ->setObjectName("FileVersion");
-    textAt(this, QStringLiteral(TK_COPYRIGHT), QFont(QStringLiteral("Tahoma"), 8), 25, 250)
+    textAt(this, QStringLiteral(TK_COPYRIGHT), uiFont(tahoma, 8), 25, 250)
         ->setObjectName("LegalCopyright");
 
     m_lifetime.setSingleShot(true);

@@ -1,12 +1,12 @@
 #include "ui/status_badge.h"
 
+#include "ui/fonts.h"
+
 #include <QPainter>
 
 StatusBadge::StatusBadge(QWidget *parent) : QAbstractButton(parent)
 {
-    QFont f(QStringLiteral("Segoe UI"), 9);
-    f.setBold(true);
-    setFont(f);
+    setFont(uiFont(QStringLiteral("Segoe UI"), 9, true));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
 }

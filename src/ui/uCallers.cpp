@@ -5,10 +5,10 @@
 #include "app/folders.h"
 #include "app/tk_error.h"
 #include "app/translate.h"
-#include "app/code_page.h"
 #include "lists/list_check.h"
 #include "lists/list_file.h"
 #include "lists/receiver_list.h"
+#include "ui/fonts.h"
 #include "ui/message_boxes.h"
 #include "ui/subscriber_grids.h"
 #include "ui/svg_icon.h"
@@ -117,12 +117,10 @@ void TCallersForm::buildGrid()
     CallerGrid = new QTableWidget(0, 2, this);
     CallerGrid->setObjectName(QStringLiteral("CallerGrid"));
     CallerGrid->setGeometry(20, 12, 716, 319);
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(16); // 12 points at 96 dpi
-    CallerGrid->setFont(font);
-    font.setBold(true);
+    // 12 points at 96 dpi
+    CallerGrid->setFont(uiFontPixels(QStringLiteral("Arial"), 16));
     QHeaderView *header = CallerGrid->horizontalHeader();
-    header->setFont(font);
+    header->setFont(uiFontPixels(QStringLiteral("Arial"), 16, true));
     header->setFixedHeight(kHeaderHeight);
     header->setHighlightSections(false);
     header->setSectionsClickable(false);

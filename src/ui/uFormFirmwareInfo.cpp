@@ -1,5 +1,7 @@
 #include "ui/uFormFirmwareInfo.h"
 
+#include "ui/fonts.h"
+
 #include <QHBoxLayout>
 #include <QPalette>
 #include <QPushButton>
@@ -11,9 +13,7 @@ namespace
 {
 QFont segoeUi()
 {
-    QFont font(QStringLiteral("Segoe UI"));
-    font.setPixelSize(TFormFirmwareInfo::kTextPixels);
-    return font;
+    return uiFontPixels(QStringLiteral("Segoe UI"), TFormFirmwareInfo::kTextPixels);
 }
 } // namespace
 

@@ -164,6 +164,8 @@ void TFormFirmwareUpdate::FormShow()
 void TFormFirmwareUpdate::chooseImage()
 {
     QString chosen;
+    if (!FormFirmwareFiles && chooserSource)
+        FormFirmwareFiles = chooserSource();
     if (FormFirmwareFiles) {
         FormFirmwareFiles->setSource(m_catalogue.folder(), m_hooks.device().Device);
         FormFirmwareFiles->exec();

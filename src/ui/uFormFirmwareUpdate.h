@@ -47,9 +47,11 @@ public:
     explicit TFormFirmwareUpdate(TMainform &mainform);
     ~TFormFirmwareUpdate() override;
 
-    // The windows created after this one that the update uses.
+    // The windows created after this one that the update uses. The file chooser, when not
+    // set, is asked of chooserSource the first time explicit flashing needs it.
     QPointer<TFormFirmwareFiles> FormFirmwareFiles;
     QPointer<TFormMonitor> FormMonitor;
+    std::function<TFormFirmwareFiles *()> chooserSource;
 
     FirmwareCatalogue &catalogue() { return m_catalogue; }
     const FirmwareCatalogue &catalogue() const { return m_catalogue; }

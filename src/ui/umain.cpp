@@ -8,11 +8,13 @@
 #include "ui/anchors.h"
 #include "ui/bootloader_panel.h"
 #include "ui/busy_indicator.h"
+#include "ui/fonts.h"
 #include "ui/led_lamp.h"
 #include "ui/message_boxes.h"
 #include "ui/ribbon.h"
 #include "ui/status_badge.h"
 #include "ui/svg_icon.h"
+#include "ui/window_translator.h"
 
 #include "ui/svg_picture.h"
 #include <QAction>
@@ -36,9 +38,7 @@ const QColor kPanelGrey(0xea, 0xea, 0xea);
 
 QFont fontOf(int points, bool bold = false)
 {
-    QFont f(QStringLiteral("Segoe UI"), points);
-    f.setBold(bold);
-    return f;
+    return uiFont(QStringLiteral("Segoe UI"), points, bold);
 }
 
 template <typename W> W *named(W *widget, const char *name)
@@ -74,6 +74,8 @@ QPushButton *actionButton(QWidget *parent, QAction *action, const QRect &geometr
     };
     if (!ownCaption.isEmpty())
         b->setText(ownCaption);
+    else
+        excludeFromTranslation(b); // the caption is the action's, translated there
     sync();
     QObject::connect(action, &QAction::changed, b, sync);
     QObject::connect(b, &QPushButton::clicked, action, &QAction::trigger);
@@ -357,9 +359,7 @@ void TMainform::buildInformationPanel(QWidget *client)
     DevicePages->setGeometry(pageFrame->rect());
     anchorToParent(DevicePages, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
 
-    buildPageTX8();
-    buildPageRX8();
-    buildPageRP8();
+    // The device pages are built when first shown (RefreshDeviceView).
     buildPageNoDevice();
     connect(DevicePages, &QStackedWidget::currentChanged, this, [this](int index) {
         if (DevicePages->widget(index) == PageRX8)
@@ -399,8 +399,8 @@ void TMainform::buildPageTX8()
     TX8_IR_Code2 = radio(TX_IR_GroupBox, "TX8_IR_Code2", QStringLiteral("Code 2"), 63);
     TX8_IR_Code3 = radio(TX_IR_GroupBox, "TX8_IR_Code3", QStringLiteral("Code 3"), 83);
     TX8_IR_Code4 = radio(TX_IR_GroupBox, "TX8_IR_Code4", QStringLiteral("Code 4"), 102);
-    TX8_IR_Disabled->setChecked(true);
-    DevicePages->addWidget(PageTX8);
+    addPage(PageTX8);
+    bindIrButtons();
 }
 
 void TMainform::buildPageRX8()
@@ -432,11 +432,8 @@ void TMainform::buildPageRX8()
     Callergrid = named(new QTableWidget(0, 2, paired), "Callergrid");
     Callergrid->setGeometry(18, 38 + 6, 223, 127 - 6);
     anchorToParent(Callergrid, Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge);
-    QFont grid(QStringLiteral("Arial"), 12);
-    grid.setBold(false); // not the group box's bold
-    Callergrid->setFont(grid);
-    grid.setBold(true);
-    Callergrid->horizontalHeader()->setFont(grid);
+    Callergrid->setFont(uiFont(QStringLiteral("Arial"), 12));
+    Callergrid->horizontalHeader()->setFont(uiFont(QStringLiteral("Arial"), 12, true));
     Callergrid->setHorizontalHeaderLabels(
         {QStringLiteral("Name"), QStringLiteral("Transmitter ID")});
     Callergrid->setColumnWidth(0, 138);
@@ -452,7 +449,10 @@ void TMainform::buildPageRX8()
     Callergrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     Callergrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Callergrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    DevicePages->addWidget(PageRX8);
+    addPage(PageRX8);
+    // What the list's refreshes wrote before the page was there.
+    if (m_listShown)
+        FillSubcriberLists(*m_listShown, false);
 }
 
 void TMainform::buildPageRP8()
@@ -461,7 +461,14 @@ void TMainform::buildPageRP8()
     PageRP8->resize(DevicePages->size());
     systemGroup(PageRP8, RP_versionLabel, RP_NewFirmware_Indicator, "RP_versionLabel",
                 "RP_NewFirmware_Indicator");
-    DevicePages->addWidget(PageRP8);
+    addPage(PageRP8);
+}
+
+void TMainform::addPage(QWidget *page)
+{
+    DevicePages->addWidget(page);
+    // Built after the window was translated: its texts in the language of now.
+    translateWindow(page);
 }
 
 void TMainform::buildPageNoDevice()

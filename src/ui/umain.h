@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -61,6 +62,7 @@ class TComponentUSB;
 class TCallersForm;
 class TFormwebupdate;
 class ProtocolTraceWindow;
+class ProgramWindows;
 namespace tk
 {
 class Catalogue;
@@ -108,7 +110,9 @@ public:
     ReceiverList &receiverList();
     TCallersForm &callersForm();
 
-    // The windows created after this one.
+    // The windows after this one, once built. ProgramWindows builds them when first needed;
+    // without it (a main window on its own) there are none but those a caller sets here.
+    void setProgramWindows(ProgramWindows *windows) { m_windows = windows; }
     QPointer<TTransferform> Transferform;
     QPointer<TFormFirmwareUpdate> FormFirmwareUpdate;
     QPointer<TFormFirmwareFiles> FormFirmwareFiles;
@@ -117,6 +121,13 @@ public:
     QPointer<TFormwebupdate> Formwebupdate;
     // What the flashing window asks of this one: the device, the port, the monitor.
     FlashingHooks &flashingHooks();
+    // The windows, built where they are not yet; nullptr without ProgramWindows.
+    TFormFirmwareUpdate *flashingWindow();
+    TFormFirmwareInfo *firmwareNewsWindow();
+    TFormMonitor *monitorWindow();
+    TFormwebupdate *webUpdateWindow();
+    // The firmware news window's caption, as the device view's badge step last set it.
+    const QString &firmwareNewsCaption() const { return m_firmwareNewsCaption; }
     // Every frame of the serial port (umain_diagnosis.cpp).
     ProtocolTrace &protocolTrace() const { return *m_trace; }
     QPointer<ProtocolTraceWindow> TraceWindow;
@@ -178,6 +189,7 @@ private:
     void buildPageRX8();
     void buildPageRP8();
     void buildPageNoDevice();
+    void addPage(QWidget *page);
     QGroupBox *systemGroup(QWidget *page, QLabel *&versionLabel, StatusBadge *&badge,
                            const char *versionName, const char *badgeName);
 
@@ -211,6 +223,7 @@ private:
 
     // umain_settings.cpp
     void bindSettings();
+    void bindIrButtons();
     QList<QRadioButton *> irButtons() const;
     void TX8_IR_Change_(IrChoice choice);
     void showIrChoice();
@@ -235,6 +248,7 @@ private:
     void showBootloaderPanel();
     void finishBootloaderUpdate();
     FlashingHooks *m_flashingHooks = nullptr; // child of the window
+    QString m_firmwareNewsCaption;
     BootloaderPanel *m_bootloaderPanel = nullptr;
     // The boot loader present now (nocontroller: none), and the last device identified,
     // which a boot loader of its controller is offered as first.
@@ -278,8 +292,12 @@ private:
     bool m_placementApplied = false;
     bool m_placementSaved = false;
     QPointer<InfoWindow> m_infoWindow;
+    ProgramWindows *m_windows = nullptr;
     std::unique_ptr<ReceiverList> m_receiverList;
     TCallersForm *m_callersForm = nullptr;
+    // Set once the list was shown before the receiver page was built: true when its grid
+    // was filled too, not only the count.
+    std::optional<bool> m_listShown;
 
     // Ribbon
     Ribbon *m_ribbon = nullptr;

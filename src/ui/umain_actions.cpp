@@ -57,15 +57,6 @@ void TMainform::Action_FirmwareUpdateUpdate()
                                       FindNewUpdate() >= 0);
 }
 
-namespace
-{
-// Receivers from firmware 1.27 on keep a clock and a list of paired transmitters.
-bool receiverWithClockAndList(const DeviceConnection &c)
-{
-    return c.Version_Major == 1 && c.Version_Minor > 26 && c.Device == deRX8;
-}
-} // namespace
-
 void TMainform::ActionSetTimeDateUpdate()
 {
     ActionSetTimeDate->setEnabled(m_settings->ActionSetTimeDateUpdate());

@@ -134,6 +134,8 @@ void TMainform::RefreshDeviceView()
     Info1->setUpdatesEnabled(false);
     Info1->clear();
     if (shown.tx) {
+        if (!PageTX8)
+            buildPageTX8();
         DevicePages->setCurrentWidget(PageTX8);
         TX_IR_GroupBox->setVisible(settings);
         TX_Reset_Settings_Button->setVisible(settings);
@@ -142,6 +144,8 @@ void TMainform::RefreshDeviceView()
         TXVersionLabel->setText(versionText());
         firmwareBadgeStep(TX_NewFirmware_Indicator);
     } else if (shown.rx || shown.newRx) {
+        if (!PageRX8)
+            buildPageRX8();
         DevicePages->setCurrentWidget(PageRX8);
         RX_Reset_Settings_Button->setVisible(settings);
         DeviceInfoLabel->setText(tk::tr("Tarvesk Mobil Receiver RX8"));
@@ -149,6 +153,8 @@ void TMainform::RefreshDeviceView()
         RX_VersionLabel->setText(versionText());
         firmwareBadgeStep(RX_NewFirmware_Indicator);
     } else if (shown.repeater) {
+        if (!PageRP8)
+            buildPageRP8();
         DevicePages->setCurrentWidget(PageRP8);
         DeviceInfoLabel->setText(tk::tr("Tarvesk Mobil Repeater RP8"));
         DeviceInfoLabel->show();

@@ -12,25 +12,18 @@
 #include <QAction>
 #include <QDate>
 #include <QFileDialog>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QStandardPaths>
 
 namespace
 {
-// The hourglass for a check that may wait for a silent device.
-class BusyCursor
+// The hourglass for a check that may wait for a silent device, until the scope ends.
+auto busyCursor(UsbDiscoveryHooks &window)
 {
-public:
-    explicit BusyCursor(UsbDiscoveryHooks &window) : m_window(window)
-    {
-        m_window.setBusyCursor(true);
-    }
-    ~BusyCursor() { m_window.setBusyCursor(false); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-
-private:
-    UsbDiscoveryHooks &m_window;
-};
+    window.setBusyCursor(true);
+    return qScopeGuard([&window] { window.setBusyCursor(false); });
+}
 } // namespace
 
 void TMainform::bindDiagnosis()
@@ -83,10 +76,10 @@ void TMainform::showConnectionProblem(const QString &port, const QString &error)
     // The message's own event loop may see the next failure; one message at a time.
     if (m_checkingConnection)
         return;
-    m_checkingConnection = true;
+    const QScopedValueRollback checking(m_checkingConnection, true);
     QString found;
     {
-        const BusyCursor busy(*this);
+        const auto busy = busyCursor(*this);
         found = formatFailedChecks(runConnectionCheck(systemFacts(), port));
     }
     const QString text =
@@ -95,7 +88,6 @@ void TMainform::showConnectionProblem(const QString &port, const QString &error)
             : tk::tr("The device on %1 cannot be used. The connection check found:").arg(port) +
                   QStringLiteral("\n\n") + found;
     m_dialogs->showMessage(MessageKind::Warning, text, mbOK);
-    m_checkingConnection = false;
 }
 
 void TMainform::ActionConnectionCheckExecute()
@@ -103,7 +95,7 @@ void TMainform::ActionConnectionCheckExecute()
     const QString port = m_portList.currentIndex() >= 0 ? m_portList.currentText() : QString();
     QString report;
     {
-        const BusyCursor busy(*this);
+        const auto busy = busyCursor(*this);
         report = formatConnectionCheck(runConnectionCheck(systemFacts(), port));
     }
     m_dialogs->showMessage(MessageKind::Information, report, mbOK);
@@ -130,7 +122,7 @@ void TMainform::ActionSupportInformationExecute()
     if (path.isEmpty())
         return;
     {
-        const BusyCursor busy(*this);
+        const auto busy = busyCursor(*this);
         writeSupportReport(path, gatherSupportReport(systemFacts(), m_config->filePath(),
                                                      m_trace->lines(kSupportReportTraceLines)));
     }

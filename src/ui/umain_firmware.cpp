@@ -7,6 +7,7 @@
 #include "device/com_port.h"
 #include "firmware/bootloader_recovery.h"
 #include "firmware/flashing_sequence.h"
+#include "ui/application.h"
 #include "ui/bootloader_panel.h"
 #include "ui/uFirmwareFiles.h"
 #include "ui/uFormFirmwareInfo.h"
@@ -36,8 +37,8 @@ public:
     bool applicationConnected() const override { return m_main.port().connected(); }
     void showMonitor() override
     {
-        if (m_main.FormMonitor)
-            m_main.FormMonitor->show();
+        if (TFormMonitor *monitor = m_main.monitorWindow())
+            monitor->show();
     }
 
 private:
@@ -53,6 +54,29 @@ FlashingHooks &TMainform::flashingHooks()
     return *m_flashingHooks;
 }
 
+TFormFirmwareUpdate *TMainform::flashingWindow()
+{
+    if (!FormFirmwareUpdate && m_windows)
+        m_windows->formFirmwareUpdate();
+    return FormFirmwareUpdate;
+}
+
+TFormFirmwareInfo *TMainform::firmwareNewsWindow()
+{
+    if (!FormFirmwareInfo && m_windows)
+        m_windows->formFirmwareInfo();
+    return FormFirmwareInfo;
+}
+
+TFormMonitor *TMainform::monitorWindow()
+{
+    if (!FormMonitor && m_windows)
+        m_windows->formMonitor();
+    return FormMonitor;
+}
+
+// The catalogue is filled only through the flashing window: before it is built, no file is
+// known.
 int TMainform::FindNewUpdate() const
 {
     if (!FormFirmwareUpdate)
@@ -70,6 +94,7 @@ QString TMainform::firmwareFileName(int index) const
 
 void TMainform::setFirmwareNewsCaption(const QString &caption)
 {
+    m_firmwareNewsCaption = caption;
     if (FormFirmwareInfo)
         FormFirmwareInfo->setWindowTitle(caption);
 }
@@ -77,11 +102,12 @@ void TMainform::setFirmwareNewsCaption(const QString &caption)
 bool TMainform::queryFirmwareCatalogue(TDeviceEnum device)
 {
     m_lastIdentified = versionOf(*m_connection, device);
-    if (!FormFirmwareUpdate)
+    TFormFirmwareUpdate *flashing = flashingWindow();
+    if (!flashing)
         return FlashExplicit();
     // The device that an update started again reports its new version here.
-    FormFirmwareUpdate->sequence().applicationIdentified(m_lastIdentified);
-    return FormFirmwareUpdate->catalogue().refreshAfterIdentification(m_lastIdentified);
+    flashing->sequence().applicationIdentified(m_lastIdentified);
+    return flashing->catalogue().refreshAfterIdentification(m_lastIdentified);
 }
 
 void TMainform::clearFirmwareFiles()
@@ -92,25 +118,27 @@ void TMainform::clearFirmwareFiles()
 
 void TMainform::Action_FirmwareUpdateExecute()
 {
-    if (!FormFirmwareUpdate)
+    TFormFirmwareUpdate *flashing = flashingWindow();
+    if (!flashing)
         return;
     // Modal to this window only, so the flash monitor beside it stays usable.
-    FormFirmwareUpdate->setWindowModality(Qt::WindowModal);
-    FormFirmwareUpdate->exec();
+    flashing->setWindowModality(Qt::WindowModal);
+    flashing->exec();
     // A device the update left in its boot loader is offered here once the window is closed.
     showBootloaderPanel();
 }
 
 void TMainform::ActionNewFirmwareInfoExecute()
 {
-    if (!FormFirmwareUpdate || !FormFirmwareInfo)
+    if (!FormFirmwareUpdate)
         return;
     const QString html = FormFirmwareUpdate->catalogue().newsHtml(
         versionOf(*m_connection, m_connection->Device), Language);
-    if (html.isEmpty())
+    TFormFirmwareInfo *news = html.isEmpty() ? nullptr : firmwareNewsWindow();
+    if (!news)
         return;
-    FormFirmwareInfo->setNews(html);
-    FormFirmwareInfo->exec();
+    news->setNews(html);
+    news->exec();
 }
 
 void TMainform::closeFirmwareWindows()
@@ -131,27 +159,30 @@ bool TMainform::updateAwaitsBootloader() const
 void TMainform::bootloaderArrived(TController controller)
 {
     m_waitingBootloader = controller;
-    if (FormFirmwareUpdate)
-        FormFirmwareUpdate->sequence().bootloaderArrived(controller);
+    if (TFormFirmwareUpdate *flashing = flashingWindow())
+        flashing->sequence().bootloaderArrived(controller);
     showBootloaderPanel();
 }
 
 void TMainform::bootloaderLeft()
 {
     m_waitingBootloader = nocontroller;
-    if (FormFirmwareUpdate)
-        FormFirmwareUpdate->sequence().bootloaderLeft();
+    if (TFormFirmwareUpdate *flashing = flashingWindow())
+        flashing->sequence().bootloaderLeft();
     showBootloaderPanel();
 }
 
 void TMainform::showBootloaderPanel()
 {
-    if (!FormFirmwareUpdate || m_waitingBootloader == nocontroller || updateAwaitsBootloader()) {
+    TFormFirmwareUpdate *flashing = m_waitingBootloader == nocontroller || updateAwaitsBootloader()
+                                        ? nullptr
+                                        : flashingWindow();
+    if (!flashing) {
         m_bootloaderPanel->hide();
         return;
     }
     const QList<RecoveryOption> options =
-        recoveryOptions(FormFirmwareUpdate->catalogue(), m_waitingBootloader);
+        recoveryOptions(flashing->catalogue(), m_waitingBootloader);
     m_bootloaderPanel->setOptions(options, preselectedOption(options, m_lastIdentified.Device));
     RefreshDeviceView();
     m_bootloaderPanel->show();
@@ -160,7 +191,8 @@ void TMainform::showBootloaderPanel()
 void TMainform::finishBootloaderUpdate()
 {
     const RecoveryOption option = m_bootloaderPanel->chosen();
-    if (!FormFirmwareUpdate || option.image.isEmpty() || m_waitingBootloader == nocontroller)
+    TFormFirmwareUpdate *flashing = flashingWindow();
+    if (!flashing || option.image.isEmpty() || m_waitingBootloader == nocontroller)
         return;
     // What the device ran before decides about the EEPROM only when it is the kind now
     // written; otherwise its version is unknown.
@@ -168,8 +200,7 @@ void TMainform::finishBootloaderUpdate()
                                         ? m_lastIdentified
                                         : DeviceVersion{option.kind, 0, 0};
     m_bootloaderPanel->hide();
-    FormFirmwareUpdate->setWindowModality(Qt::WindowModal);
-    FormFirmwareUpdate->finishInBootloader(option.kind, option.image, m_waitingBootloader,
-                                           lastKnown);
+    flashing->setWindowModality(Qt::WindowModal);
+    flashing->finishInBootloader(option.kind, option.image, m_waitingBootloader, lastKnown);
     showBootloaderPanel();
 }

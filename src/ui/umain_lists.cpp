@@ -60,8 +60,11 @@ void TMainform::GetCallerList()
 
 void TMainform::FillSubcriberLists(bool onMainform, bool onCallersForm)
 {
+    // A receiver page or list editor not built yet shows the list when it is.
+    if (!PageRX8)
+        m_listShown = onMainform || m_listShown.value_or(false);
     ::FillSubcriberLists(receiverList().SubscriberList,
-                         {Callergrid, onCallersForm ? callersForm().CallerGrid : nullptr,
+                         {Callergrid, m_callersForm ? m_callersForm->CallerGrid : nullptr,
                           LabelPairedTransmitterCount},
                          onMainform, onCallersForm);
 }

@@ -13,13 +13,19 @@ QList<QRadioButton *> TMainform::irButtons() const
 
 void TMainform::bindSettings()
 {
+    connect(m_settings.get(), &DeviceSettings::irChoiceChanged, this, &TMainform::showIrChoice);
+}
+
+void TMainform::bindIrButtons()
+{
+    // The choice the settings hold, whenever the transmitter page is first built.
     const QList<QRadioButton *> buttons = irButtons();
+    buttons.at(int(m_settings->irChoice()))->setChecked(true);
     for (int i = 0; i < buttons.size(); ++i)
         connect(buttons[i], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
                 TX8_IR_Change_(IrChoice(i));
         });
-    connect(m_settings.get(), &DeviceSettings::irChoiceChanged, this, &TMainform::showIrChoice);
 }
 
 void TMainform::TX8_IR_Change_(IrChoice choice)
@@ -31,7 +37,8 @@ void TMainform::showIrChoice()
 {
     // Checking the button runs TX8_IR_Change_ with the choice the settings already hold,
     // which changes nothing there.
-    irButtons().at(int(m_settings->irChoice()))->setChecked(true);
+    if (PageTX8)
+        irButtons().at(int(m_settings->irChoice()))->setChecked(true);
 }
 
 void TMainform::readTransmitterIRCode()

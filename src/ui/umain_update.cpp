@@ -2,15 +2,23 @@
 #include "ui/umain.h"
 
 #include "ui/Uwebupdate.h"
+#include "ui/application.h"
+
+TFormwebupdate *TMainform::webUpdateWindow()
+{
+    if (!Formwebupdate && m_windows)
+        m_windows->formWebupdate();
+    return Formwebupdate;
+}
 
 void TMainform::CheckAutoUpdate()
 {
-    if (Formwebupdate)
-        Formwebupdate->CheckAutoUpdate();
+    if (TFormwebupdate *window = webUpdateWindow())
+        window->CheckAutoUpdate();
 }
 
 void TMainform::showWebUpdateWindow()
 {
-    if (Formwebupdate)
-        Formwebupdate->showForManualCheck();
+    if (TFormwebupdate *window = webUpdateWindow())
+        window->showForManualCheck();
 }

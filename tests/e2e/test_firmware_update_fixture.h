@@ -110,8 +110,8 @@ protected:
         // Only the arrival connects; no update check at start.
         m_main->StartupTimer.stop();
         m_windows = std::make_unique<ProgramWindows>(*m_main);
-        m_update = m_main->FormFirmwareUpdate;
-        m_monitor = m_main->FormMonitor;
+        m_update = &m_windows->formFirmwareUpdate();
+        m_monitor = &m_windows->formMonitor();
         QObject::connect(&m_update->sequence(), &FlashingSequence::filelabelChanged, &m_playerOwner,
                          [this](const QString &text) { m_filelabels << text; });
         m_device.emplace(m_kind);

@@ -3,14 +3,26 @@
 #include "app/mo_catalogue.h"
 #include "recording_dialogs.h"
 #include "support/memory_com_port.h"
+
+#include "ui/Uwebupdate.h"
 #include "ui/application.h"
+#include "ui/uCallers.h"
+#include "ui/uFirmwareFiles.h"
+#include "ui/uFormFirmwareUpdate.h"
+#include "ui/uMonitor.h"
+#include "ui/uTransferform.h"
 #include "ui/umain.h"
 #include "ui/window_translator.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 static void initResources()
@@ -20,6 +32,36 @@ static void initResources()
 
 namespace
 {
+
+// The device page of a transmitter, receiver or repeater at V1.34, as the identification
+// leaves it.
+void showPage(TMainform &main, TDeviceEnum device)
+{
+    DeviceConnection &c = main.connection();
+    c.Device = device;
+    c.Version_Major = 1;
+    c.Version_Minor = 34;
+    DevicePictures pictures = DevicePictures::none();
+    pictures.tx = device == deTX8;
+    pictures.rx = device == deRX8;
+    pictures.repeater = device == deRepeater8;
+    c.setPictures(pictures);
+    main.RefreshDeviceView();
+}
+
+// Every window and page the program builds, each where it is first needed.
+void buildAll(TMainform &main, ProgramWindows &windows)
+{
+    for (TDeviceEnum device : {deTX8, deRX8, deRepeater8})
+        showPage(main, device);
+    windows.transferform();
+    windows.formFirmwareUpdate();
+    windows.formFirmwareFiles();
+    windows.formWebupdate();
+    windows.formMonitor();
+    main.callersForm();
+    windows.formFirmwareInfo();
+}
 
 // Every window the program creates, built as the program builds them, in English.
 TEST(WindowTexts, EveryBuiltText_HasAGermanEntry)
@@ -31,6 +73,7 @@ TEST(WindowTexts, EveryBuiltText_HasAGermanEntry)
     TMainform main(MainformSetup{dir.filePath("Config.ini"), dir.path(), &dialogs,
                                  std::make_unique<MemoryComPort>()});
     ProgramWindows windows(main);
+    buildAll(main, windows);
 
     QStringList missing;
     int seen = 0;
@@ -46,6 +89,57 @@ TEST(WindowTexts, EveryBuiltText_HasAGermanEntry)
     EXPECT_GT(seen, 0);
     missing.removeDuplicates();
     EXPECT_TRUE(missing.isEmpty()) << "de.po lacks:\n" << missing.join('\n').toStdString();
+}
+
+// A window or page first built after the language was changed shows what it would show had
+// it been built at start and retranslated: the language of now, the count the retranslation
+// rewrote, and in the flashing window the language of the start, which its own texts keep.
+TEST(WindowTexts, BuiltAfterALanguageChange_ShowWhatTheProgramStartedWithWouldShow)
+{
+    QTemporaryDir dir;
+    RecordingDialogs dialogs;
+    TMainform main(MainformSetup{dir.filePath("Config.ini"), qEnvironmentVariable("TK_BIN_DIR"),
+                                 &dialogs, std::make_unique<MemoryComPort>()});
+    ProgramWindows windows(main);
+    ASSERT_EQ(main.Language, "de");
+    main.English1Click();
+
+    const auto on = [&main](TDeviceEnum device, const char *name) {
+        showPage(main, device);
+        auto *widget = main.findChild<QWidget *>(QString::fromLatin1(name));
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            return label->text();
+        if (auto *group = qobject_cast<QGroupBox *>(widget))
+            return group->title();
+        return widget ? qobject_cast<QAbstractButton *>(widget)->text() : QString();
+    };
+    const struct {
+        const char *what;
+        std::function<QString()> shown;
+        QString expected;
+    } cases[] = {
+        {"transfer window", [&] { return windows.transferform().windowTitle(); }, "Transfer"},
+        {"flashing window", [&] { return windows.formFirmwareUpdate().CloseButton->text(); },
+         "S&chließen"},
+        {"file chooser", [&] { return windows.formFirmwareFiles().SelectButton->text(); },
+         "&Select"},
+        {"web update window", [&] { return windows.formWebupdate().BtnClose->text(); }, "Close"},
+        {"list editor", [&] { return main.callersForm().windowTitle(); }, "List of Transmitters"},
+        {"transmitter page", [&] { return on(deTX8, "TX_IR_GroupBox"); }, " IR Receiver "},
+        {"receiver page", [&] { return on(deRX8, "LabelPairedTransmitterCount"); }, "Count: 0"},
+        {"repeater page, its button of an action",
+         [&] {
+             showPage(main, deRepeater8);
+             return main.findChild<QWidget *>("PageRP8")->findChild<QPushButton *>()->text();
+         },
+         "Update Device"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.shown(), c.expected) << c.what;
+
+    // Built in any order, the flashing window finds the monitor and the file chooser.
+    EXPECT_EQ(windows.formFirmwareUpdate().FormMonitor, &windows.formMonitor());
+    EXPECT_EQ(windows.formFirmwareUpdate().FormFirmwareFiles, &windows.formFirmwareFiles());
 }
 
 // The receivers' displays show no sample names, clock or count: the page beside them gives
