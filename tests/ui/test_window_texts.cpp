@@ -3,7 +3,6 @@
 #include "app/mo_catalogue.h"
 #include "recording_dialogs.h"
 #include "support/memory_com_port.h"
-
 #include "ui/Uwebupdate.h"
 #include "ui/application.h"
 #include "ui/uCallers.h"
