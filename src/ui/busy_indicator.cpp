@@ -35,7 +35,7 @@ void BusyIndicator::paintEvent(QPaintEvent *)
         // The spoke at the current step is the brightest; the others fade behind it.
         const int age = (m_step - i + kSpokes) % kSpokes;
         QColor c = pen.color();
-        c.setAlphaF(1.0 - 0.8 * age / (kSpokes - 1));
+        c.setAlphaF(float(1.0 - 0.8 * age / (kSpokes - 1)));
         pen.setColor(c);
         p.setPen(pen);
         p.save();
