@@ -21,8 +21,8 @@ void trace(QByteArrayView input)
 {
     ProtocolTrace trace(16); // a small ring, so that the fuzzer also wraps it
     for (qsizetype at = 0; at + 2 <= input.size();) {
-        const auto direction = input[at] & 1 ? FrameListener::Direction::Read
-                                             : FrameListener::Direction::Written;
+        const auto direction =
+            input[at] & 1 ? FrameListener::Direction::Read : FrameListener::Direction::Written;
         const qsizetype length = std::min<qsizetype>(quint8(input[at + 1]), input.size() - at - 2);
         trace.frame(direction, input.sliced(at + 2, length).toByteArray());
         at += 2 + length;

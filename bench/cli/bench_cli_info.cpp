@@ -55,7 +55,8 @@ int main(int argc, char **argv)
         clock.start();
         process.start(program, {"info", "--port", port});
         if (!process.waitForFinished(10000) || process.exitCode() != 0) {
-            std::fprintf(stderr, "run %d failed: %s\n", i, process.readAllStandardError().constData());
+            std::fprintf(stderr, "run %d failed: %s\n", i,
+                         process.readAllStandardError().constData());
             return 1;
         }
         times.push_back(clock.nsecsElapsed() / 1e6);

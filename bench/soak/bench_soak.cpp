@@ -151,9 +151,8 @@ void explain(const Figures &start, const Figures &after100, const Figures &end, 
     std::printf("  first 100 cycles: RSS %+.2f MB: %+.2f MB pages of the program and its libraries "
                 "used for the first time (files), %+.2f MB heap in use, of which the protocol "
                 "trace %+.2f MB (%d entries)\n",
-                after100.rss - start.rss, after100.files - start.files,
-                after100.heap - start.heap, after100.traceMb - start.traceMb,
-                after100.traceEntries);
+                after100.rss - start.rss, after100.files - start.files, after100.heap - start.heap,
+                after100.traceMb - start.traceMb, after100.traceEntries);
     std::printf("  after that: heap in use %+.2f MB, of which the protocol trace %+.2f MB (%d of "
                 "its %d entries)\n",
                 end.heap - after100.heap, end.traceMb - after100.traceMb, end.traceEntries,

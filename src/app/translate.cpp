@@ -1,7 +1,9 @@
 #include "app/translate.h"
 
-namespace tk {
-namespace {
+namespace tk
+{
+namespace
+{
 // The catalogue is process-wide like gettext's bound domain; the language menu swaps it.
 std::shared_ptr<const Catalogue> &current()
 {
@@ -10,7 +12,10 @@ std::shared_ptr<const Catalogue> &current()
 }
 } // namespace
 
-void setCatalogue(std::shared_ptr<const Catalogue> catalogue) { current() = std::move(catalogue); }
+void setCatalogue(std::shared_ptr<const Catalogue> catalogue)
+{
+    current() = std::move(catalogue);
+}
 
 std::shared_ptr<const Catalogue> catalogue()
 {
@@ -25,6 +30,9 @@ QString tr(const QString &english)
     return translated.isNull() ? english : translated;
 }
 
-QString tr(const char *english) { return tr(QString::fromUtf8(english)); }
+QString tr(const char *english)
+{
+    return tr(QString::fromUtf8(english));
+}
 
 } // namespace tk

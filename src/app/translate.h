@@ -7,7 +7,8 @@
 #include <QString>
 #include <memory>
 
-namespace tk {
+namespace tk
+{
 
 class Catalogue
 {

@@ -54,7 +54,8 @@ bool CliContext::confirm(const QString &question)
     requireConfirmable();
     QString prompt = question;
     prompt.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
-    const QByteArray text = (prompt + QStringLiteral(" [") + tk::tr("y/N") + QStringLiteral("] ")).toUtf8();
+    const QByteArray text =
+        (prompt + QStringLiteral(" [") + tk::tr("y/N") + QStringLiteral("] ")).toUtf8();
     std::fputs(text.constData(), stderr);
     std::fflush(stderr);
     QTextStream in(stdin);

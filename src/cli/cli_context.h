@@ -27,7 +27,8 @@ public:
 
     // Opens and identifies the device on port, else on --port, else the one device present
     // (leaving out exclude). Throws CliFailure.
-    std::unique_ptr<DeviceSession> openDevice(const QString &port = {}, const QString &exclude = {});
+    std::unique_ptr<DeviceSession> openDevice(const QString &port = {},
+                                              const QString &exclude = {});
 
     // CliFailure (refused) when a change could not be confirmed: no --yes and no terminal.
     void requireConfirmable() const;

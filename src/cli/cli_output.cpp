@@ -22,7 +22,8 @@ void writeTo(std::FILE *stream, const QByteArray &bytes)
 void logToTrace(QtMsgType, const QMessageLogContext &context, const QString &message)
 {
     if (g_traceOutput)
-        g_traceOutput->trace(QStringLiteral("%1: %2").arg(QLatin1String(context.category), message));
+        g_traceOutput->trace(
+            QStringLiteral("%1: %2").arg(QLatin1String(context.category), message));
 }
 
 } // namespace

@@ -25,8 +25,9 @@ void applyGlobalOptions(const CommandLine &line, Output &out)
 {
     if (line.isSet(QStringLiteral("lang")) &&
         !kLanguages.contains(line.value(QStringLiteral("lang")).toLower()))
-        throw CliFailure(ExitCode::Usage, tk::tr("--lang takes de or en, not \"%1\".")
-                                              .arg(line.value(QStringLiteral("lang"))));
+        throw CliFailure(
+            ExitCode::Usage,
+            tk::tr("--lang takes de or en, not \"%1\".").arg(line.value(QStringLiteral("lang"))));
     out.setJson(line.isSet(QStringLiteral("json")));
     out.setQuiet(line.isSet(QStringLiteral("quiet")));
     out.setVerbose(line.isSet(QStringLiteral("verbose")));

@@ -14,9 +14,10 @@ namespace
 const OptionSpec *findOption(const QList<const OptionSpec *> &options, const QString &token)
 {
     for (const OptionSpec *option : options) {
-        if (token.startsWith(QLatin1String("--")) ? token.mid(2) == option->name
-                                                   : token.size() == 2 && !option->shortName.isNull() &&
-                                                         token.at(1) == option->shortName)
+        if (token.startsWith(QLatin1String("--"))
+                ? token.mid(2) == option->name
+                : token.size() == 2 && !option->shortName.isNull() &&
+                      token.at(1) == option->shortName)
             return option;
     }
     return nullptr;
@@ -80,8 +81,8 @@ QString optionTable(const QList<OptionSpec> &options)
 
 QString usageLine(const QString &program, const CommandSpec &command)
 {
-    QString line = program + u' ' + command.words.join(u' ') + QStringLiteral(" [") +
-                   tk::tr("OPTIONS") + u']';
+    QString line =
+        program + u' ' + command.words.join(u' ') + QStringLiteral(" [") + tk::tr("OPTIONS") + u']';
     if (!command.arguments.isEmpty())
         line += u' ' + command.arguments;
     return line;
@@ -191,8 +192,8 @@ QString programHelp(const QString &program, const QList<OptionSpec> &globals,
 QString commandHelp(const QString &program, const CommandSpec &command,
                     const QList<OptionSpec> &globals)
 {
-    QString text = tk::tr("Usage: %1").arg(usageLine(program, command)) + u'\n' +
-                   command.summary + u'\n';
+    QString text =
+        tk::tr("Usage: %1").arg(usageLine(program, command)) + u'\n' + command.summary + u'\n';
     if (!command.options.isEmpty())
         text += u'\n' + tk::tr("Options of the command:") + u'\n' + optionTable(command.options);
     text += u'\n' + tk::tr("Options:") + u'\n' + optionTable(globals);

@@ -22,10 +22,10 @@ QString labelled(const QString &label, const QString &value)
 void requireSettingsCommands(const DeviceSession &session)
 {
     if (!hasSettingsCommands(session.connection().Version_Minor))
-        throw CliFailure(ExitCode::Refused,
-                         tk::tr("The firmware %1 of the %2 on %3 has no settings commands.")
-                             .arg(session.firmwareVersion(), kindName(session.device()),
-                                  session.portName()));
+        throw CliFailure(
+            ExitCode::Refused,
+            tk::tr("The firmware %1 of the %2 on %3 has no settings commands.")
+                .arg(session.firmwareVersion(), kindName(session.device()), session.portName()));
 }
 
 int receiverListSize(DeviceSession &session)
@@ -44,11 +44,11 @@ void runInfo(CliContext &cx)
              {"kind", jsonText(kindKey(session->device()))},
              {"identification", jsonText(session->connection().DeviceString)},
              {"firmware", jsonText(session->firmwareVersion())}};
-    QStringList lines{labelled(tk::tr("Port"), session->portName()),
-                      labelled(tk::tr("Device"), kindName(session->device())),
-                      labelled(tk::tr("Identification"),
-                               QString::fromLatin1(session->connection().DeviceString)),
-                      labelled(tk::tr("Firmware"), session->firmwareVersion())};
+    QStringList lines{
+        labelled(tk::tr("Port"), session->portName()),
+        labelled(tk::tr("Device"), kindName(session->device())),
+        labelled(tk::tr("Identification"), QString::fromLatin1(session->connection().DeviceString)),
+        labelled(tk::tr("Firmware"), session->firmwareVersion())};
     if (session->device() == deTX8 && session->irCodeRead()) {
         const IrChoice choice = session->settings().irChoice();
         doc["ir"] = jsonText(irChoiceKey(choice));
@@ -76,8 +76,8 @@ void runIrGet(CliContext &cx)
                              .arg(session->portName()));
     const IrChoice choice = session->settings().irChoice();
     if (cx.out().json())
-        cx.out().document({{"port", jsonText(session->portName())},
-                           {"ir", jsonText(irChoiceKey(choice))}});
+        cx.out().document(
+            {{"port", jsonText(session->portName())}, {"ir", jsonText(irChoiceKey(choice))}});
     else
         cx.out().line(irChoiceName(choice));
 }
@@ -95,8 +95,8 @@ void runIrSet(CliContext &cx)
     session->settings().selectIrChoice(choice);
     session->settings().TXChangeTimerTimer();
     if (cx.out().json())
-        cx.out().document({{"port", jsonText(session->portName())},
-                           {"ir", jsonText(irChoiceKey(choice))}});
+        cx.out().document(
+            {{"port", jsonText(session->portName())}, {"ir", jsonText(irChoiceKey(choice))}});
     else
         cx.out().note(tk::tr("Infrared code of the transmitter on %1 set to \"%2\".")
                           .arg(session->portName(), irChoiceName(choice)));
@@ -123,11 +123,13 @@ void runClockSet(CliContext &cx)
     session->settings().SendDateTime();
     const QString shown = facts.localNow.toString(Qt::ISODate);
     if (cx.out().json())
-        cx.out().document({{"port", jsonText(session->portName())},
-                           {"time", jsonText(shown)},
-                           {"value", deviceClockValue(facts, session->connection().Version_Major)}});
+        cx.out().document(
+            {{"port", jsonText(session->portName())},
+             {"time", jsonText(shown)},
+             {"value", deviceClockValue(facts, session->connection().Version_Major)}});
     else
-        cx.out().note(tk::tr("Clock of the receiver on %1 set to %2.").arg(session->portName(), shown));
+        cx.out().note(
+            tk::tr("Clock of the receiver on %1 set to %2.").arg(session->portName(), shown));
 }
 
 void runReset(CliContext &cx)

@@ -98,19 +98,19 @@ void runDoctor(CliContext &cx)
 void runSupportReport(CliContext &cx)
 {
     const QString given = cx.line().value(QStringLiteral("output"));
-    const SupportReportInputs inputs = gatherSupportReport(
-        systemFacts(), ConfigStore().filePath(),
-        tailOfLog(logsFolder() + QLatin1String(ProtocolTrace::kLogFileName),
-                  kSupportReportTraceLines));
+    const SupportReportInputs inputs =
+        gatherSupportReport(systemFacts(), ConfigStore().filePath(),
+                            tailOfLog(logsFolder() + QLatin1String(ProtocolTrace::kLogFileName),
+                                      kSupportReportTraceLines));
     if (given == QLatin1String("-")) {
         cx.out().data(supportReportText(inputs).toUtf8());
         return;
     }
     const QString path = QDir::current().absoluteFilePath(
-        given.isEmpty() ? QStringLiteral("tkmobil-support-%1.txt")
-                              .arg(QDateTime::currentDateTime().toString(
-                                  QStringLiteral("yyyy-MM-dd_HH-mm-ss")))
-                        : given);
+        given.isEmpty()
+            ? QStringLiteral("tkmobil-support-%1.txt")
+                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")))
+            : given);
     writeSupportReport(path, inputs);
     if (cx.out().json())
         cx.out().document({{"file", jsonText(path)}});

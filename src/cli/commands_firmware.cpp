@@ -31,8 +31,9 @@ Json imageDocument(const FirmwareCatalogue &catalogue, int index)
 
 QString imageLine(const Json &image)
 {
-    QString line = QStringLiteral("  %1  %2").arg(QString::fromStdString(image["file"]),
-                                                   QString::fromStdString(image["version"]));
+    QString line =
+        QStringLiteral("  %1  %2")
+            .arg(QString::fromStdString(image["file"]), QString::fromStdString(image["version"]));
     if (image["eeprom"])
         line += QStringLiteral("  ") + tk::tr("with EEPROM image");
     if (image["news"])
@@ -97,7 +98,8 @@ TController waitingBootloader(CliContext &cx)
 {
     QList<TController> waiting;
     for (const QString &path : PortSources::of(&cx.finder().usb()).presentBootloaders()) {
-        const TController controller = bootloaderController(HexValueAfter(QStringLiteral("PID_"), path));
+        const TController controller =
+            bootloaderController(HexValueAfter(QStringLiteral("PID_"), path));
         if (controller != nocontroller)
             waiting.append(controller);
     }
@@ -175,22 +177,24 @@ void runFirmwareUpdate(CliContext &cx)
 void runFirmwareRecover(CliContext &cx)
 {
     const TDeviceEnum given = kindFromArguments(cx.line());
-    QString image = cx.line().isSet(QStringLiteral("image")) ? givenImage(cx.line(), false)
-                                                             : QString();
+    QString image =
+        cx.line().isSet(QStringLiteral("image")) ? givenImage(cx.line(), false) : QString();
     cx.requireConfirmable();
     const TController controller = waitingBootloader(cx);
     const std::optional<DeviceVersion> last = lastUpdatedDevice(UpdateLogsFolder());
     const TDeviceEnum kind = recoveryKind(given, controller, last);
     // What the device ran before counts (for the EEPROM) only when it was of this kind.
-    const DeviceVersion lastKnown = last && last->Device == kind ? *last : DeviceVersion{kind, 0, 0};
+    const DeviceVersion lastKnown =
+        last && last->Device == kind ? *last : DeviceVersion{kind, 0, 0};
     // The port comes with the device once it runs again.
     DeviceSession session(QString(), cx, cx.out());
     FirmwareRun run(cx, session, cx.finder().usb());
     if (image.isEmpty())
         image = run.catalogue().newestImage(kind);
     if (image.isEmpty())
-        throw CliFailure(ExitCode::Refused, tk::tr("The firmware folder %1 holds no image for a %2.")
-                                                .arg(run.catalogue().folder(), kindName(kind)));
+        throw CliFailure(ExitCode::Refused,
+                         tk::tr("The firmware folder %1 holds no image for a %2.")
+                             .arg(run.catalogue().folder(), kindName(kind)));
     cx.confirmOrStop(tk::tr("Finish the update of the %1 waiting in its boot loader with %2? Keep "
                             "it connected until the update has ended.")
                          .arg(kindName(kind), QFileInfo(image).fileName()));

@@ -1,6 +1,7 @@
 // list get, list put, list copy: the receiver's list through the core's list transfer,
 // list files and backups. A file is read and checked before the port is opened, so a bad
 // file sends nothing.
+#include "app/code_page.h"
 #include "app/folders.h"
 #include "app/tk_error.h"
 #include "app/translate.h"
@@ -10,7 +11,6 @@
 #include "cli/commands.h"
 #include "cli/device_session.h"
 #include "device/com_port.h"
-#include "app/code_page.h"
 #include "lists/list_check.h"
 #include "lists/list_file.h"
 #include "lists/list_replace.h"
@@ -49,8 +49,7 @@ TSubscriberList loadCheckedListFile(const QString &file)
 }
 
 // Writes list over the receiver's own (backed up first) and reports it.
-void replaceAndReport(CliContext &cx, DeviceSession &session, TSubscriberList list,
-                      Json document)
+void replaceAndReport(CliContext &cx, DeviceSession &session, TSubscriberList list, Json document)
 {
     const int count = list.count();
     ReceiverList receiver(session.port(), [&session] { return session.device(); });
@@ -66,7 +65,8 @@ void replaceAndReport(CliContext &cx, DeviceSession &session, TSubscriberList li
         done.sent = ListSendResult::PortFailed;
     }
     requireWholeList(done.read, session);
-    const QString backup = tk::tr("The receiver's previous list is saved in %1.").arg(done.backupPath);
+    const QString backup =
+        tk::tr("The receiver's previous list is saved in %1.").arg(done.backupPath);
     if (done.sent != ListSendResult::Sent)
         throw CliFailure(ExitCode::DeviceError,
                          tk::tr("The connection to the receiver failed while the list was being "
@@ -109,7 +109,8 @@ QStringList changesText(const ListChanges &changes)
         lines << QStringLiteral("- %1  %2").arg(fromAnsi(entry.serialNum), fromAnsi(entry.name));
     for (const auto &entry : changes.renamed)
         lines << QStringLiteral("~ %1  %2 -> %3")
-                     .arg(fromAnsi(entry.serialNum), fromAnsi(entry.oldName), fromAnsi(entry.newName));
+                     .arg(fromAnsi(entry.serialNum), fromAnsi(entry.oldName),
+                          fromAnsi(entry.newName));
     if (lines.isEmpty())
         lines << tk::tr("No change: the receiver holds this list already.");
     return lines;

@@ -27,10 +27,11 @@ void onInterrupt(int)
 
 Json portDocument(const FoundPort &found)
 {
-    return {{"port", found.port.isEmpty() ? Json(nullptr) : Json(jsonText(found.port))},
-            {"kind", jsonText(kindKey(found.kind))},
-            {"vid", jsonText(QStringLiteral("%1").arg(found.vid, 4, 16, QLatin1Char('0')).toUpper())},
-            {"pid", jsonText(QStringLiteral("%1").arg(found.pid, 4, 16, QLatin1Char('0')).toUpper())}};
+    return {
+        {"port", found.port.isEmpty() ? Json(nullptr) : Json(jsonText(found.port))},
+        {"kind", jsonText(kindKey(found.kind))},
+        {"vid", jsonText(QStringLiteral("%1").arg(found.vid, 4, 16, QLatin1Char('0')).toUpper())},
+        {"pid", jsonText(QStringLiteral("%1").arg(found.pid, 4, 16, QLatin1Char('0')).toUpper())}};
 }
 
 // One line (or JSON line) per arrival or removal of a known device.

@@ -72,9 +72,9 @@ void DeviceSession::open()
 void DeviceSession::requireKind(TDeviceEnum kind) const
 {
     if (m_connection->Device != kind)
-        throw CliFailure(ExitCode::Refused, tk::tr("The device on %1 is a %2, not a %3.")
-                                                .arg(m_port.portName(), kindName(device()),
-                                                     kindName(kind)));
+        throw CliFailure(ExitCode::Refused,
+                         tk::tr("The device on %1 is a %2, not a %3.")
+                             .arg(m_port.portName(), kindName(device()), kindName(kind)));
 }
 
 QString DeviceSession::firmwareVersion() const
@@ -172,8 +172,8 @@ void requireWholeList(ListReadResult result, const DeviceSession &session)
                          tk::tr("The receiver on %1 was disconnected while its list was read.")
                              .arg(session.portName()));
     default:
-        throw CliFailure(ExitCode::BadAnswer,
-                         tk::tr("The receiver on %1 did not send its whole list.")
-                             .arg(session.portName()));
+        throw CliFailure(
+            ExitCode::BadAnswer,
+            tk::tr("The receiver on %1 did not send its whole list.").arg(session.portName()));
     }
 }

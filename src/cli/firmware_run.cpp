@@ -96,7 +96,8 @@ void FirmwareRun::run(const std::function<void()> &part)
         out.progress(m_sequence.processLabel(),
                      m_sequence.progress() * 100 / FlashingSequence::kProgressMax);
     };
-    QObject::connect(&m_sequence, &FlashingSequence::processLabelChanged, &m_sequence, showProgress);
+    QObject::connect(&m_sequence, &FlashingSequence::processLabelChanged, &m_sequence,
+                     showProgress);
     QObject::connect(&m_sequence, &FlashingSequence::progressChanged, &m_sequence, showProgress);
     QObject::connect(&m_sequence, &FlashingSequence::monitorTextChanged, &m_sequence,
                      [&out](const QString &text) { out.trace(text.section(u'\n', -1)); });
@@ -179,8 +180,7 @@ void FirmwareRun::report() const
                          document("refused"));
     }
     if (m_sequence.startedWithOtherVersion()) {
-        throw CliFailure(ExitCode::BadAnswer, outcome + u'\n' + logLine,
-                         document("other-version"));
+        throw CliFailure(ExitCode::BadAnswer, outcome + u'\n' + logLine, document("other-version"));
     }
     if (!m_back) {
         throw CliFailure(ExitCode::DeviceError,

@@ -46,8 +46,8 @@ TComponentUSB &PortFinder::usb()
     const QByteArray variable = SimBusServer::kEnvironmentVariable;
     const QString busPath = qEnvironmentVariable(variable.constData());
     if (!busPath.isEmpty() && someoneListensAt(busPath)) {
-        m_output.trace(QStringLiteral("the simulated bus at %1 belongs to a running program")
-                           .arg(busPath));
+        m_output.trace(
+            QStringLiteral("the simulated bus at %1 belongs to a running program").arg(busPath));
         qunsetenv(variable.constData());
     }
     m_usb = std::make_unique<TComponentUSB>();

@@ -47,12 +47,18 @@ public:
 
     explicit ComPort(QObject *parent = nullptr);
 
-    QString portName() const { return m_portName; }
+    QString portName() const
+    {
+        return m_portName;
+    }
     // Changes the name used by the next open; an open port whose name differs is closed
     // and opened again at once under the new name (both signals).
     void setPortName(const QString &name);
 
-    bool connected() const { return isPortOpen(); }
+    bool connected() const
+    {
+        return isPortOpen();
+    }
     // Opens with exclusive access and the line settings, then emits afterOpen. Does
     // nothing when already open. Throws TkError when the port cannot be opened or no port
     // name is set.
@@ -74,8 +80,14 @@ public:
 
     // The clock of the exchanges on this port: the fixed waits and deadlines of the
     // protocol. Real time unless another is given.
-    const Clock &clock() const { return m_clock; }
-    void setClock(Clock clock) { m_clock = std::move(clock); }
+    const Clock &clock() const
+    {
+        return m_clock;
+    }
+    void setClock(Clock clock)
+    {
+        m_clock = std::move(clock);
+    }
 
 Q_SIGNALS:
     void afterOpen();

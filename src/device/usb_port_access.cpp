@@ -32,9 +32,9 @@ QString portLockHolder(const QString &portName)
 {
     // Where QSerialPort puts its lock: "LCK.." and the name below /dev with "/" as "_", in
     // the first of these folders that exists.
-    static const char *const kLockFolders[] = {"/var/lock", "/etc/locks", "/var/spool/locks",
-                                               "/var/spool/uucp", "/tmp", "/var/tmp",
-                                               "/var/lock/lockdev", "/run/lock"};
+    static const char *const kLockFolders[] = {
+        "/var/lock", "/etc/locks", "/var/spool/locks",  "/var/spool/uucp",
+        "/tmp",      "/var/tmp",   "/var/lock/lockdev", "/run/lock"};
     QString name = portName;
     if (name.startsWith(QStringLiteral("/dev/")))
         name.remove(0, 5);

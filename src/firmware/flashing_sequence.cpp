@@ -187,8 +187,9 @@ FlashingSequence::Plan FlashingSequence::planFor(const QString &image,
     p.device = device;
     p.image = image;
     p.eeprom = changeFileExt(p.image, QStringLiteral(".eep"));
-    const bool eepromChosen = m_givenImage ? m_givenImage->eeprom
-                                           : m_catalogue.Flash_Explicit() && m_catalogue.Flash_EEPROM();
+    const bool eepromChosen = m_givenImage
+                                  ? m_givenImage->eeprom
+                                  : m_catalogue.Flash_Explicit() && m_catalogue.Flash_EEPROM();
     p.writeEeprom = (eepromChosen && QFileInfo::exists(p.eeprom)) ||
                     m_catalogue.MUST_Flash_EEPROM(p.image, device);
     return p;

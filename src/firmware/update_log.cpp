@@ -44,8 +44,8 @@ bool UpdateLog::write(const QString &body) const
 std::optional<DeviceVersion> lastUpdatedDevice(const QString &folder)
 {
     // The names begin with the date and time, so the last in name order is the newest.
-    const QStringList logs = QDir(folder).entryList({QStringLiteral("Update_*.log")}, QDir::Files,
-                                                    QDir::Name);
+    const QStringList logs =
+        QDir(folder).entryList({QStringLiteral("Update_*.log")}, QDir::Files, QDir::Name);
     if (logs.isEmpty())
         return std::nullopt;
     QFile file(QDir(folder).filePath(logs.last()));

@@ -1,8 +1,8 @@
 #include "lists/list_check.h"
 
+#include "app/code_page.h"
 #include "app/tk_error.h"
 #include "app/translate.h"
-#include "app/code_page.h"
 #include "lists/list_transfer.h"
 
 #include <optional>

@@ -13,8 +13,7 @@ ListReplacement replaceReceiverList(ReceiverList &receiver, TSubscriberList list
     if (result.read != ListReadResult::Read)
         return result;
     result.previous = receiver.SubscriberList.clone();
-    result.backupPath =
-        WriteListBackup(result.previous, receiverIdentification, time, listFolder);
+    result.backupPath = WriteListBackup(result.previous, receiverIdentification, time, listFolder);
     receiver.SubscriberList = std::move(list);
     result.sent = receiver.SendCallerList();
     return result;

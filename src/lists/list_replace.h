@@ -15,8 +15,8 @@ class ReceiverList;
 
 struct ListReplacement {
     ListReadResult read = ListReadResult::NoReply;
-    TSubscriberList previous;   // the receiver's list before the write
-    QString backupPath;         // empty when nothing was backed up
+    TSubscriberList previous;           // the receiver's list before the write
+    QString backupPath;                 // empty when nothing was backed up
     std::optional<ListSendResult> sent; // empty when nothing was written
 };
 

@@ -73,8 +73,8 @@ struct MainformSetup {
     QString configPath;    // empty: the per-user Config.ini
     QString programFolder; // where the catalogues and the manual lie; empty: the program's
                            // resource folder (beside it, or share/tkmobil when installed)
-    DialogService *dialogs = nullptr; // nullptr: message boxes
-    std::unique_ptr<ComPort> port;    // nullptr: the system's serial port
+    DialogService *dialogs = nullptr;              // nullptr: message boxes
+    std::unique_ptr<ComPort> port;                 // nullptr: the system's serial port
     std::function<SystemFacts()> systemFacts = {}; // empty: the running system's
 };
 

@@ -7,12 +7,12 @@
 #include "app/window_placement.h"
 #include "device/device_settings.h"
 #include "tk_version.h"
+#include "ui/Uwebupdate.h"
 #include "ui/busy_indicator.h"
 #include "ui/protocol_trace_window.h"
 #include "ui/ribbon.h"
 #include "ui/uCallers.h"
 #include "ui/uFirmwareFiles.h"
-#include "ui/Uwebupdate.h"
 #include "ui/uTransferform.h"
 #include "ui/window_translator.h"
 

@@ -35,7 +35,8 @@ QList<QByteArray> sampleRecords()
 {
     return {DeviceSimulator::makeRecord(bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), "Hall"),
             DeviceSimulator::makeRecord(bytes({0xA0, 0xB1, 0xC2, 0xD3, 0xE4, 0xF5, 6, 7, 8, 9}),
-                                        "K\xFC" "che"), // "Küche" in Windows-1252
+                                        "K\xFC"
+                                        "che"), // "Küche" in Windows-1252
             DeviceSimulator::makeRecord(bytes({9, 9, 9, 9, 9, 9, 9, 9, 9, 9}), "Fifteen chars!!")};
 }
 
@@ -205,7 +206,8 @@ TEST_F(CliBusTest, Watch_PrintsArrivalAndRemovalUntilInterrupted)
         return done();
     };
     QByteArray err;
-    ASSERT_TRUE(waitFor([&] { return (err += watch.readAllStandardError()).contains("Watching"); }));
+    ASSERT_TRUE(
+        waitFor([&] { return (err += watch.readAllStandardError()).contains("Watching"); }));
     plugIn(deTX8);
     QByteArray out;
     ASSERT_TRUE(waitFor([&] { return (out += watch.readAllStandardOutput()).count('\n') == 1; }));
@@ -249,18 +251,18 @@ TEST_P(CliIrSetTest, SendsTheChoiceAfterIdentification)
 {
     DeviceSimulator &sim = device(deTX8);
     sim.setVersionLine("0140");
-    const CliResult r =
-        run(QStringList{"ir", "set"} + GetParam().arguments + QStringList{"--yes", "--port", port()});
+    const CliResult r = run(QStringList{"ir", "set"} + GetParam().arguments +
+                            QStringList{"--yes", "--port", port()});
     ASSERT_EQ(r.exitCode, 0) << r;
     EXPECT_EQ(received(sim), "*D*V*|" + GetParam().sentAfterIdentification);
     EXPECT_EQ(sim.infraredCode(), GetParam().storedCode);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Choices, CliIrSetTest,
-    ::testing::Values(IrSetCase{{"3"}, "*{" + bytes({0x0E, 0x01}), 0x0E},
-                      // Switched off: code 1 with the receiver disabled.
-                      IrSetCase{{"--disable"}, "*{" + bytes({0x0C, 0x00}), 0x0C}));
+INSTANTIATE_TEST_SUITE_P(Choices, CliIrSetTest,
+                         ::testing::Values(IrSetCase{{"3"}, "*{" + bytes({0x0E, 0x01}), 0x0E},
+                                           // Switched off: code 1 with the receiver disabled.
+                                           IrSetCase{
+                                               {"--disable"}, "*{" + bytes({0x0C, 0x00}), 0x0C}));
 
 TEST_F(CliTest, IrSetOnReceiver_RefusedAfterIdentification)
 {
@@ -363,18 +365,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(QStringList{"frobnicate"}, QStringList{"info", "--bogus"},
                       QStringList{"info", "extra"}, QStringList{"ir", "set", "5"},
                       QStringList{"ir", "set"}, QStringList{"ir", "set", "2", "--disable"},
-                      QStringList{"clock", "set", "--time", "tomorrow"},
-                      QStringList{"list", "put"}, QStringList{"list", "get", "--dry-run"},
-                      QStringList{"list", "copy"}, QStringList{"info", "--lang", "fr"}));
+                      QStringList{"clock", "set", "--time", "tomorrow"}, QStringList{"list", "put"},
+                      QStringList{"list", "get", "--dry-run"}, QStringList{"list", "copy"},
+                      QStringList{"info", "--lang", "fr"}));
 
 TEST_F(CliTest, Help_ForProgramAndEveryCommand)
 {
     const CliResult program = run({"--help"});
     ASSERT_EQ(program.exitCode, 0) << program;
-    for (const char *command : {"ports", "info", "ir get", "ir set", "clock set", "reset",
-                                "list get", "list put", "list copy", "firmware list",
-                                "firmware update", "firmware recover", "doctor", "support-report",
-                                "watch"}) {
+    for (const char *command :
+         {"ports", "info", "ir get", "ir set", "clock set", "reset", "list get", "list put",
+          "list copy", "firmware list", "firmware update", "firmware recover", "doctor",
+          "support-report", "watch"}) {
         EXPECT_TRUE(program.out.contains(QByteArray("  ") + command)) << command;
         const CliResult r = run(QString::fromLatin1(command).split(' ') + QStringList{"--help"});
         EXPECT_EQ(r.exitCode, 0) << r;
@@ -426,7 +428,8 @@ TEST_F(CliTest, ListGetToStandardOutput_IsTheListFile)
     ASSERT_EQ(r.exitCode, 0) << r;
     EXPECT_TRUE(r.out.startsWith("{\"SuperviserID\":\"\",\"UserID\":\"\",\"Info\":")) << r;
     // Windows-1252, as every list file.
-    EXPECT_TRUE(r.out.contains("{\"Name\":\"K\xFC" "che\",\"ID\":\"A0B1C2D3E4:F506:0708:09\"}"))
+    EXPECT_TRUE(r.out.contains("{\"Name\":\"K\xFC"
+                               "che\",\"ID\":\"A0B1C2D3E4:F506:0708:09\"}"))
         << r;
 }
 
@@ -444,7 +447,8 @@ TEST_F(CliTest, ListPutDryRun_ShowsTheChangesAndWritesNothing)
     const CliResult r = run({"list", "put", file, "--dry-run", "--port", port()});
     ASSERT_EQ(r.exitCode, 0) << r;
     EXPECT_EQ(r.out, "+ 1111111111:1111:1111:11  Garage\n"
-                     "- A0B1C2D3E4:F506:0708:09  K\xC3\xBC" "che\n"
+                     "- A0B1C2D3E4:F506:0708:09  K\xC3\xBC"
+                     "che\n"
                      "~ 0102030405:0607:0809:0a  Hall -> Hallway\n");
     EXPECT_EQ(received(sim), "*D*V*r");
     EXPECT_TRUE(backups(documents()).isEmpty());
@@ -488,9 +492,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"NotJson", "{\"Transmitters\":[", "is not valid JSON"},
         BadFileCase{"BadId", R"({"Transmitters":[{"Name":"Hall","ID":"zz"}]})",
                     "not a valid transmitter ID"},
-        BadFileCase{"LongName",
-                    R"({"Transmitters":[{"Name":"Sixteen chars!!!","ID":"0000000000:0000:0000:00"}]})",
-                    "longer than 15 characters"},
+        BadFileCase{
+            "LongName",
+            R"({"Transmitters":[{"Name":"Sixteen chars!!!","ID":"0000000000:0000:0000:00"}]})",
+            "longer than 15 characters"},
         BadFileCase{"Unmappable",
                     R"({"Transmitters":[{"Name":"Hall \u4e2d","ID":"0000000000:0000:0000:00"}]})",
                     "a character that a receiver cannot store"},
@@ -500,7 +505,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CliTest, MissingListFile_ExitFourAndNothingSent)
 {
     DeviceSimulator &sim = device(deRX8);
-    const CliResult r = run({"list", "put", m_dir.path() + "/none.json", "--yes", "--port", port()});
+    const CliResult r =
+        run({"list", "put", m_dir.path() + "/none.json", "--yes", "--port", port()});
     EXPECT_EQ(r.exitCode, 4) << r;
     EXPECT_TRUE(received(sim).isEmpty());
 }
@@ -547,8 +553,8 @@ TEST_F(CliTest, FirmwareList_ShowsImagesAndTheOneThePluggedDeviceWouldGet)
 {
     const QString folder = documents() + "FWUpdate/";
     ASSERT_TRUE(QDir().mkpath(folder));
-    for (const char *name : {"RX8_V01.60.hex", "RX8_V01.60.eep", "RX8_V01.60.xxx",
-                             "RX8_V01.40.hex", "TX8_V01.35.hex"})
+    for (const char *name :
+         {"RX8_V01.60.hex", "RX8_V01.60.eep", "RX8_V01.60.xxx", "RX8_V01.40.hex", "TX8_V01.35.hex"})
         QFile(folder + name).open(QIODevice::WriteOnly);
     DeviceSimulator &sim = device(deRX8);
     sim.setVersionLine("0134"); // 1.52

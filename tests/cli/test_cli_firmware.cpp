@@ -106,7 +106,8 @@ TEST_F(CliFirmwareTest, GivenImageWithEeprom_BothWrittenWhateverTheCatalogueWoul
     const QJsonObject doc = jsonOf(r.out);
     EXPECT_EQ(doc["version"].toString(), "1.36");
     const QByteArray log = fileText(doc["log"].toString());
-    EXPECT_TRUE(log.contains("EEPROM: " + folder().toUtf8() + "TX8_V01.36.eep")) << log.toStdString();
+    EXPECT_TRUE(log.contains("EEPROM: " + folder().toUtf8() + "TX8_V01.36.eep"))
+        << log.toStdString();
     EXPECT_TRUE(log.contains("Writing EEPROM.")) << log.toStdString();
 }
 
@@ -128,7 +129,8 @@ struct RefusedCase {
     const char *reason;
 };
 
-class CliFirmwareRefusedTest : public CliFirmwareTest, public ::testing::WithParamInterface<RefusedCase>
+class CliFirmwareRefusedTest : public CliFirmwareTest,
+                               public ::testing::WithParamInterface<RefusedCase>
 {
 };
 
@@ -148,16 +150,22 @@ TEST_P(CliFirmwareRefusedTest, RefusedBeforeTheUpdateCommand_ExitFourAndOnlyTheI
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliFirmwareRefusedTest,
-    ::testing::Values(
-        RefusedCase{"MissingFlasher",
-                    [](CliFirmwareTest &t) { t.removeFlasher(); },
-                    {}, "not sent into its boot loader"},
-        RefusedCase{"BadImage", [](CliFirmwareTest &t) { t.put("TX8_V01.36.hex", "garbage\n"); },
-                    {}, "not sent into its boot loader"},
-        RefusedCase{"MissingImageFile", [](CliFirmwareTest &) {},
-                    {"--image", "/nonexistent/TX8_V01.40.hex"}, "does not exist"},
-        RefusedCase{"EepromWithoutItsImage", [](CliFirmwareTest &) {},
-                    {"--image", "@TX8_V01.35.hex", "--eeprom"}, "--eeprom needs"}),
+    ::testing::Values(RefusedCase{"MissingFlasher",
+                                  [](CliFirmwareTest &t) { t.removeFlasher(); },
+                                  {},
+                                  "not sent into its boot loader"},
+                      RefusedCase{"BadImage",
+                                  [](CliFirmwareTest &t) { t.put("TX8_V01.36.hex", "garbage\n"); },
+                                  {},
+                                  "not sent into its boot loader"},
+                      RefusedCase{"MissingImageFile",
+                                  [](CliFirmwareTest &) {},
+                                  {"--image", "/nonexistent/TX8_V01.40.hex"},
+                                  "does not exist"},
+                      RefusedCase{"EepromWithoutItsImage",
+                                  [](CliFirmwareTest &) {},
+                                  {"--image", "@TX8_V01.35.hex", "--eeprom"},
+                                  "--eeprom needs"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CliFirmwareTest, FailedWrite_ExitOneWithTheRecoverHint_ThenRecoverFinishesTheUpdate)

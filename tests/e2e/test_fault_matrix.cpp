@@ -347,10 +347,9 @@ protected:
         const int after = GetParam().bootloaderAfterMs;
         QObject::connect(m_sim.get(), &DeviceSimulator::firmwareUpdateRequested, &sequence,
                          [&sequence, controller, after] {
-                             QTimer::singleShot(after, &sequence,
-                                                [&sequence, controller] {
-                                                    sequence.bootloaderArrived(controller);
-                                                });
+                             QTimer::singleShot(after, &sequence, [&sequence, controller] {
+                                 sequence.bootloaderArrived(controller);
+                             });
                          });
 
         bool seen = false;
@@ -360,8 +359,8 @@ protected:
         look.setInterval(50);
         QObject::connect(&look, &QTimer::timeout, &sequence, [&] {
             const Phase phase = sequence.phase();
-            const bool settled = phase == Phase::Succeeded || phase == Phase::Refused ||
-                                 phase == Phase::Stranded;
+            const bool settled =
+                phase == Phase::Succeeded || phase == Phase::Refused || phase == Phase::Stranded;
             if (!settled && since.elapsed() < kUpdateSettleMs)
                 return;
             look.stop();
@@ -460,7 +459,8 @@ TEST_P(FaultMatrix, Cell_EndsAsTheTableSays)
     if (cell.operation == Operation::UpdateFirmware) {
         EXPECT_EQ(m_update.phase, expect.phase);
         if (expect.outcome) {
-            EXPECT_TRUE(m_update.outcome.contains(expect.outcome)) << m_update.outcome.toStdString();
+            EXPECT_TRUE(m_update.outcome.contains(expect.outcome))
+                << m_update.outcome.toStdString();
         } else {
             EXPECT_TRUE(m_update.outcome.isEmpty()) << m_update.outcome.toStdString();
         }

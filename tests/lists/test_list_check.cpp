@@ -52,12 +52,13 @@ TEST(ListCheck, TransmitterName_LengthInCodePageBytesAndUnmappableCharacters)
 TEST(ListCheck, ListFileWithEscapedForeignCharacter_IsReportedLossyAndRefused)
 {
     QList<int> lossy;
-    const TSubscriberList list = parseListFile(
-        R"({"Transmitters":[{"Name":"Hall","ID":"0000000000:0000:0000:00"},)"
-        R"({"Name":"K\u00fcche \u4e2d","ID":"0000000000:0000:0000:01"}]})",
-        "f.json", &lossy);
+    const TSubscriberList list =
+        parseListFile(R"({"Transmitters":[{"Name":"Hall","ID":"0000000000:0000:0000:00"},)"
+                      R"({"Name":"K\u00fcche \u4e2d","ID":"0000000000:0000:0000:01"}]})",
+                      "f.json", &lossy);
     EXPECT_EQ(lossy, QList<int>{1});
-    EXPECT_EQ(list.at(1).Name, "K\xfc" "che ?");
+    EXPECT_EQ(list.at(1).Name, "K\xfc"
+                               "che ?");
     EXPECT_THROW(checkListForReceiver(list, lossy), TkError);
     EXPECT_NO_THROW(checkListForReceiver(listOf({{"0000000000:0000:0000:00", "Hall"}})));
 }
@@ -91,10 +92,7 @@ protected:
         m_sim.setTransmitterCount(2);
     }
 
-    QStringList backups() const
-    {
-        return QDir(m_dir.path() + "/Backups").entryList(QDir::Files);
-    }
+    QStringList backups() const { return QDir(m_dir.path() + "/Backups").entryList(QDir::Files); }
 
     tksim::DeviceSimulator m_sim{deRX8};
     QtComPort m_port;
@@ -134,9 +132,9 @@ TEST_F(ListReplaceTest, ReadWithoutReply_WritesNothingAndBacksUpNothing)
 
 TEST_F(ListReplaceTest, UnwritableList_ThrowsBeforeAnyByte)
 {
-    EXPECT_THROW(replaceReceiverList(m_receiver, listOf({{"not an id", "Gate"}}), "RX8",
-                                     m_dir.path()),
-                 TkError);
+    EXPECT_THROW(
+        replaceReceiverList(m_receiver, listOf({{"not an id", "Gate"}}), "RX8", m_dir.path()),
+        TkError);
     QThread::msleep(100);
     EXPECT_TRUE(m_sim.received().isEmpty());
 }

@@ -5,8 +5,8 @@
 #include "simulated_bootloader.h"
 
 #include <QRandomGenerator>
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace
 {

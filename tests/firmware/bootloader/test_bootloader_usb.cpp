@@ -238,8 +238,8 @@ TEST_F(UsbLevel, NodeWithoutPermission_ErrorNamesTheRulesAndTheirInstallation)
     const HostRun run = runHost(QStringLiteral("atxmega64A3U"), {"--deny-access"}, {command});
 
     EXPECT_EQ(run.exitCode, 1);
-    for (const char *part :
-         {"no permission", "60-tkmobil.rules", "/etc/udev/rules.d/", "sudo udevadm control --reload"})
+    for (const char *part : {"no permission", "60-tkmobil.rules", "/etc/udev/rules.d/",
+                             "sudo udevadm control --reload"})
         EXPECT_TRUE(run.output.contains(QLatin1String(part))) << part << "\n"
                                                               << run.output.toStdString();
     EXPECT_EQ(run.flash, QByteArray(0x10000, '\xFF'));
