@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 
 build=$1
 ours="^$PWD/(src|sim|tests|bench|fuzz)/"
-narrow=${2:-}
+files=$ours
+if [ -n "${2:-}" ]; then files="^$PWD/$2"; fi
 # The output without colours, without clang's count of the warnings it suppressed.
-run-clang-tidy -j2 -quiet -p "$build" -header-filter="$ours" "$ours.*$narrow" 2>&1 |
+run-clang-tidy -j2 -quiet -p "$build" -header-filter="$ours" "$files" 2>&1 |
   sed -e 's/\x1b\[[0-9;]*m//g' | { grep -v ' warnings\? generated\.$' || true; }

@@ -19,7 +19,7 @@ QString withSeparator(QString folder)
 
 QString SharedDocumentsFolder()
 {
-    const QString overridden = qEnvironmentVariable("TKMOBIL_SHARED_DOCUMENTS");
+    QString overridden = qEnvironmentVariable("TKMOBIL_SHARED_DOCUMENTS");
     if (!overridden.isEmpty())
         return overridden;
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -33,8 +33,8 @@ QString FirmwareUpdatesFolder()
 
 QString TransmitterListsFileFolder()
 {
-    const QString folder = withSeparator(SharedDocumentsFolder()) +
-                           QStringLiteral("TKMobil Rarevavuzuve/TransmitterLists/");
+    QString folder = withSeparator(SharedDocumentsFolder()) +
+                     QStringLiteral("TKMobil Rarevavuzuve/TransmitterLists/");
     // A folder that cannot be created shows up when the list file is written there.
     if (!QDir().mkpath(folder))
         qCWarning(lcApp) << "cannot create" << folder;

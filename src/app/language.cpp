@@ -17,7 +17,7 @@ QString normalizedLanguageCode(const QString &code)
 
 QString bindLanguage(const QString &programFolder, const QString &code)
 {
-    const QString language = normalizedLanguageCode(code);
+    QString language = normalizedLanguageCode(code);
     static const QRegularExpression plainName(QStringLiteral("^[a-z0-9_-]+$"));
     std::shared_ptr<const MoCatalogue> catalogue;
     if (plainName.match(language).hasMatch()) {

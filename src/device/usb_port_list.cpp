@@ -11,7 +11,7 @@ void PortList::setEntries(const QStringList &entries)
 {
     const QString selected = currentText();
     m_entries = entries;
-    m_currentIndex = selected.isEmpty() ? -1 : m_entries.indexOf(selected);
+    m_currentIndex = selected.isEmpty() ? -1 : int(m_entries.indexOf(selected));
     Q_EMIT entriesChanged(m_entries);
     Q_EMIT currentIndexChanged(m_currentIndex);
 }

@@ -14,7 +14,7 @@ namespace
 {
 
 // Far beyond any receiver's list; keeps a hostile file from exhausting memory.
-constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+constexpr qint64 kMaxFileSize = qint64(64) * 1024 * 1024;
 
 std::string utf8(const QByteArray &ansi)
 {
