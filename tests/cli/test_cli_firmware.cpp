@@ -54,11 +54,17 @@ public:
         file.write(content);
     }
 
-    // No flasher in the firmware folder, and none on PATH to fall back on.
-    void removeFlasher()
+    // The external flasher asked for in Config.ini, but none in the firmware folder and none
+    // on PATH to fall back on (with Flasher=auto the built-in client would take its place).
+    void removeForcedFlasher()
     {
         QFile::remove(folder() + "dfu-programmer");
         m_extraEnv.insert("PATH", m_dir.path() + "/rules");
+        const QString configFolder = m_dir.path() + "/config/TKMobil Rarevavuzuve";
+        QDir().mkpath(configFolder);
+        QFile config(configFolder + "/Config.ini");
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("[Application]\nFlasher=dfu-programmer\n");
     }
 
 protected:
@@ -150,8 +156,8 @@ TEST_P(CliFirmwareRefusedTest, RefusedBeforeTheUpdateCommand_ExitFourAndOnlyTheI
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliFirmwareRefusedTest,
-    ::testing::Values(RefusedCase{"MissingFlasher",
-                                  [](CliFirmwareTest &t) { t.removeFlasher(); },
+    ::testing::Values(RefusedCase{"MissingForcedFlasher",
+                                  [](CliFirmwareTest &t) { t.removeForcedFlasher(); },
                                   {},
                                   "not sent into its boot loader"},
                       RefusedCase{"BadImage",

@@ -14,8 +14,10 @@ dpkg-deb -x "$deb" "$root"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
 [ "$(dpkg-deb -f "$deb" Recommends)" = "dfu-programmer" ] || fail "Recommends"
-dpkg-deb -f "$deb" Depends | grep -q "libqt6widgets6" || fail "Depends lacks the Qt libraries"
-dpkg-deb --ctrl-tarfile "$deb" | tar -tf - | grep -qx "./postinst" || fail "no postinst"
+# grep reads to the end (no -q): under pipefail an early exit would make the writer's
+# SIGPIPE fail the check at random.
+dpkg-deb -f "$deb" Depends | grep "libqt6widgets6" > /dev/null || fail "Depends lacks the Qt libraries"
+dpkg-deb --ctrl-tarfile "$deb" | tar -tf - | grep -x "./postinst" > /dev/null || fail "no postinst"
 for file in usr/bin/tkmobil usr/bin/tkmobil-cli usr/share/tkmobil/de.locale usr/share/tkmobil/en.locale \
             usr/share/tkmobil/tkmobil.ver usr/lib/udev/rules.d/60-tkmobil.rules \
             usr/share/applications/tkmobil.desktop \
