@@ -78,7 +78,7 @@ QString DeviceSimulator::start()
     m_masterFd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_masterFd < 0 || ::grantpt(m_masterFd) != 0 || ::unlockpt(m_masterFd) != 0)
         throw std::runtime_error("cannot create a pseudo-terminal");
-    const QString path = QString::fromLocal8Bit(::ptsname(m_masterFd));
+    QString path = QString::fromLocal8Bit(::ptsname(m_masterFd));
     // Holding the slave open keeps the master from seeing a hang-up each time the program
     // closes its port; raw mode keeps the line discipline from echoing the replies.
     m_slaveFd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);

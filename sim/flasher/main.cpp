@@ -197,9 +197,9 @@ int run(const Options &o, const QStringList &args)
     }
     if (args.size() < 2)
         return usage();
-    const QString target = args.at(0);
+    const QString &target = args.at(0);
     const QStringList command = args.mid(1);
-    const QString file = command.last();
+    const QString &file = command.last();
     enum class Step { None, Erase, Application, Eeprom, Start } step = Step::None;
     const QStringList words = command.mid(0, command.size() - 1);
     if (o.legacy) {

@@ -118,7 +118,7 @@ void runClockSet(CliContext &cx)
                         : tk::tr("Set the clock of the receiver on %1 to the computer's time?")
                               .arg(session->portName()));
     // Taken after the question, so the time is not as old as the answer took.
-    const ClockFacts facts = at ? clockFactsAt(*at) : systemClockFacts();
+    ClockFacts facts = at ? clockFactsAt(*at) : systemClockFacts();
     session->settings().setClockSource([facts] { return facts; });
     session->settings().SendDateTime();
     const QString shown = facts.localNow.toString(Qt::ISODate);

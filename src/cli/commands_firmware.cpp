@@ -71,7 +71,7 @@ QString givenImage(const CommandLine &line, bool eeprom)
     if (!image.isFile())
         throw CliFailure(ExitCode::Refused,
                          tk::tr("The firmware image %1 does not exist.").arg(image.filePath()));
-    const QString path = image.absoluteFilePath();
+    QString path = image.absoluteFilePath();
     if (eeprom && !QFileInfo(changeFileExt(path, QStringLiteral(".eep"))).isFile())
         throw CliFailure(ExitCode::Refused,
                          tk::tr("--eeprom needs the EEPROM image %1 beside the firmware image.")

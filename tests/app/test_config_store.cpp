@@ -167,7 +167,8 @@ TEST_F(ConfigStoreTest, FailedWrite_ThrowsAndChangesNothing)
 TEST_F(ConfigStoreTest, UnreadableFile_GivesDefaultsAndIsNotOverwritten)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const QByteArray huge = "[Application]\nLanguage=en\n" + QByteArray(8 * 1024 * 1024, ';');
+    const QByteArray huge =
+        "[Application]\nLanguage=en\n" + QByteArray(qsizetype(8) * 1024 * 1024, ';');
     rewriteInPlace(path, huge);
     ConfigStore store(path);
     EXPECT_EQ(store.readString("Language", "de"), "de");

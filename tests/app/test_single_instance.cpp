@@ -50,7 +50,7 @@ protected:
     // A copy of the probe program at another path.
     QString copyOfProbe(const QString &name)
     {
-        const QString path = copies.filePath(name);
+        QString path = copies.filePath(name);
         EXPECT_TRUE(QFile::copy(TK_PROBE, path));
         QFile::setPermissions(path, QFile::permissions(TK_PROBE));
         return path;

@@ -189,15 +189,16 @@ TEST_F(ComPortTest, TimeoutWriteToDeviceThatStoppedReading_DropsTheUnsentRest)
 {
     port.open();
     sim.setReading(false);
-    const QByteArray filler(64, 'x');
+    constexpr int kFillerSize = 64;
+    const QByteArray filler(kFillerSize, 'x');
     int reportedSent = 0;
-    int sent = filler.size();
+    int sent = kFillerSize;
     // Small writes fill the line's buffers; the first one that does not fit times out.
-    for (int i = 0; i < 10'000 && sent == filler.size(); ++i) {
-        sent = port.write(filler.constData(), filler.size());
+    for (int i = 0; i < 10'000 && sent == kFillerSize; ++i) {
+        sent = port.write(filler.constData(), kFillerSize);
         reportedSent += sent;
     }
-    ASSERT_LT(sent, filler.size()) << "the line never filled";
+    ASSERT_LT(sent, kFillerSize) << "the line never filled";
     EXPECT_EQ(port.outputCount(), 0);
 
     sim.setReading(true);

@@ -238,6 +238,7 @@ TEST(ListFileReaders, CommonFiles_AreReadDirectlyWithTheSameEntries)
         " {\"Transmitters\" : [ {\"ID\":\"X\",\n\"Name\":\"N\"} ] }\r\n",
         R"({"Transmitters":[{"Name":true,"ID":false},{},{"Name":"A","Name":"B"}]})",
         R"({"Transmitters":[{"Name":"old"}],"Transmitters":[{"Name":"new"}]})",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one file, in two pieces
         R"({"Info":{"Transmitters":[{"Name":"no"}]},"Transmitters":[{"Name":"A",)"
         R"("More":{"Name":"no","x":[[],{},null,true,"\/"]},"ID":"1"}],"Later":[{"Name":"no"}]})",
         R"({"Tr\/ansmitters":[{"Name":"no"}],"N\\ame":null})",

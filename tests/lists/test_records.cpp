@@ -99,6 +99,7 @@ TEST(SerialNum, InvalidTexts_RaiseConversionError)
              "0123456789:ABCD:EG00:FF", // not a hex digit
              "0123456789:ABCD:EF00: F", // no spaces
              "+123456789:ABCD:EF00:FF", // no sign
+             // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): split so the escape ends before F
              "0123456789:ABCD:EF00:\xC4"
              "F",
          }) {

@@ -9,7 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-using ::testing::_;
+using ::testing::_; // NOLINT(bugprone-reserved-identifier): the mocking library's wildcard
 using ::testing::Return;
 
 namespace

@@ -22,7 +22,7 @@ protected:
     // A copy of the program in its own folder (the program file's path tells copies apart).
     QString installCopy(const QString &folder)
     {
-        const QString target = m_dir.filePath(folder + "/tkmobil");
+        QString target = m_dir.filePath(folder + "/tkmobil");
         QDir().mkpath(m_dir.filePath(folder));
         EXPECT_TRUE(QFile::copy(m_program, target));
         return target;

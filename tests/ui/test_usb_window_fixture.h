@@ -53,7 +53,7 @@ protected:
     // Starts a simulator of that kind and announces it; returns its port.
     QString plug(tksim::DeviceSimulator &sim)
     {
-        const QString port = sim.start();
+        QString port = sim.start();
         m_bus->add(kApplicationVid, tksim::UsbDevicePlayer::applicationPid(sim.kind()), port);
         return port;
     }

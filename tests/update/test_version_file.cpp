@@ -51,7 +51,7 @@ class VersionFileTest : public ::testing::Test
 protected:
     QString write(const QByteArray &bytes)
     {
-        const QString path = m_dir.filePath("tkmobil.ver");
+        QString path = m_dir.filePath("tkmobil.ver");
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);

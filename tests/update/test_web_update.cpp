@@ -78,9 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
                      true},
         DecisionCase{"LaterWithoutFilename", "202401311259", "[info]\nFileStamp=202401311300\n",
                      kNoInfo, false, false},
-        DecisionCase{"VersionFileOver64KiB", "202401311259",
-                     versionFile("202401311300", ";" + QByteArray(64 * 1024, 'x') + "\n"), kNoInfo,
-                     false, false}),
+        DecisionCase{
+            "VersionFileOver64KiB", "202401311259",
+            versionFile("202401311300", ";" + QByteArray(qsizetype(64) * 1024, 'x') + "\n"),
+            kNoInfo, false, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(UpdateFixture, CompletedDownload_SetupStartedProgramEnded)

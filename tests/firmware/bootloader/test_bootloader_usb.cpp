@@ -50,7 +50,7 @@ protected:
     }
 
     // The host with its options, then the commands one after the other.
-    HostRun runHost(const QString &target, QStringList options,
+    HostRun runHost(const QString &target, const QStringList &options,
                     const QList<QStringList> &commands) const
     {
         QStringList arguments{target};
@@ -99,7 +99,7 @@ TEST_P(UsbLevelTargets, DfuProgrammerAndBuiltInClient_LeaveTheSameApplicationAnd
     const quint32 size = bootloaderTargetNamed(target)->applicationBytes;
     // Most of the section, across the 64 KiB boundary on the larger controller, and a
     // stray run below the part 0.6.1 leaves out.
-    const QByteArray body = randomBytes(qsizetype(size / 2 + 0x3000), 1);
+    const QByteArray body = randomBytes(qsizetype(size) / 2 + 0x3000, 1);
     const QByteArray tail = randomBytes(0x21, 2);
     const quint32 tailAt = size - kDfuProgrammer061Reserve - 0x100;
     const QString image = writeHex("app.hex", {{0, body}, {tailAt, tail}});
