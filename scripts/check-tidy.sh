@@ -11,4 +11,4 @@ files=$ours
 if [ -n "${2:-}" ]; then files="^$PWD/$2"; fi
 # The output without colours, without clang's count of the warnings it suppressed.
 run-clang-tidy -j2 -quiet -p "$build" -header-filter="$ours" "$files" 2>&1 |
-  sed -e 's/\x1b\[[0-9;]*m//g' | { grep -v ' warnings\? generated\.$' || true; }
+  sed -e 's/\x1b\[[0-9;]*m//g' | { grep -v -e ' warnings\? generated\.$' -e '^clang-tidy-[0-9]* ' || true; }
