@@ -8,6 +8,24 @@ function(tk_module name)
   target_include_directories(tk_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(tk_${name} PUBLIC Qt6::Core ${ARG_DEPENDS})
   target_compile_definitions(tk_${name} PUBLIC QT_NO_KEYWORDS)
+  tk_precompile(tk_${name} CORE)
+endfunction()
+
+# Precompiled headers (GCC only, TK_PCH): the Qt and standard headers most of our files
+# include, parsed once per library instead of once per file, which halves the compile time
+# of a file. Files still include what they use: clang-tidy and the clang build of the fuzz
+# targets read them without the precompiled header, so a missing include fails there.
+set(TK_PCH_CORE <QByteArray> <QDir> <QFileInfo> <QList> <QLoggingCategory> <QObject> <QString>
+                <QStringList> <QTimer> <algorithm> <functional> <memory> <optional>)
+set(TK_PCH_WIDGETS ${TK_PCH_CORE} <QAction> <QDialog> <QLabel> <QPainter> <QPushButton>
+                   <QWidget>)
+set(TK_PCH_TESTS ${TK_PCH_CORE} <gtest/gtest.h> <gmock/gmock.h>)
+
+# tk_precompile(TARGET CORE|WIDGETS)
+function(tk_precompile target kind)
+  if(TK_USE_PCH)
+    target_precompile_headers(${target} PRIVATE ${TK_PCH_${kind}})
+  endif()
 endfunction()
 
 # tk_test(NAME SOURCES... LIBS targets... [LABELS labels...] [ENV vars...] [WRAPPER cmd...])
@@ -16,6 +34,10 @@ function(tk_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENV;WRAPPER" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Qt6::Test)
+  # One precompiled header for every test program (tests/CMakeLists.txt).
+  if(TK_USE_PCH)
+    target_precompile_headers(${name} REUSE_FROM tk_test_pch)
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${name}>)

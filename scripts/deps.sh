@@ -10,6 +10,7 @@ packages=(
   cmake
   ninja-build
   ccache
+  lld
   pkg-config
   qt6-base-dev
   qt6-serialport-dev

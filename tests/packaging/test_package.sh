@@ -6,7 +6,7 @@ set -euo pipefail
 source=$1 version=$2
 here=$(dirname "$0")
 
-deb=$("$source/scripts/package.sh" | tail -n 1)
+deb=$("$source/scripts/package.sh" --check | tail -n 1)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
