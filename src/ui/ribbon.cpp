@@ -1,6 +1,7 @@
 #include "ui/ribbon.h"
 
 #include "ui/svg_icon.h"
+#include "ui/window_translator.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -28,6 +29,9 @@ Ribbon::Ribbon(QWidget *parent) : QWidget(parent)
     m_tabs->setExpanding(false);
     // One tab only: nothing to choose with the keyboard.
     m_tabs->setFocusPolicy(Qt::NoFocus);
+    // The bar's scroll buttons carry Qt's own names, which Qt's catalogue translates.
+    for (QToolButton *scroll : m_tabs->findChildren<QToolButton *>())
+        excludeFromTranslation(scroll);
 
     m_infoButton = new QToolButton(this);
     m_infoButton->setObjectName(QStringLiteral("RibbonInfoButton"));

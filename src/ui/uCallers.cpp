@@ -147,7 +147,7 @@ void TCallersForm::buildGrid()
 
     StatusLine = new QLabel(this);
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
-    StatusLine->setMinimumHeight(17);
+    StatusLine->setFixedHeight(17);
     // Written in the language of the moment whenever it changes.
     excludeFromTranslation(StatusLine);
 }
@@ -236,18 +236,21 @@ void TCallersForm::buildButtons()
     close->setText(QStringLiteral("&Close"));
     connect(close, &QToolButton::clicked, this, &QDialog::close);
 
-    // Receiver, files, then this list's own Delete and Close at the right; in reading
-    // order for Tab.
+    // Receiver, files, then this list's own Delete and Close at the right, with the
+    // design's gaps; in reading order for Tab.
     auto *row = new QHBoxLayout;
-    row->setSpacing(6);
-    for (QToolButton *b : {saveToReceiver, clone})
-        row->addWidget(b);
+    row->setSpacing(0);
+    row->addWidget(saveToReceiver);
+    row->addSpacing(12);
+    row->addWidget(clone);
     row->addSpacing(6);
-    for (QToolButton *b : {save, load})
-        row->addWidget(b);
+    row->addWidget(save);
+    row->addSpacing(10);
+    row->addWidget(load);
     row->addStretch();
-    for (QToolButton *b : {remove, close})
-        row->addWidget(b);
+    row->addWidget(remove);
+    row->addSpacing(19);
+    row->addWidget(close);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 12, 24, 2);
     column->setSpacing(2);

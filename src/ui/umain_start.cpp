@@ -78,13 +78,14 @@ void TMainform::SetLanguage(const QString &code, bool firstTime)
         for (QWidget *window : others)
             if (window)
                 retranslateWindow(window);
-        // Retranslation puts back the plain texts; keep the version beside the title, the
-        // number beside "Count:" and the lamp's state.
+        // Retranslation puts back the plain texts; keep the version beside the title and
+        // the number beside "Count:".
         showWindowCaption();
         showPortList();
-        ComLed1->retranslate();
         FillSubcriberLists(true, false);
     }
+    // The lamp's name says its state, in the language of now.
+    ComLed1->retranslate();
     RefreshDeviceView();
 }
 

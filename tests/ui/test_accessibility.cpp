@@ -112,14 +112,15 @@ TEST_P(Accessibility, Tables_ExposeTheirColumnHeaders)
          {editor.CallerGrid, program.main->findChild<QTableWidget *>("Callergrid")}) {
         ASSERT_NE(table, nullptr);
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(table);
-        ASSERT_NE(iface->tableInterface(), nullptr);
-        QAccessibleInterface *cell = iface->tableInterface()->cellAt(0, 0);
-        ASSERT_NE(cell, nullptr) << table->objectName().toStdString();
-        const QList<QAccessibleInterface *> headers =
-            cell->tableCellInterface()->columnHeaderCells();
-        ASSERT_EQ(headers.size(), 1);
-        EXPECT_EQ(headers.first()->text(QAccessible::Name), table->horizontalHeaderItem(0)->text());
-        EXPECT_FALSE(headers.first()->text(QAccessible::Name).isEmpty());
+        QStringList headers;
+        for (int i = 0; i < iface->childCount(); ++i)
+            if (QAccessibleInterface *child = iface->child(i);
+                child && child->role() == QAccessible::ColumnHeader)
+                headers << child->text(QAccessible::Name);
+        EXPECT_EQ(headers, (QStringList{table->horizontalHeaderItem(0)->text(),
+                                        table->horizontalHeaderItem(1)->text()}))
+            << table->objectName().toStdString();
+        EXPECT_FALSE(headers.value(0).isEmpty());
     }
     editor.hide();
 }

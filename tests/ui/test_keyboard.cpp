@@ -48,15 +48,21 @@ TEST(Keyboard, ReceiverPage_TabFollowsReadingOrderAndLeavesTheGrid)
     main.show();
     showReceiver(main);
     const QStringList chain = tabChain(&main, main.findChild<QWidget *>("ComComboBox1"));
-    // The port, the ribbon's commands, then the page from top left to bottom right.
-    const QStringList expected{"ComComboBox1",      "UpdateDeviceButton",
-                               "SetDateTimeButton", "RX_Reset_Settings_Button",
-                               "Callergrid",        "ManageListButton"};
+    // The port, the ribbon's commands, then the page from top left to bottom right; a
+    // disabled button (no newer firmware, say) takes no focus.
+    QStringList expected;
+    for (const char *name : {"ComComboBox1", "UpdateDeviceButton", "SetDateTimeButton",
+                             "RX_Reset_Settings_Button", "Callergrid", "ManageListButton"})
+        if (main.findChild<QWidget *>(name)->isEnabled())
+            expected << QString::fromLatin1(name);
+    ASSERT_TRUE(expected.contains("Callergrid") && expected.contains("RX_Reset_Settings_Button"));
     QStringList reached;
     for (const QString &name : chain)
         if (expected.contains(name))
             reached << name;
     EXPECT_EQ(reached, expected) << chain.join(' ').toStdString();
+    // Tab left the grid: the chain went on round the window.
+    EXPECT_NE(chain.last(), "Callergrid");
     // Shift+Tab goes back out of the grid too.
     auto *grid = main.findChild<QTableWidget *>("Callergrid");
     grid->setFocus(Qt::TabFocusReason);

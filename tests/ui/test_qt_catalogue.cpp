@@ -6,6 +6,7 @@
 #include "ui/qt_catalogue.h"
 #include "ui/umain.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -104,6 +105,7 @@ TEST_F(QtCatalogueTest, OpenFileDialog_FollowsASwitch)
     ASSERT_NE(fileName, nullptr);
     EXPECT_EQ(fileName->text(), "File &name:");
     m_form->German1Click();
+    QApplication::processEvents(); // Qt posts the change to its windows
     EXPECT_EQ(fileName->text(), "Datei&name:");
 }
 

@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTextDocument>
 #include <QToolButton>
 #include <gtest/gtest.h>
