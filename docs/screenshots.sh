@@ -3,7 +3,8 @@
 # simulated transmitter, receiver (new and old firmware) and repeater plugged in over the
 # simulated USB bus; the list editor; the flashing window in the middle of an update.
 # A newer receiver image lies in the firmware folder, so the receiver pages show the badge.
-# Needs build/run with the simulator (./run --demo builds it). TK_LANGUAGE=de for German.
+# Needs build/run with the simulator (./run --demo builds it). Every picture is taken in
+# English (docs/NAME.png) and in German (docs/NAME.de.png).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=$PWD/build/run/bin
@@ -29,17 +30,16 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$port" ] || { echo "The local update server did not start:" >&2; cat "$home/http.log" >&2; exit 1; }
-printf '[Application]\nLanguage=%s\nUpdateURL=http://127.0.0.1:%s/\n' "${TK_LANGUAGE:-en}" "$port" \
-  > "$config/Config.ini"
 cp resources/demo/firmware.hex "$firmware/RX8_V01.53.hex"
 cp resources/demo/news.xxx "$firmware/RX8_V01.53.xxx"
 ln -s "$bin/tkmobil-sim-flasher" "$firmware/dfu-programmer"
 
-# shoot NAME "X Y WAIT ..." [simulator arguments...]: starts the program (and the simulator
-# on a bus of its own), waits for the device, clicks at each X,Y and waits WAIT seconds after
-# it, then takes the screen.
+# shoot NAME "KEYS WAIT ..." [simulator arguments...]: starts the program (and the simulator
+# on a bus of its own), waits for the device, presses each key combination and waits WAIT
+# seconds after it, then takes the screen. Keys rather than clicks: they reach the same
+# command wherever the language puts its button.
 shoot() {
-  local name=$1 clicks=$2; shift 2
+  local name=$1 keys=$2; shift 2
   local sim_pid=
   export TKMOBIL_SIM_BUS="$home/bus-$name"
   if [ $# -gt 0 ]; then
@@ -49,8 +49,9 @@ shoot() {
   xvfb-run -a -s "-screen 0 875x595x24" bash -c "
     '$bin/tkmobil' 2>/dev/null & app=\$!
     sleep 6
-    set -- $clicks
-    while [ \$# -ge 3 ]; do xdotool mousemove \$1 \$2 click 1; sleep \$3; shift 3; done
+    xdotool mousemove 600 300
+    set -- $keys
+    while [ \$# -ge 2 ]; do xdotool key \$1; sleep \$2; shift 2; done
     import -window root 'docs/$name.png'
     kill \$app; wait \$app 2>/dev/null || true"
   if [ -n "$sim_pid" ]; then
@@ -60,14 +61,19 @@ shoot() {
   echo "docs/$name.png"
 }
 
-# Places in the main window (at 0,0 without a window manager).
-manage_list="695 420 2"
-update_device="421 291 4.5"
+manage_list="ctrl+l 2"
+update_device="ctrl+u 4.5"
 
-shoot main-window-no-device ""
-shoot main-window-transmitter "" --kind tx --version 0134
-shoot main-window-receiver "" --kind rx --version 0134 --transmitters 6
-shoot main-window-receiver-old-firmware "" --kind rx --version 0121 --transmitters 3
-shoot main-window-repeater "" --kind rp --version 0134
-shoot list-editor "$manage_list" --kind rx --version 0134 --transmitters 6
-shoot firmware-update "$update_device" --kind rx --version 0134 --transmitters 6
+for language in en de; do
+  printf '[Application]\nLanguage=%s\nUpdateURL=http://127.0.0.1:%s/\n' "$language" "$port" \
+    > "$config/Config.ini"
+  suffix=
+  [ "$language" = en ] || suffix=.$language
+  shoot "main-window-no-device$suffix" ""
+  shoot "main-window-transmitter$suffix" "" --kind tx --version 0134
+  shoot "main-window-receiver$suffix" "" --kind rx --version 0134 --transmitters 6
+  shoot "main-window-receiver-old-firmware$suffix" "" --kind rx --version 0121 --transmitters 3
+  shoot "main-window-repeater$suffix" "" --kind rp --version 0134
+  shoot "list-editor$suffix" "$manage_list" --kind rx --version 0134 --transmitters 6
+  shoot "firmware-update$suffix" "$update_device" --kind rx --version 0134 --transmitters 6
+done

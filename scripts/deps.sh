@@ -23,6 +23,10 @@ packages=(
   libclang-rt-14-dev
   gettext
   libusb-1.0-0-dev
+  # Qt's own texts (message box buttons, file dialog) in German
+  qt6-translations-l10n
+  # the manual, Markdown to HTML
+  cmark
   # the package: icons, shared-library dependencies, its check
   librsvg2-bin
   dpkg-dev

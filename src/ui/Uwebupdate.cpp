@@ -3,6 +3,7 @@
 #include "ui/fonts.h"
 #include "ui/window_translator.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -68,37 +69,52 @@ TFormwebupdate::TFormwebupdate(DialogService &dialogs, WebUpdateSettings setting
     setObjectName(QStringLiteral("Formwebupdate"));
     setWindowTitle(QStringLiteral("Web-Update"));
     setFont(uiFont(QStringLiteral("Segoe UI"), 8));
-    setFixedSize(kClientWidth, kClientHeight);
-    buildHeader();
-    buildPanel();
+    QWidget *header = buildHeader();
+    QWidget *panel = buildPanel();
 
     Startbutton = new QPushButton(QStringLiteral("Start"), this);
     Startbutton->setObjectName(QStringLiteral("Startbutton"));
-    Startbutton->setGeometry(87, 127, 75, 25);
+    Startbutton->setMinimumSize(75, 25);
     Startbutton->setDefault(true);
     Startbutton->hide();
     connect(Startbutton, &QPushButton::clicked, this, &TFormwebupdate::StartbuttonClick);
 
     BtnClose = new QPushButton(QStringLiteral("Close"), this);
     BtnClose->setObjectName(QStringLiteral("BtnClose"));
-    BtnClose->setGeometry(170, 127, 75, 25);
+    BtnClose->setMinimumSize(75, 25);
     BtnClose->setToolTip(QStringLiteral("Close window"));
     connect(BtnClose, &QPushButton::clicked, this, &TFormwebupdate::btncloseClick);
+
+    // Header, the white panel with the lines and the bar, the buttons at the right below;
+    // the design's size is the smallest, longer texts widen or wrap.
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(8, 6, 8, 6);
+    buttons->addStretch();
+    buttons->addWidget(Startbutton);
+    buttons->addWidget(BtnClose);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(header);
+    column->addWidget(panel, 1);
+    column->addLayout(buttons);
+    setMinimumSize(kClientWidth, kClientHeight);
+    resize(kClientWidth, kClientHeight);
 
     m_check = new WebUpdateCheck(*this, dialogs, std::move(settings), this);
     translateWindow(this);
 }
 
-void TFormwebupdate::buildHeader()
+QWidget *TFormwebupdate::buildHeader()
 {
     auto *header = new QWidget(this);
     header->setObjectName(QStringLiteral("HeaderPanel"));
-    header->setGeometry(0, 0, kClientWidth, 41);
+    header->setFixedHeight(41);
     fillBackground(header, QColor(0x80, 0x80, 0x80));
 
     auto *icon = new QLabel(header);
     icon->setObjectName(QStringLiteral("HeaderIcon"));
-    icon->setGeometry(4, 4, 32, 32);
+    icon->setFixedSize(32, 32);
     icon->setPixmap(updateIcon());
 
     auto *title = new QLabel(QStringLiteral("Web Update"), header);
@@ -107,32 +123,47 @@ void TFormwebupdate::buildHeader()
     QPalette palette = title->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     title->setPalette(palette);
-    title->move(45, 14);
-    title->adjustSize();
+
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(4, 4, 8, 4);
+    row->setSpacing(9);
+    row->addWidget(icon);
+    row->addWidget(title, 1);
+    return header;
 }
 
-void TFormwebupdate::buildPanel()
+QWidget *TFormwebupdate::buildPanel()
 {
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("WhitePanel"));
-    panel->setGeometry(0, 41, kClientWidth, 80);
     fillBackground(panel, Qt::white);
 
     // "Web-Updater" is the updater's name and stays as it is in every language.
     Label2 = new QLabel(QStringLiteral("Web-Updater: "), panel);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(8, 16, kClientWidth - 16, 16);
+    Label2->setWordWrap(true);
     excludeFromTranslation(Label2);
 
     Label1 = new QLabel(panel);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(8, 32, kClientWidth - 16, 16);
+    Label1->setWordWrap(true);
 
     Progressbar1 = new QProgressBar(panel);
     Progressbar1->setObjectName(QStringLiteral("Progressbar1"));
-    Progressbar1->setGeometry(8, 57, 233, 17);
+    Progressbar1->setFixedSize(233, 17);
     Progressbar1->setTextVisible(false);
     Progressbar1->setValue(0);
+    Progressbar1->setAccessibleName(QStringLiteral("Download progress"));
+
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(8, 16, 8, 6);
+    column->setSpacing(0);
+    column->addWidget(Label2);
+    column->addWidget(Label1);
+    column->addSpacing(9);
+    column->addWidget(Progressbar1);
+    column->addStretch();
+    return panel;
 }
 
 void TFormwebupdate::CheckAutoUpdate()

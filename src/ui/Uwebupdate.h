@@ -49,8 +49,8 @@ private:
     void setProgress(qint64 received, qint64 total) override;
     void showAndRaise() override;
 
-    void buildHeader();
-    void buildPanel();
+    QWidget *buildHeader();
+    QWidget *buildPanel();
     void centreOverMainform();
 
     WebUpdateCheck *m_check = nullptr;

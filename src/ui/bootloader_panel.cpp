@@ -38,13 +38,17 @@ BootloaderPanel::BootloaderPanel(QWidget *parent) : QGroupBox(parent)
     BootloaderLabel->setWordWrap(true);
     BootloaderKindBox = new QComboBox(this);
     BootloaderKindBox->setObjectName(QStringLiteral("BootloaderKindBox"));
+    m_kindLabel = new QLabel(this);
+    m_kindLabel->setObjectName(QStringLiteral("BootloaderKindLabel"));
+    m_kindLabel->setBuddy(BootloaderKindBox);
     BootloaderImageLabel = new QLabel(this);
     BootloaderImageLabel->setObjectName(QStringLiteral("BootloaderImageLabel"));
     BootloaderImageLabel->setWordWrap(true);
     BootloaderFinishButton = new QPushButton(this);
     BootloaderFinishButton->setObjectName(QStringLiteral("BootloaderFinishButton"));
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             BootloaderLabel, BootloaderKindBox, BootloaderImageLabel, BootloaderFinishButton})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{BootloaderLabel, m_kindLabel, BootloaderKindBox,
+                                          BootloaderImageLabel, BootloaderFinishButton})
         layout->addWidget(w);
     layout->addStretch();
     connect(BootloaderKindBox, &QComboBox::currentIndexChanged, this, &BootloaderPanel::showChosen);
@@ -59,6 +63,7 @@ void BootloaderPanel::setOptions(const QList<RecoveryOption> &options, qsizetype
         tk::tr("Its firmware update was not finished, and it cannot be used until it is. "
                "Choose the kind of device and finish the update. Keep the device connected "
                "meanwhile."));
+    m_kindLabel->setText(tk::tr("&Kind of device:"));
     BootloaderFinishButton->setText(tk::tr("Finish the update"));
     m_options = options;
     const QSignalBlocker quiet(BootloaderKindBox);

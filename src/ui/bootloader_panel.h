@@ -35,4 +35,5 @@ private:
     void showChosen();
 
     QList<RecoveryOption> m_options;
+    QLabel *m_kindLabel = nullptr; // names the kind box, for screen readers too
 };

@@ -1,17 +1,31 @@
 #include "ui/led_lamp.h"
 
+#include "app/translate.h"
+#include "ui/window_translator.h"
+
 #include <QPainter>
 #include <QRadialGradient>
 
-LedLamp::LedLamp(QWidget *parent) : QWidget(parent) {}
+LedLamp::LedLamp(QWidget *parent) : QWidget(parent)
+{
+    // Its name is its state, which window translation would put back to a start value.
+    excludeFromTranslation(this);
+    retranslate();
+}
 
 void LedLamp::setLit(bool lit)
 {
     if (lit == m_lit)
         return;
     m_lit = lit;
+    retranslate();
     // repaint at once: the port opens right before a blocking identification.
     repaint();
+}
+
+void LedLamp::retranslate()
+{
+    setAccessibleName(m_lit ? tk::tr("Serial port open") : tk::tr("Serial port closed"));
 }
 
 void LedLamp::paintEvent(QPaintEvent *)

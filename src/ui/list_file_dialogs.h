@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
+class QFileDialog;
 class QWidget;
 
 class ListFileDialogs
@@ -24,3 +26,6 @@ public:
     QString saveFileName(QWidget *parent, const QString &folder) override;
     QString openFileName(QWidget *parent, const QString &folder) override;
 };
+
+// The dialog QtListFileDialogs shows, built but not shown.
+std::unique_ptr<QFileDialog> makeListFileDialog(QWidget *parent, const QString &folder, bool save);

@@ -1,19 +1,17 @@
 #include "ui/ribbon.h"
 
-#include "ui/anchors.h"
 #include "ui/svg_icon.h"
+#include "ui/window_translator.h"
 
 #include <QAction>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QTabBar>
 #include <QToolButton>
 
 namespace
 {
-constexpr int kPanelTop = Ribbon::kTitleHeight + Ribbon::kTabHeight;
-const QColor kTitleColour(0xf3, 0xf5, 0xf8);
+const QColor kTabRowColour(0xf3, 0xf5, 0xf8);
 const QColor kPanelColour(0xfb, 0xfc, 0xfd);
 const QColor kLineColour(0xd5, 0xd9, 0xde);
 } // namespace
@@ -21,100 +19,104 @@ const QColor kLineColour(0xd5, 0xd9, 0xde);
 Ribbon::Ribbon(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Ribbon"));
-    resize(875, kHeight);
-
-    m_caption = new QLabel(QStringLiteral("Tarvesk Mobil Rarevavuzuve"), this);
-    m_caption->setObjectName(QStringLiteral("RibbonCaption"));
-    m_caption->setAlignment(Qt::AlignCenter);
-    m_caption->setGeometry(120, 0, width() - 240, kTitleHeight);
-    anchorToParent(m_caption, Qt::LeftEdge | Qt::RightEdge);
-
-    auto *buttons = new QWidget(this);
-    buttons->setGeometry(width() - 4 * 34 - 4, 0, 4 * 34, kTitleHeight);
-    auto *row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
-    m_infoButton = titleButton(QStringLiteral(":/icons/info.svg"), "RibbonInfoButton");
-    m_infoButton->setToolTip(QStringLiteral("Info"));
-    row->addWidget(m_infoButton);
-    auto *minimize = titleButton(QStringLiteral(":/icons/minimize.svg"), "RibbonMinimize");
-    auto *maximize = titleButton(QStringLiteral(":/icons/maximize.svg"), "RibbonMaximize");
-    auto *close = titleButton(QStringLiteral(":/icons/close.svg"), "RibbonClose");
-    row->addWidget(minimize);
-    row->addWidget(maximize);
-    row->addWidget(close);
-    anchorToParent(buttons, Qt::RightEdge);
-    connect(m_infoButton, &QToolButton::clicked, this, &Ribbon::infoClicked);
-    connect(minimize, &QToolButton::clicked, this, &Ribbon::minimizeClicked);
-    connect(maximize, &QToolButton::clicked, this, &Ribbon::maximizeClicked);
-    connect(close, &QToolButton::clicked, this, &Ribbon::closeClicked);
+    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     m_tabs = new QTabBar(this);
     m_tabs->setObjectName(QStringLiteral("RibbonTabs"));
     m_tabs->addTab(QStringLiteral("Menu"));
     m_tabs->setDrawBase(false);
-    m_tabs->setGeometry(8, kTitleHeight, 120, kTabHeight);
+    m_tabs->setExpanding(false);
+    // One tab only: nothing to choose with the keyboard.
     m_tabs->setFocusPolicy(Qt::NoFocus);
+    // The bar's scroll buttons carry Qt's own names, which Qt's catalogue translates.
+    for (QToolButton *scroll : m_tabs->findChildren<QToolButton *>())
+        excludeFromTranslation(scroll);
+
+    m_infoButton = new QToolButton(this);
+    m_infoButton->setObjectName(QStringLiteral("RibbonInfoButton"));
+    m_infoButton->setIcon(svgIcon(QStringLiteral(":/icons/info.svg")));
+    m_infoButton->setIconSize({20, 20});
+    m_infoButton->setAutoRaise(true);
+    m_infoButton->setFixedSize(32, 26);
+    m_infoButton->setToolTip(QStringLiteral("Info"));
+    m_infoButton->setAccessibleName(QStringLiteral("Info"));
+    connect(m_infoButton, &QToolButton::clicked, this, &Ribbon::infoClicked);
+
+    auto *tabRow = new QHBoxLayout;
+    tabRow->setContentsMargins(8, 2, 4, 0);
+    tabRow->addWidget(m_tabs, 0, Qt::AlignBottom);
+    tabRow->addStretch();
+    tabRow->addWidget(m_infoButton, 0, Qt::AlignVCenter);
 
     m_panel = new QWidget(this);
     m_panel->setObjectName(QStringLiteral("RibbonPanel"));
-    m_panel->setGeometry(0, kPanelTop, width(), kHeight - kPanelTop);
-    anchorToParent(m_panel, Qt::LeftEdge | Qt::RightEdge);
+    m_panel->setFixedHeight(kPanelHeight);
+    m_groups = new QHBoxLayout(m_panel);
+    m_groups->setContentsMargins(4, 0, 4, 0);
+    m_groups->setSpacing(1); // room for the separator line after each group
+    m_groups->addStretch();
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addLayout(tabRow, 0);
+    column->addWidget(m_panel);
 }
 
-QString Ribbon::caption() const
-{
-    return m_caption->text();
-}
-
-void Ribbon::setCaption(const QString &caption)
-{
-    m_caption->setText(caption);
-}
-
-QToolButton *Ribbon::titleButton(const QString &icon, const char *objectName)
-{
-    auto *b = new QToolButton(this);
-    b->setObjectName(QString::fromLatin1(objectName));
-    b->setIcon(svgIcon(icon));
-    b->setIconSize({20, 20});
-    b->setAutoRaise(true);
-    b->setFixedSize(32, 26);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
-QWidget *Ribbon::addGroup(const QString &objectName, int width)
+QWidget *Ribbon::addGroup(const QString &objectName, int minimumWidth)
 {
     auto *group = new QWidget(m_panel);
     group->setObjectName(objectName);
-    group->setGeometry(m_nextGroupX, 0, width, m_panel->height());
-    m_nextGroupX += width + 1;
+    group->setMinimumWidth(minimumWidth);
+    group->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    // Before the stretch that keeps the groups to the left.
+    m_groups->insertWidget(m_groups->count() - 1, group);
     return group;
 }
 
-QToolButton *Ribbon::largeButton(QWidget *group, QAction *action, int x, int width)
+QWidget *Ribbon::addButtonGroup(const QString &objectName, int minimumWidth)
+{
+    QWidget *group = addGroup(objectName, minimumWidth);
+    auto *row = new QHBoxLayout(group);
+    row->setContentsMargins(2, 4, 2, 6);
+    row->setSpacing(0);
+    row->addStretch();
+    return group;
+}
+
+void Ribbon::makeLarge(QToolButton *button, QWidget *group, int minimumWidth)
+{
+    button->setParent(group);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setIconSize({24, 24});
+    button->setAutoRaise(true);
+    button->setMinimumWidth(minimumWidth);
+    button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
+    if (auto *row = qobject_cast<QBoxLayout *>(group->layout()))
+        row->insertWidget(row->count() - 1, button);
+}
+
+QToolButton *Ribbon::largeButton(QWidget *group, QAction *action, int minimumWidth)
 {
     auto *b = new QToolButton(group);
     b->setDefaultAction(action);
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setIconSize({24, 24});
-    b->setAutoRaise(true);
-    b->setGeometry(x, 4, width, group->height() - 10);
+    makeLarge(b, group, minimumWidth);
     return b;
 }
 
 void Ribbon::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(0, 0, width(), kPanelTop, kTitleColour);
-    p.fillRect(0, kPanelTop, width(), height() - kPanelTop, kPanelColour);
+    const int panelTop = m_panel->y();
+    p.fillRect(0, 0, width(), panelTop, kTabRowColour);
+    p.fillRect(0, panelTop, width(), height() - panelTop, kPanelColour);
     p.setPen(kLineColour);
-    p.drawLine(0, kPanelTop, width(), kPanelTop);
+    p.drawLine(0, panelTop, width(), panelTop);
     p.drawLine(0, height() - 1, width(), height() - 1);
     // Separators after each group.
     for (QWidget *group : m_panel->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         const int x = group->geometry().right() + 1;
-        p.drawLine(x, kPanelTop + 6, x, height() - 8);
+        p.drawLine(x, panelTop + 6, x, height() - 8);
     }
 }

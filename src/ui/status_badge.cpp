@@ -8,7 +8,8 @@ StatusBadge::StatusBadge(QWidget *parent) : QAbstractButton(parent)
 {
     setFont(uiFont(QStringLiteral("Segoe UI"), 9, true));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab and pressed with the space bar, like any button.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 QSize StatusBadge::sizeHint() const
@@ -34,4 +35,9 @@ void StatusBadge::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
     p.setPen(Qt::white);
     p.drawText(rect(), Qt::AlignCenter, text());
+    if (hasFocus()) {
+        p.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), kRadius - 2, kRadius - 2);
+    }
 }

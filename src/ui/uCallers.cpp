@@ -16,6 +16,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QBoxLayout>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,7 +29,6 @@
 namespace
 {
 
-constexpr int kButtonTop = 346;
 constexpr int kButtonHeight = 53;
 constexpr int kHeaderHeight = 22;
 constexpr int kRowHeight = 24;
@@ -94,9 +94,9 @@ TCallersForm::TCallersForm(CallersFormSetup setup, QWidget *parent)
     setObjectName(QStringLiteral("CallersForm"));
     setWindowTitle(QStringLiteral("List of Transmitters"));
     setModal(true);
-    setFixedSize(kClientWidth, kClientHeight);
     buildGrid();
     buildButtons();
+    resize(kClientWidth, kClientHeight);
     // The main window cannot reach this grid before the constructor has returned.
     ::FillSubcriberLists(m_lists.SubscriberList, {nullptr, CallerGrid, nullptr}, false, true);
     translateWindow(this);
@@ -116,7 +116,11 @@ void TCallersForm::buildGrid()
 {
     CallerGrid = new QTableWidget(0, 2, this);
     CallerGrid->setObjectName(QStringLiteral("CallerGrid"));
-    CallerGrid->setGeometry(20, 12, 716, 319);
+    // The design's size at least; the grid takes whatever room the window gains.
+    CallerGrid->setMinimumSize(716, 319);
+    CallerGrid->setAccessibleName(QStringLiteral("Paired transmitters"));
+    // Tab leaves the grid for the buttons; the arrows move inside it.
+    CallerGrid->setTabKeyNavigation(false);
     // 12 points at 96 dpi
     CallerGrid->setFont(uiFontPixels(QStringLiteral("Arial"), 16));
     QHeaderView *header = CallerGrid->horizontalHeader();
@@ -143,22 +147,22 @@ void TCallersForm::buildGrid()
 
     StatusLine = new QLabel(this);
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
-    StatusLine->setGeometry(20, kButtonTop + kButtonHeight + 2, 716, 17);
+    StatusLine->setFixedHeight(17);
     // Written in the language of the moment whenever it changes.
     excludeFromTranslation(StatusLine);
 }
 
-QToolButton *TCallersForm::button(const char *name, int left, int width, const QString &icon)
+QToolButton *TCallersForm::button(const char *name, int width, const QString &icon)
 {
     auto *b = new QToolButton(this);
     b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(left, kButtonTop, width, kButtonHeight);
+    // The design's size at least; a longer caption widens the button.
+    b->setMinimumSize(width, kButtonHeight);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setIcon(svgIcon(QStringLiteral(":/editor/%1.svg").arg(icon)));
     b->setIconSize({24, 24});
     return b;
 }
-
 namespace
 {
 
@@ -200,25 +204,60 @@ void TCallersForm::buildButtons()
     connect(ActionDeleteTransmitter, &QAction::triggered, this,
             &TCallersForm::ActionDeleteTransmitterExecute);
 
-    mirror(button("SaveToReceiverButton", 20, 135, QStringLiteral("save_to_receiver")),
-           ActionSaveToReceiver);
-    mirror(button("CloneButton", 167, 89, QStringLiteral("clone")), ActionCloneList);
+    QToolButton *saveToReceiver =
+        button("SaveToReceiverButton", 135, QStringLiteral("save_to_receiver"));
+    mirror(saveToReceiver, ActionSaveToReceiver);
+    QToolButton *clone = button("CloneButton", 89, QStringLiteral("clone"));
+    mirror(clone, ActionCloneList);
 
-    QToolButton *save = button("SaveToFileButton", 262, 115, QStringLiteral("save_file"));
+    QToolButton *save = button("SaveToFileButton", 115, QStringLiteral("save_file"));
     save->setText(QStringLiteral("Save to file"));
     save->setToolTip(QStringLiteral("Save the list of transmitters to file"));
     connect(save, &QToolButton::clicked, this, &TCallersForm::SaveToFileButtonClick);
+    // Ctrl+S keeps the list in a file; writing to the receiver has a key of its own.
+    auto *saveKey = new QAction(this);
+    saveKey->setShortcut(QKeySequence::Save);
+    addAction(saveKey);
+    connect(saveKey, &QAction::triggered, this, &TCallersForm::SaveToFileButtonClick);
 
-    QToolButton *load = button("LoadFromFileButton", 387, 115, QStringLiteral("load_file"));
+    QToolButton *load = button("LoadFromFileButton", 115, QStringLiteral("load_file"));
     load->setText(QStringLiteral("Load from file"));
     load->setToolTip(QStringLiteral("Load the list of transmitters from file"));
     connect(load, &QToolButton::clicked, this, &TCallersForm::LoadFromFileButtonClick);
 
-    mirror(button("DeleteButton", 529, 99, QStringLiteral("delete")), ActionDeleteTransmitter);
+    QToolButton *remove = button("DeleteButton", 99, QStringLiteral("delete"));
+    mirror(remove, ActionDeleteTransmitter);
+    // The Delete key on a selected transmitter, as the button.
+    ActionDeleteTransmitter->setShortcut(QKeySequence::Delete);
+    ActionDeleteTransmitter->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    CallerGrid->addAction(ActionDeleteTransmitter);
 
-    QToolButton *close = button("CloseButton", 647, 89, QStringLiteral("close"));
+    QToolButton *close = button("CloseButton", 89, QStringLiteral("close"));
     close->setText(QStringLiteral("&Close"));
     connect(close, &QToolButton::clicked, this, &QDialog::close);
+
+    // Receiver, files, then this list's own Delete and Close at the right, with the
+    // design's gaps; in reading order for Tab.
+    auto *row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(saveToReceiver);
+    row->addSpacing(12);
+    row->addWidget(clone);
+    row->addSpacing(6);
+    row->addWidget(save);
+    row->addSpacing(10);
+    row->addWidget(load);
+    row->addStretch();
+    row->addWidget(remove);
+    row->addSpacing(19);
+    row->addWidget(close);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 12, 24, 2);
+    column->setSpacing(2);
+    column->addWidget(CallerGrid, 1);
+    column->addSpacing(13);
+    column->addLayout(row);
+    column->addWidget(StatusLine);
 }
 
 void TCallersForm::fillLists(bool onMainform, bool onCallersForm)

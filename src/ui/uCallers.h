@@ -93,7 +93,7 @@ protected:
 private:
     void buildGrid();
     void buildButtons();
-    QToolButton *button(const char *name, int left, int width, const QString &icon);
+    QToolButton *button(const char *name, int width, const QString &icon);
     void fillLists(bool onMainform, bool onCallersForm);
     // Shows what keeps a write from being whole, or confirms the write in the status line;
     // true when the list went out. backup: where the receiver's previous list was saved,

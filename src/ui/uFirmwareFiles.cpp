@@ -5,6 +5,7 @@
 #include "ui/window_translator.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QListWidget>
@@ -20,11 +21,11 @@ TFormFirmwareFiles::TFormFirmwareFiles(ConfigStore &config, QWidget *mainform)
 {
     setObjectName(QStringLiteral("FormFirmwareFiles"));
     setWindowTitle(QStringLiteral("Select firmware"));
-    setFixedSize(kClientWidth, kClientHeight);
 
     FileListBox = new QListWidget(this);
     FileListBox->setObjectName(QStringLiteral("FileListBox"));
-    FileListBox->setGeometry(28, 22, 271, 135);
+    FileListBox->setMinimumSize(271, 135);
+    FileListBox->setAccessibleName(QStringLiteral("Firmware files"));
     FileListBox->setSelectionMode(QAbstractItemView::SingleSelection);
     // File names are no texts to translate.
     excludeFromTranslation(FileListBox);
@@ -35,17 +36,26 @@ TFormFirmwareFiles::TFormFirmwareFiles(ConfigStore &config, QWidget *mainform)
 
     CheckBox_eeprom = new QCheckBox(QStringLiteral("Overwrite EEPROM "), this);
     CheckBox_eeprom->setObjectName(QStringLiteral("CheckBox_eeprom"));
-    // As wide as the room up to the Select button: sized to its English caption, the German
-    // one would be cut short.
-    CheckBox_eeprom->setGeometry(32, 178, 218 - 8 - 32, CheckBox_eeprom->sizeHint().height());
     connect(CheckBox_eeprom, &QCheckBox::clicked, this, &TFormFirmwareFiles::CheckBox_eepromClick);
 
     SelectButton = new QPushButton(QStringLiteral("&Select"), this);
     SelectButton->setObjectName(QStringLiteral("SelectButton"));
-    SelectButton->setGeometry(218, 178, 81, 57);
+    SelectButton->setMinimumSize(81, 57);
     SelectButton->setEnabled(false);
     SelectButton->setDefault(true);
     connect(SelectButton, &QPushButton::clicked, this, &TFormFirmwareFiles::SelectButtonClick);
+
+    // The list takes the window's spare room; the check box and Select below it.
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(4, 0, 0, 0);
+    row->addWidget(CheckBox_eeprom, 1, Qt::AlignTop);
+    row->addWidget(SelectButton);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(28, 22, 26, 8);
+    column->setSpacing(21);
+    column->addWidget(FileListBox, 1);
+    column->addLayout(row);
+    resize(kClientWidth, kClientHeight);
 
     translateWindow(this);
 }

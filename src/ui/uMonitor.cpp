@@ -1,5 +1,7 @@
 #include "ui/uMonitor.h"
 
+#include "app/translate.h"
+
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -14,6 +16,8 @@ TFormMonitor::TFormMonitor(QWidget *mainform) : QDialog(nullptr), m_mainform(mai
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
+    // The window is never translated; its name for screen readers is, once.
+    Memo1->setAccessibleName(tk::tr("Output of the flashing"));
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     auto *layout = new QVBoxLayout(this);

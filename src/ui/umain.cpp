@@ -1,16 +1,17 @@
-// TMainform: construction and layout. Controls sit at the pixel positions of the window's
-// design (client 875 x 595 at 96 dpi); anchors let the page area grow with the window.
+// TMainform: construction and layout. The window's design (client 875 x 595 at 96 dpi) is
+// its starting size and the controls' smallest; layouts let a longer text widen its
+// control and give the window's extra room to the page area and the receiver's grid.
 #include "ui/umain.h"
 
 #include "app/resource_folder.h"
 #include "device/device_settings.h"
 #include "device/qt_com_port.h"
-#include "ui/anchors.h"
 #include "ui/bootloader_panel.h"
 #include "ui/busy_indicator.h"
 #include "ui/fonts.h"
 #include "ui/led_lamp.h"
 #include "ui/message_boxes.h"
+#include "ui/qt_catalogue.h"
 #include "ui/ribbon.h"
 #include "ui/status_badge.h"
 #include "ui/svg_icon.h"
@@ -18,7 +19,9 @@
 
 #include "ui/svg_picture.h"
 #include <QAction>
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -47,23 +50,22 @@ template <typename W> W *named(W *widget, const char *name)
     return widget;
 }
 
-QLabel *label(QWidget *parent, const char *name, const QString &text, int x, int y,
-              const QFont &font)
+QLabel *label(QWidget *parent, const char *name, const QString &text, const QFont &font)
 {
     auto *l = named(new QLabel(text, parent), name);
     l->setFont(font);
-    l->move(x, y);
-    l->resize(360, QFontMetrics(font).height() + 4);
     return l;
 }
 
 // A push button that mirrors an action: caption (unless the button keeps its own), icon,
 // enabled state and hint, and runs the action when clicked.
-QPushButton *actionButton(QWidget *parent, QAction *action, const QRect &geometry,
+QPushButton *actionButton(QWidget *parent, QAction *action, const QSize &minimum,
                           const QString &ownCaption = {})
 {
     auto *b = new QPushButton(parent);
-    b->setGeometry(geometry);
+    // The design's size at least; a longer caption widens the button, extra room does not.
+    b->setMinimumSize(minimum);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     b->setIconSize({16, 16});
     auto sync = [b, action, ownCaption] {
         b->setText(ownCaption.isEmpty() ? action->text() : b->text());
@@ -81,13 +83,18 @@ QPushButton *actionButton(QWidget *parent, QAction *action, const QRect &geometr
     QObject::connect(b, &QPushButton::clicked, action, &QAction::trigger);
     return b;
 }
-
 // A one-line label that ends a text too long for it with an ellipsis instead of cutting
-// it off mid-letter; text() keeps the whole text.
+// it off mid-letter, and asks for no more room than it has; text() keeps the whole text,
+// and screen readers read it whole.
 class ElidedLabel : public QLabel
 {
 public:
-    using QLabel::QLabel;
+    explicit ElidedLabel(QWidget *parent) : QLabel(parent)
+    {
+        setProperty("tkElidesOnPurpose", true);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -123,23 +130,29 @@ protected:
     }
 };
 
-QGroupBox *frame(QWidget *parent, const QString &title, const QRect &geometry)
+QGroupBox *frame(QWidget *parent, const QString &title, const QSize &minimum)
 {
     auto *g = new TitledFrame(title, parent);
-    g->setGeometry(geometry);
+    g->setMinimumSize(minimum);
     g->setFont(fontOf(12, true));
     return g;
 }
-
-QRadioButton *radio(QGroupBox *group, const char *name, const QString &text, int y)
+QRadioButton *radio(QGroupBox *group, const char *name, const QString &text)
 {
     auto *r = named(new QRadioButton(text, group), name);
     r->setFont(fontOf(10));
-    r->move(14, y);
-    r->adjustSize();
+    group->layout()->addWidget(r);
     return r;
 }
 
+// Keeps a widget's place in its layout while it is hidden, so that showing it later moves
+// nothing else.
+void keepPlaceWhenHidden(QWidget *widget)
+{
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+}
 // The rounded panel the device pages sit in.
 class RoundedPanel : public QWidget
 {
@@ -175,7 +188,7 @@ TMainform::TMainform(MainformSetup setup, QWidget *parent)
       m_port(setup.port ? std::move(setup.port) : std::make_unique<QtComPort>()),
       m_programFolder(setup.programFolder.isEmpty() ? tk::programResourceFolder()
                                                     : setup.programFolder),
-      m_systemFacts(std::move(setup.systemFacts))
+      m_qtCatalogue(std::make_unique<QtCatalogue>()), m_systemFacts(std::move(setup.systemFacts))
 {
     initResources();
     setObjectName(QStringLiteral("Mainform"));
@@ -188,11 +201,8 @@ TMainform::TMainform(MainformSetup setup, QWidget *parent)
     QPalette white = client->palette();
     white.setColor(QPalette::Window, Qt::white);
     client->setPalette(white);
-    client->resize(kClientWidth, kClientHeight);
     setCentralWidget(client);
     resize(kClientWidth, kClientHeight);
-    // The smallest outer size is 890 x 620; less a usual frame for the client area.
-    setMinimumSize(890 - 16, 620 - 39);
 
     // The lamp follows the port before the connection identifies a newly opened device.
     auto showLamp = [this] {
@@ -208,7 +218,17 @@ TMainform::TMainform(MainformSetup setup, QWidget *parent)
     buildRibbon();
     buildPictureArea(client);
     buildInformationPanel(client);
-    anchorToParent(m_ribbon, Qt::LeftEdge | Qt::RightEdge);
+    // The ribbon across the top; below it the picture, and the information panel taking
+    // what room the window has beyond its design size.
+    auto *body = new QHBoxLayout;
+    body->setSpacing(0);
+    body->addWidget(client->findChild<QWidget *>(QStringLiteral("PictureArea")));
+    body->addWidget(client->findChild<QWidget *>(QStringLiteral("InformationPanel")), 1);
+    auto *column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_ribbon);
+    column->addLayout(body, 1);
 
     StartupTimer.setSingleShot(true);
     StartupTimer.setInterval(kStartupTimerMs);
@@ -245,6 +265,22 @@ void TMainform::createActions()
     ActionSupportInformation =
         make("ActionSupportInformation", "Save support information\u2026", "support_information");
     Action_FirmwareUpdate->setEnabled(false);
+    // Keys for every command; they are the same in every language.
+    const std::pair<QAction *, QKeySequence> keys[] = {
+        {Action_PDFHelp, QKeySequence(Qt::Key_F1)},
+        {Action_FirmwareUpdate, QKeySequence(Qt::CTRL | Qt::Key_U)},
+        {Action_Webupdate, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U)},
+        {Action_ShowWebsite, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W)},
+        {ActionSetTimeDate, QKeySequence(Qt::CTRL | Qt::Key_T)},
+        {ActionTransmitterList, QKeySequence(Qt::CTRL | Qt::Key_L)},
+        {ActionRXResetSettings, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
+        {ActionNewFirmwareInfo, QKeySequence(Qt::CTRL | Qt::Key_I)},
+        {ActionConnectionCheck, QKeySequence(Qt::CTRL | Qt::Key_K)},
+        {ActionProtocolTrace, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+        {ActionSupportInformation, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+    };
+    for (const auto &[action, key] : keys)
+        action->setShortcut(key);
 
     connect(Action_FirmwareUpdate, &QAction::triggered, this,
             &TMainform::Action_FirmwareUpdateExecute);
@@ -263,30 +299,37 @@ void TMainform::createActions()
 void TMainform::buildRibbon()
 {
     m_ribbon = new Ribbon(centralWidget());
-    m_ribbon->setGeometry(0, 0, kClientWidth, Ribbon::kHeight);
     connect(m_ribbon, &Ribbon::infoClicked, this, &TMainform::showInformationWindow);
-    connect(m_ribbon, &Ribbon::minimizeClicked, this, &QWidget::showMinimized);
-    connect(m_ribbon, &Ribbon::maximizeClicked, this,
-            [this] { isMaximized() ? showNormal() : showMaximized(); });
-    connect(m_ribbon, &Ribbon::closeClicked, this, &QWidget::close);
 
     QWidget *connection = m_ribbon->addGroup(QStringLiteral("ConnectionGroup"), 161);
     ComComboBox1 = named(new QComboBox(connection), "ComComboBox1");
-    ComComboBox1->setGeometry(8, 8, 95, 24);
+    ComComboBox1->setMinimumWidth(kPortListWidth);
     ComComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ComComboBox1->view()->setMinimumWidth(160);
+    auto *portLabel = named(new QLabel(QStringLiteral("&Port:"), connection), "PortLabel");
+    portLabel->setBuddy(ComComboBox1);
     ComLed1 = named(new LedLamp(connection), "ComLed1");
-    ComLed1->setGeometry(112, 7, 25, 25);
+    ComLed1->setFixedSize(25, 25);
     // The device's identification text can be longer than the group is wide.
     DeviceLabel = named(new ElidedLabel(connection), "DeviceLabel");
     DeviceLabel->setFont(fontOf(8, true));
-    DeviceLabel->setGeometry(8, 40, 150, 16);
-    VersionLabel = label(connection, "VersionLabel", {}, 8, 58, fontOf(8, true));
-    VersionLabel->resize(150, 16);
+    VersionLabel = label(connection, "VersionLabel", {}, fontOf(8, true));
+    auto *connectionGrid = new QGridLayout(connection);
+    connectionGrid->setContentsMargins(8, 8, 4, 6);
+    connectionGrid->setHorizontalSpacing(9);
+    connectionGrid->setVerticalSpacing(2);
+    connectionGrid->addWidget(portLabel, 0, 0);
+    connectionGrid->addWidget(ComComboBox1, 0, 1);
+    connectionGrid->addWidget(ComLed1, 0, 2, Qt::AlignLeft);
+    connectionGrid->setColumnStretch(2, 1);
+    connectionGrid->setRowMinimumHeight(1, 4);
+    connectionGrid->addWidget(DeviceLabel, 2, 0, 1, 3);
+    connectionGrid->addWidget(VersionLabel, 3, 0, 1, 3);
+    connectionGrid->setRowStretch(4, 1);
 
-    QWidget *commands = m_ribbon->addGroup(QStringLiteral("CommandGroup"), 281);
-    Ribbon::largeButton(commands, Action_PDFHelp, 2, 56);
-    Ribbon::largeButton(commands, Action_Webupdate, 58, 76);
+    QWidget *commands = m_ribbon->addButtonGroup(QStringLiteral("CommandGroup"), 281);
+    Ribbon::largeButton(commands, Action_PDFHelp, 56);
+    Ribbon::largeButton(commands, Action_Webupdate, 76);
     LanguageMenu = named(new QMenu(this), "LanguageMenu");
     German1 = named(LanguageMenu->addAction(QStringLiteral("German")), "German1");
     English1 = named(LanguageMenu->addAction(QStringLiteral("English")), "English1");
@@ -297,32 +340,30 @@ void TMainform::buildRibbon()
     auto *language = named(new QToolButton(commands), "LanguageButton");
     language->setText(QStringLiteral("Language"));
     language->setIcon(svgIcon(QStringLiteral(":/icons/language.svg")));
-    language->setIconSize({24, 24});
-    language->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    language->setAutoRaise(true);
     language->setMenu(LanguageMenu);
     language->setPopupMode(QToolButton::InstantPopup);
-    language->setGeometry(134, 4, 62, commands->height() - 10);
-    Ribbon::largeButton(commands, Action_ShowWebsite, 196, 82);
+    Ribbon::makeLarge(language, commands, 62);
+    Ribbon::largeButton(commands, Action_ShowWebsite, 82);
 
-    // Wide enough for the German captions.
-    QWidget *support = m_ribbon->addGroup(QStringLiteral("SupportGroup"), 414);
-    Ribbon::largeButton(support, ActionConnectionCheck, 2, 100);
-    Ribbon::largeButton(support, ActionProtocolTrace, 102, 112);
-    Ribbon::largeButton(support, ActionSupportInformation, 214, 196);
+    // Long captions take two lines (the catalogue breaks them), so the ribbon keeps to
+    // the window's design width in both languages.
+    QWidget *support = m_ribbon->addButtonGroup(QStringLiteral("SupportGroup"), 0);
+    Ribbon::largeButton(support, ActionConnectionCheck, 100);
+    Ribbon::largeButton(support, ActionProtocolTrace, 100);
+    Ribbon::largeButton(support, ActionSupportInformation, 100);
 }
-
 void TMainform::buildPictureArea(QWidget *client)
 {
     auto *area = named(new QWidget(client), "PictureArea");
-    area->setGeometry(0, Ribbon::kHeight, kPictureAreaWidth, kClientHeight - Ribbon::kHeight);
-    anchorToParent(area, Qt::TopEdge | Qt::BottomEdge);
+    area->setFixedWidth(kPictureAreaWidth);
+    // With the ribbon, the smallest client area the window's design allows.
+    area->setMinimumHeight(kMinimumClientHeight - Ribbon::kHeight);
     auto picture = [area](const char *name, const char *file) {
         auto *w =
             named(new SvgPicture(QStringLiteral(":/devices/%1.svg").arg(QLatin1String(file)), area),
                   name);
-        // 15,150 in the client area.
-        w->setGeometry(15, 150 - Ribbon::kHeight, 295, 430);
+        // 15,150 in the client area, below the ribbon of the design (137 high).
+        w->setGeometry(15, 150 - 137, 295, 430);
         w->hide();
         return w;
     };
@@ -333,7 +374,6 @@ void TMainform::buildPictureArea(QWidget *client)
     Image_Off = picture("Image_Off", "off");
     Image_Off->show();
 }
-
 void TMainform::buildInformationPanel(QWidget *client)
 {
     auto *panel = named(new QWidget(client), "InformationPanel");
@@ -341,23 +381,37 @@ void TMainform::buildInformationPanel(QWidget *client)
     QPalette grey = panel->palette();
     grey.setColor(QPalette::Window, kPanelGrey);
     panel->setPalette(grey);
-    panel->setGeometry(kClientWidth - kInfoPanelWidth, Ribbon::kHeight, kInfoPanelWidth,
-                       kClientHeight - Ribbon::kHeight);
-    anchorToParent(panel, Qt::RightEdge | Qt::TopEdge | Qt::BottomEdge);
+    panel->setMinimumWidth(kInfoPanelWidth);
 
     Progress = named(new BusyIndicator(panel), "Progress");
-    Progress->setGeometry(10, 35, 20, 20);
+    Progress->setFixedSize(20, 20);
+    keepPlaceWhenHidden(Progress);
     Progress->hide();
-    DeviceInfoLabel = label(panel, "DeviceInfoLabel", {}, 36, 30, fontOf(16));
-    DeviceInfoLabel->resize(kInfoPanelWidth - 56, DeviceInfoLabel->height());
+    DeviceInfoLabel = label(panel, "DeviceInfoLabel", {}, fontOf(16));
+    keepPlaceWhenHidden(DeviceInfoLabel);
     DeviceInfoLabel->hide();
 
     auto *pageFrame = named(new RoundedPanel(panel), "PageArea");
-    pageFrame->setGeometry(20, 68, 547, 372);
-    anchorToParent(pageFrame, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+    pageFrame->setMinimumSize(547, 372);
     DevicePages = named(new QStackedWidget(pageFrame), "DevicePages");
-    DevicePages->setGeometry(pageFrame->rect());
-    anchorToParent(DevicePages, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+    auto *frameLayout = new QVBoxLayout(pageFrame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->addWidget(DevicePages);
+
+    // The busy indicator at 10,35, the title at 36,30, the page area at 20,68 and 19 from
+    // the right edge.
+    auto *title = new QHBoxLayout;
+    title->setSpacing(6);
+    title->addWidget(Progress);
+    title->addWidget(DeviceInfoLabel, 1);
+    auto *pageRow = new QHBoxLayout;
+    pageRow->setContentsMargins(10, 0, 0, 0);
+    pageRow->addWidget(pageFrame);
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(10, 28, 19, 18);
+    column->setSpacing(8);
+    column->addLayout(title);
+    column->addLayout(pageRow, 1);
 
     // The device pages are built when first shown (RefreshDeviceView).
     buildPageNoDevice();
@@ -366,72 +420,104 @@ void TMainform::buildInformationPanel(QWidget *client)
             PageRX8Show();
     });
 }
-
 QGroupBox *TMainform::systemGroup(QWidget *page, QLabel *&versionLabel, StatusBadge *&badge,
                                   const char *versionName, const char *badgeName)
 {
-    QGroupBox *group = frame(page, QStringLiteral(" System "), {7, 10, 498, 149});
-    versionLabel = label(group, versionName, QStringLiteral("Firmware: "), 18, 36, fontOf(12));
-    actionButton(group, Action_FirmwareUpdate, {18, 63, 175, 27})->setFont(fontOf(8));
+    QGroupBox *group = frame(page, QStringLiteral(" System "), {498, 149});
+    group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    versionLabel = label(group, versionName, QStringLiteral("Firmware: "), fontOf(12));
+    auto *update = actionButton(group, Action_FirmwareUpdate, {175, 27});
+    update->setObjectName(QStringLiteral("UpdateDeviceButton"));
+    update->setFont(fontOf(8));
+    // On the frame's top line, beside its title.
     badge = named(new StatusBadge(group), badgeName);
     badge->setText(QStringLiteral("New Firmware available"));
     badge->move(82, 2);
     badge->hide();
     connect(badge, &StatusBadge::clicked, ActionNewFirmwareInfo, &QAction::trigger);
+
+    // The version at 18,36; the update button below it at the left, the device's other
+    // buttons in a column at the right (systemButtons()).
+    auto *grid = new QGridLayout(group);
+    grid->setContentsMargins(18, 12, 18, 10);
+    grid->setHorizontalSpacing(20);
+    grid->setVerticalSpacing(6);
+    grid->addWidget(versionLabel, 0, 0, 1, 3);
+    grid->setRowMinimumHeight(1, 2);
+    grid->addWidget(update, 2, 0, Qt::AlignLeft | Qt::AlignTop);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(4, 1);
     return group;
 }
 
+// Puts a button in the right-hand column of a System frame, below the ones already there.
+static void addSystemButton(QGroupBox *system, QPushButton *button)
+{
+    auto *grid = static_cast<QGridLayout *>(system->layout());
+    int row = 2;
+    while (grid->itemAtPosition(row, 2))
+        ++row;
+    grid->addWidget(button, row, 2, Qt::AlignRight | Qt::AlignTop);
+}
 void TMainform::buildPageTX8()
 {
     PageTX8 = named(new QWidget, "PageTX8");
-    PageTX8->resize(DevicePages->size());
     QGroupBox *system = systemGroup(PageTX8, TXVersionLabel, TX_NewFirmware_Indicator,
                                     "TXVersionLabel", "TX_NewFirmware_Indicator");
     TX_Reset_Settings_Button =
-        named(actionButton(system, ActionRXResetSettings, {256, 63, 207, 27}),
-              "TX_Reset_Settings_Button");
+        named(actionButton(system, ActionRXResetSettings, {207, 27}), "TX_Reset_Settings_Button");
     TX_Reset_Settings_Button->setFont(fontOf(8));
+    addSystemButton(system, TX_Reset_Settings_Button);
 
-    TX_IR_GroupBox = named(frame(PageTX8, QStringLiteral(" IR Receiver "), {7, 167, 221, 141}),
-                           "TX_IR_GroupBox");
-    TX8_IR_Disabled = radio(TX_IR_GroupBox, "TX8_IR_Disabled", QStringLiteral("Disabled"), 24);
-    TX8_IR_Code1 = radio(TX_IR_GroupBox, "TX8_IR_Code1", QStringLiteral("Code 1 (default)"), 44);
-    TX8_IR_Code2 = radio(TX_IR_GroupBox, "TX8_IR_Code2", QStringLiteral("Code 2"), 63);
-    TX8_IR_Code3 = radio(TX_IR_GroupBox, "TX8_IR_Code3", QStringLiteral("Code 3"), 83);
-    TX8_IR_Code4 = radio(TX_IR_GroupBox, "TX8_IR_Code4", QStringLiteral("Code 4"), 102);
+    TX_IR_GroupBox =
+        named(frame(PageTX8, QStringLiteral(" IR Receiver "), {221, 141}), "TX_IR_GroupBox");
+    TX_IR_GroupBox->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    auto *choices = new QVBoxLayout(TX_IR_GroupBox);
+    choices->setContentsMargins(14, 6, 14, 8);
+    choices->setSpacing(2);
+    TX8_IR_Disabled = radio(TX_IR_GroupBox, "TX8_IR_Disabled", QStringLiteral("Disabled"));
+    TX8_IR_Code1 = radio(TX_IR_GroupBox, "TX8_IR_Code1", QStringLiteral("Code 1 (default)"));
+    TX8_IR_Code2 = radio(TX_IR_GroupBox, "TX8_IR_Code2", QStringLiteral("Code 2"));
+    TX8_IR_Code3 = radio(TX_IR_GroupBox, "TX8_IR_Code3", QStringLiteral("Code 3"));
+    TX8_IR_Code4 = radio(TX_IR_GroupBox, "TX8_IR_Code4", QStringLiteral("Code 4"));
+    choices->addStretch();
+
+    auto *column = new QVBoxLayout(PageTX8);
+    column->setContentsMargins(7, 10, 7, 10);
+    column->setSpacing(8);
+    column->addWidget(system);
+    column->addWidget(TX_IR_GroupBox, 0, Qt::AlignLeft);
+    column->addStretch();
     addPage(PageTX8);
     bindIrButtons();
 }
-
 void TMainform::buildPageRX8()
 {
     PageRX8 = named(new QWidget, "PageRX8");
-    PageRX8->resize(DevicePages->size());
     QGroupBox *system = systemGroup(PageRX8, RX_VersionLabel, RX_NewFirmware_Indicator,
                                     "RX_VersionLabel", "RX_NewFirmware_Indicator");
-    actionButton(system, ActionSetTimeDate, {276, 63, 207, 27})->setFont(fontOf(8));
+    auto *clock = named(actionButton(system, ActionSetTimeDate, {207, 27}), "SetDateTimeButton");
+    clock->setFont(fontOf(8));
+    addSystemButton(system, clock);
     RX_Reset_Settings_Button =
-        named(actionButton(system, ActionRXResetSettings, {276, 96, 207, 27}),
-              "RX_Reset_Settings_Button");
+        named(actionButton(system, ActionRXResetSettings, {207, 27}), "RX_Reset_Settings_Button");
     RX_Reset_Settings_Button->setFont(fontOf(8));
+    addSystemButton(system, RX_Reset_Settings_Button);
 
-    QGroupBox *paired = frame(PageRX8, QStringLiteral(" Paired Transmitters "), {7, 165, 498, 172});
+    QGroupBox *paired = frame(PageRX8, QStringLiteral(" Paired Transmitters "), {498, 172});
     paired->setObjectName(QStringLiteral("PairedTransmittersGroup"));
-    anchorToParent(paired, Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge);
     // Right-aligned to the grid's right edge, so a longer count grows to the left.
     LabelPairedTransmitterCount =
-        label(paired, "LabelPairedTransmitterCount", QStringLiteral("Count:"), 0, 14, fontOf(12));
-    LabelPairedTransmitterCount->setGeometry(241 - 160, 14, 160,
-                                             LabelPairedTransmitterCount->height());
+        label(paired, "LabelPairedTransmitterCount", QStringLiteral("Count:"), fontOf(12));
     LabelPairedTransmitterCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto *list = actionButton(paired, ActionTransmitterList, {276, 37, 207, 27},
-                              QStringLiteral("Manage list"));
+    auto *list =
+        actionButton(paired, ActionTransmitterList, {207, 27}, QStringLiteral("Manage list"));
     list->setObjectName(QStringLiteral("ManageListButton"));
     list->setFont(fontOf(8));
 
     Callergrid = named(new QTableWidget(0, 2, paired), "Callergrid");
-    Callergrid->setGeometry(18, 38 + 6, 223, 127 - 6);
-    anchorToParent(Callergrid, Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge);
+    Callergrid->setMinimumSize(223, 121);
+    Callergrid->setAccessibleName(QStringLiteral("Paired transmitters"));
     Callergrid->setFont(uiFont(QStringLiteral("Arial"), 12));
     Callergrid->horizontalHeader()->setFont(uiFont(QStringLiteral("Arial"), 12, true));
     Callergrid->setHorizontalHeaderLabels(
@@ -449,21 +535,44 @@ void TMainform::buildPageRX8()
     Callergrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     Callergrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Callergrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Tab leaves the grid; the arrows move inside it.
+    Callergrid->setTabKeyNavigation(false);
+
+    // The count above the grid's right end, the grid taking the frame's spare room, the
+    // list button beside the grid's top.
+    auto *grid = new QGridLayout(paired);
+    grid->setContentsMargins(18, 0, 18, 12);
+    grid->setHorizontalSpacing(35);
+    grid->setVerticalSpacing(4);
+    grid->addWidget(LabelPairedTransmitterCount, 0, 0);
+    grid->addWidget(Callergrid, 1, 0, 2, 1);
+    grid->addWidget(list, 1, 1, Qt::AlignRight | Qt::AlignTop);
+    grid->setColumnStretch(0, 1);
+    grid->setRowStretch(2, 1);
+    // Reading order: the grid at the left before the button beside it.
+    setTabOrder(Callergrid, list);
+
+    auto *column = new QVBoxLayout(PageRX8);
+    column->setContentsMargins(7, 10, 7, 10);
+    column->setSpacing(6);
+    column->addWidget(system);
+    column->addWidget(paired, 1);
     addPage(PageRX8);
     // What the list's refreshes wrote before the page was there.
     if (m_listShown)
         FillSubcriberLists(*m_listShown, false);
 }
-
 void TMainform::buildPageRP8()
 {
     PageRP8 = named(new QWidget, "PageRP8");
-    PageRP8->resize(DevicePages->size());
-    systemGroup(PageRP8, RP_versionLabel, RP_NewFirmware_Indicator, "RP_versionLabel",
-                "RP_NewFirmware_Indicator");
+    QGroupBox *system = systemGroup(PageRP8, RP_versionLabel, RP_NewFirmware_Indicator,
+                                    "RP_versionLabel", "RP_NewFirmware_Indicator");
+    auto *column = new QVBoxLayout(PageRP8);
+    column->setContentsMargins(7, 10, 7, 10);
+    column->addWidget(system);
+    column->addStretch();
     addPage(PageRP8);
 }
-
 void TMainform::addPage(QWidget *page)
 {
     DevicePages->addWidget(page);
@@ -474,25 +583,25 @@ void TMainform::addPage(QWidget *page)
 void TMainform::buildPageNoDevice()
 {
     PageNoDevice = named(new QWidget, "PageNoDevice");
-    PageNoDevice->resize(DevicePages->size());
     Info1 = named(new QTextEdit(PageNoDevice), "Info1");
-    Info1->setGeometry(PageNoDevice->rect().adjusted(12, 12, -12, -12));
-    anchorToParent(Info1, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
     Info1->setReadOnly(true);
     Info1->setFrameShape(QFrame::NoFrame);
     Info1->setFocusPolicy(Qt::NoFocus);
     Info1->setTextInteractionFlags(Qt::NoTextInteraction);
     Info1->setFont(fontOf(16));
+    Info1->setAccessibleName(QStringLiteral("Instructions"));
     QPalette grey = Info1->palette();
     grey.setColor(QPalette::Base, kPanelGrey);
     Info1->setPalette(grey);
     // Over the request to connect a device, which a device in its boot loader does not need.
     m_bootloaderPanel = new BootloaderPanel(PageNoDevice);
-    m_bootloaderPanel->setGeometry(Info1->geometry());
-    anchorToParent(m_bootloaderPanel, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
     m_bootloaderPanel->hide();
     connect(m_bootloaderPanel, &BootloaderPanel::finishRequested, this,
             &TMainform::finishBootloaderUpdate);
+    auto *place = new QGridLayout(PageNoDevice);
+    place->setContentsMargins(12, 12, 12, 12);
+    place->addWidget(Info1, 0, 0);
+    place->addWidget(m_bootloaderPanel, 0, 0);
     DevicePages->addWidget(PageNoDevice);
     DevicePages->setCurrentWidget(PageNoDevice);
 }

@@ -62,6 +62,7 @@ class TComponentUSB;
 class TCallersForm;
 class TFormwebupdate;
 class ProtocolTraceWindow;
+class QtCatalogue;
 class ProgramWindows;
 namespace tk
 {
@@ -85,11 +86,16 @@ class TMainform : public QMainWindow, public ConnectionHooks, public UsbDiscover
 public:
     static constexpr int kClientWidth = 875;
     static constexpr int kClientHeight = 595;
+    // The smallest outer size is 890 x 620; less a usual frame for the client area.
+    static constexpr int kMinimumClientHeight = 620 - 39;
     static constexpr int kPictureAreaWidth = 289;
     static constexpr int kInfoPanelWidth = 586;
+    static constexpr int kPortListWidth = 95;
     static constexpr int kStartupTimerMs = 2000;
     static constexpr char kWebsite[] = "https://www.tarvesk-mobil.example/";
-    static constexpr char kManualFile[] = "Tarvesk-Mobil.pdf";
+    // The user guide in the program's resource folder: manual.<language>.html, English
+    // where the language has none.
+    static QString manualPath(const QString &programFolder, const QString &language);
 
     explicit TMainform(MainformSetup setup = {}, QWidget *parent = nullptr);
     ~TMainform() override;
@@ -198,7 +204,7 @@ private:
     void FormCloseQuery();
     void applyPlacement();
     void savePlacement();
-    void showRibbonCaption();
+    void showWindowCaption();
 
     // umain_device.cpp
     void bindConnection();
@@ -285,6 +291,7 @@ private:
     TComponentUSB *USB = nullptr; // child of the window
     std::unique_ptr<UsbDiscovery> m_usbDiscovery;
     QString m_programFolder;
+    std::unique_ptr<QtCatalogue> m_qtCatalogue;
     std::function<SystemFacts()> m_systemFacts;
     std::unique_ptr<ProtocolTrace> m_trace; // listens to m_port, so it goes first
     bool m_checkingConnection = false;

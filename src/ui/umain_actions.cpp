@@ -2,6 +2,7 @@
 // shortcut gate and the information window.
 #include "ui/umain.h"
 
+#include "app/translate.h"
 #include "device/com_port.h"
 #include "device/device_settings.h"
 #include "firmware/firmware_catalogue.h"
@@ -12,13 +13,33 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QUrl>
+
+QString TMainform::manualPath(const QString &programFolder, const QString &language)
+{
+    const QDir folder(programFolder);
+    const QString own = folder.filePath(QStringLiteral("manual.%1.html").arg(language));
+    return QFile::exists(own) ? own : folder.filePath(QStringLiteral("manual.en.html"));
+}
 
 void TMainform::Action_PDFHelpExecute()
 {
-    // A missing manual or no PDF viewer: nothing happens, as with any shell request.
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(QDir(m_programFolder).filePath(QLatin1String(kManualFile))));
+    const QString manual = manualPath(m_programFolder, Language);
+    if (!QFile::exists(manual)) {
+        m_dialogs->showMessage(MessageKind::Warning,
+                               tk::tr("The manual %1 is missing. Please install the program again.")
+                                   .arg(QDir::toNativeSeparators(manual)),
+                               mbOK);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
+        m_dialogs->showMessage(
+            MessageKind::Warning,
+            tk::tr("No program could be started to show the manual %1. Please open it in a web "
+                   "browser.")
+                .arg(QDir::toNativeSeparators(manual)),
+            mbOK);
 }
 
 void TMainform::Action_ShowWebsiteExecute()

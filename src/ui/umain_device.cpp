@@ -18,6 +18,8 @@
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTextEdit>
 
 namespace
@@ -78,8 +80,19 @@ void TMainform::showPortList()
     }
     ComComboBox1->setCurrentIndex(m_portList.currentIndex());
     const QString name = m_port->portName();
-    ComComboBox1->setPlaceholderText(
-        name.isEmpty() && m_portList.entries().isEmpty() ? tk::tr("no port") : name);
+    const QString placeholder =
+        name.isEmpty() && m_portList.entries().isEmpty() ? tk::tr("no port") : name;
+    ComComboBox1->setPlaceholderText(placeholder);
+    // Wide enough for the longest name it may show, the placeholder's included.
+    const QFontMetrics metrics(ComComboBox1->font());
+    int widest = metrics.horizontalAdvance(placeholder);
+    for (const QString &entry : m_portList.entries())
+        widest = std::max(widest, metrics.horizontalAdvance(entry));
+    QStyleOptionComboBox option;
+    option.initFrom(ComComboBox1);
+    const QSize needed = ComComboBox1->style()->sizeFromContents(
+        QStyle::CT_ComboBox, &option, QSize(widest, metrics.height()), ComComboBox1);
+    ComComboBox1->setMinimumWidth(std::max(kPortListWidth, needed.width()));
 }
 
 void TMainform::ComComboBox1Activated(int index)

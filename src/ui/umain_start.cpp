@@ -9,8 +9,9 @@
 #include "tk_version.h"
 #include "ui/Uwebupdate.h"
 #include "ui/busy_indicator.h"
+#include "ui/led_lamp.h"
 #include "ui/protocol_trace_window.h"
-#include "ui/ribbon.h"
+#include "ui/qt_catalogue.h"
 #include "ui/uCallers.h"
 #include "ui/uFirmwareFiles.h"
 #include "ui/uTransferform.h"
@@ -40,7 +41,7 @@ void TMainform::FormCreate()
     if (language.isEmpty())
         language = kDefaultLanguage;
     SetLanguage(language, true);
-    showRibbonCaption();
+    showWindowCaption();
     m_connection->Device = deNone;
     Progress->hide();
     DevicePages->setCurrentWidget(PageNoDevice);
@@ -52,15 +53,16 @@ void TMainform::FormCreate()
     UpdateActions();
 }
 
-void TMainform::showRibbonCaption()
+void TMainform::showWindowCaption()
 {
-    m_ribbon->setCaption(tk::tr("Tarvesk Mobil Rarevavuzuve") +
-                         QStringLiteral(" (" TK_FILE_VERSION ")"));
+    // In the window manager's title bar, the window's only one.
+    setWindowTitle(tk::tr("Tarvesk Mobil Rarevavuzuve") + QStringLiteral(" (" TK_FILE_VERSION ")"));
 }
 
 void TMainform::SetLanguage(const QString &code, bool firstTime)
 {
     Language = tk::bindLanguage(m_programFolder, code);
+    m_qtCatalogue->setLanguage(Language);
     German1->setChecked(Language == kDefaultLanguage);
     English1->setChecked(Language != kDefaultLanguage);
     // Windows not created yet translate themselves when they are.
@@ -78,10 +80,12 @@ void TMainform::SetLanguage(const QString &code, bool firstTime)
                 retranslateWindow(window);
         // Retranslation puts back the plain texts; keep the version beside the title and
         // the number beside "Count:".
-        showRibbonCaption();
+        showWindowCaption();
         showPortList();
         FillSubcriberLists(true, false);
     }
+    // The lamp's name says its state, in the language of now.
+    ComLed1->retranslate();
     RefreshDeviceView();
 }
 

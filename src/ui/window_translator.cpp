@@ -47,6 +47,15 @@ QList<TextSlot> slotsOf(QObject *o)
         result.append({"statusTip", [](QObject *x, int) { return as<QWidget>(x)->statusTip(); },
                        [](QObject *x, int, const QString &t) { as<QWidget>(x)->setStatusTip(t); },
                        0});
+        // What a screen reader says for a control that shows no text of its own.
+        result.append(
+            {"accessibleName", [](QObject *x, int) { return as<QWidget>(x)->accessibleName(); },
+             [](QObject *x, int, const QString &t) { as<QWidget>(x)->setAccessibleName(t); }, 0});
+        result.append(
+            {"accessibleDescription",
+             [](QObject *x, int) { return as<QWidget>(x)->accessibleDescription(); },
+             [](QObject *x, int, const QString &t) { as<QWidget>(x)->setAccessibleDescription(t); },
+             0});
     }
     if (as<QLabel>(o))
         result.append({"text", [](QObject *x, int) { return as<QLabel>(x)->text(); },

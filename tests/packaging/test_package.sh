@@ -17,8 +17,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # grep reads to the end (no -q): under pipefail an early exit would make the writer's
 # SIGPIPE fail the check at random.
 dpkg-deb -f "$deb" Depends | grep "libqt6widgets6" > /dev/null || fail "Depends lacks the Qt libraries"
+dpkg-deb -f "$deb" Depends | grep "qt6-translations-l10n" > /dev/null || fail "Depends lacks Qt's catalogues"
 dpkg-deb --ctrl-tarfile "$deb" | tar -tf - | grep -x "./postinst" > /dev/null || fail "no postinst"
 for file in usr/bin/tkmobil usr/bin/tkmobil-cli usr/share/tkmobil/de.locale usr/share/tkmobil/en.locale \
+            usr/share/tkmobil/manual.de.html usr/share/tkmobil/manual.en.html \
             usr/share/tkmobil/tkmobil.ver usr/lib/udev/rules.d/60-tkmobil.rules \
             usr/share/applications/tkmobil.desktop \
             usr/share/icons/hicolor/scalable/apps/tkmobil.svg \

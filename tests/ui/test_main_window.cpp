@@ -269,14 +269,16 @@ TEST_F(MainWindowTest, LanguageMenu_WritesChoiceAtOnce)
     EXPECT_TRUE(find<QAction>("German1")->isChecked());
 }
 
-TEST_F(LanguageTest, RibbonCaption_KeepsVersionAfterLanguageChange)
+// The window manager's title bar carries the caption with the version; the ribbon draws
+// no second one.
+TEST_F(LanguageTest, WindowTitle_KeepsVersionAfterLanguageChange)
 {
     open();
     const QString version = QStringLiteral(" (" TK_FILE_VERSION ")");
-    EXPECT_EQ(find<QLabel>("RibbonCaption")->text(),
-              tk::tr("Tarvesk Mobil Rarevavuzuve") + version);
+    EXPECT_EQ(m_form->windowTitle(), tk::tr("Tarvesk Mobil Rarevavuzuve") + version);
     m_form->English1Click();
-    EXPECT_EQ(find<QLabel>("RibbonCaption")->text(), "Tarvesk Mobil Rarevavuzuve" + version);
+    EXPECT_EQ(m_form->windowTitle(), "Tarvesk Mobil Rarevavuzuve" + version);
+    EXPECT_EQ(m_form->findChild<QLabel *>("RibbonCaption"), nullptr);
 }
 
 TEST_F(MainWindowTest, NoSerialPort_SaysSoAndOpensNothing)

@@ -1,0 +1,99 @@
+// The windows by keyboard alone: Tab walks the controls in reading order and leaves the
+// grids, Ctrl+S in the list editor saves to a file (never to the receiver), Esc closes it.
+#include "every_window.h"
+
+#include <QFileDialog>
+#include <QTableWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// The object names Tab reaches from the first control, once round the window.
+QStringList tabChain(QWidget *window, QWidget *first)
+{
+    QApplication::setActiveWindow(window);
+    first->setFocus(Qt::TabFocusReason);
+    QStringList chain;
+    for (int i = 0; i < 40; ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || (i > 0 && focus == first))
+            break;
+        chain << focus->objectName();
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    return chain;
+}
+
+void showReceiver(TMainform &main)
+{
+    DeviceConnection &c = main.connection();
+    c.Device = deRX8;
+    c.Version_Major = 1;
+    c.Version_Minor = 34;
+    DevicePictures pictures = DevicePictures::none();
+    pictures.newRx = true;
+    c.setPictures(pictures);
+    main.RefreshDeviceView();
+    QApplication::processEvents();
+}
+
+} // namespace
+
+TEST(Keyboard, ReceiverPage_TabFollowsReadingOrderAndLeavesTheGrid)
+{
+    EveryWindow program(QStringLiteral("en"));
+    TMainform &main = *program.main;
+    main.show();
+    showReceiver(main);
+    const QStringList chain = tabChain(&main, main.findChild<QWidget *>("ComComboBox1"));
+    // The port, the ribbon's commands, then the page from top left to bottom right; a
+    // disabled button (no newer firmware, say) takes no focus.
+    QStringList expected;
+    for (const char *name : {"ComComboBox1", "UpdateDeviceButton", "SetDateTimeButton",
+                             "RX_Reset_Settings_Button", "Callergrid", "ManageListButton"})
+        if (main.findChild<QWidget *>(name)->isEnabled())
+            expected << QString::fromLatin1(name);
+    ASSERT_TRUE(expected.contains("Callergrid") && expected.contains("RX_Reset_Settings_Button"));
+    QStringList reached;
+    for (const QString &name : chain)
+        if (expected.contains(name))
+            reached << name;
+    EXPECT_EQ(reached, expected) << chain.join(' ').toStdString();
+    // Tab left the grid: the chain went on round the window.
+    EXPECT_NE(chain.last(), "Callergrid");
+    // Shift+Tab goes back out of the grid too.
+    auto *grid = main.findChild<QTableWidget *>("Callergrid");
+    grid->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(grid, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "RX_Reset_Settings_Button");
+}
+
+TEST(Keyboard, ListEditor_TabLeavesTheGridCtrlSSavesToAFileEscCloses)
+{
+    EveryWindow program(QStringLiteral("en"));
+    TMainform &main = *program.main;
+    TCallersForm &editor = main.callersForm();
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    editor.CallerGrid->setFocus(Qt::TabFocusReason);
+    editor.CallerGrid->setCurrentCell(0, 0);
+    QTest::keyClick(editor.CallerGrid, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "SaveToReceiverButton");
+
+    // The save dialog opens (and is cancelled); nothing goes to the receiver.
+    QString asked;
+    QTimer::singleShot(0, [&asked] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            asked = dialog->acceptMode() == QFileDialog::AcceptSave ? "save" : "open";
+            dialog->reject();
+        }
+    });
+    QTest::keyClick(&editor, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(asked, "save");
+    EXPECT_TRUE(static_cast<MemoryComPort &>(main.port()).written().isEmpty());
+
+    QTest::keyClick(&editor, Qt::Key_Escape);
+    EXPECT_FALSE(editor.isVisible());
+}
