@@ -443,7 +443,7 @@ TEST_F(MainformFirmwareTest, NoNewsInTheLanguage_BadgeClickShowsNothing)
 
 TEST_F(MainformFirmwareTest, PortDiscovery_ReachesTheFlashingWindow)
 {
-    m_main->bootloaderArrived(atxmega64A3U);
+    m_main->bootloaderArrived(atxmega64A3U, QStringLiteral("1-1"));
     EXPECT_TRUE(m_update->sequence().Bootloader_Ready);
     m_update->show();
     QCoreApplication::processEvents();
