@@ -133,7 +133,8 @@ bool UsbDevicePlayer::launch()
     } else {
         QTimer::singleShot(0, this, [this] {
             if (m_bus)
-                m_bus->remove(kBootloaderVid, bootloaderPid(m_simulator.kind()), QString(), m_busPath);
+                m_bus->remove(kBootloaderVid, bootloaderPid(m_simulator.kind()), QString(),
+                              m_busPath);
             enterBootloader();
         });
     }

@@ -88,9 +88,8 @@ int main(int argc, char **argv)
 
     std::printf("%s\n", qPrintable(simulator.start()));
     std::fflush(stdout);
-    tksim::UsbDevicePlayer::play(simulator, parser.value("bus"),
-                                 parser.value("bootloader-delay").toInt(), &app,
-                                 parser.isSet("in-bootloader"),
-                                 parser.value("bootloader-time-scale").toDouble());
+    tksim::UsbDevicePlayer::play(
+        simulator, parser.value("bus"), parser.value("bootloader-delay").toInt(), &app,
+        parser.isSet("in-bootloader"), parser.value("bootloader-time-scale").toDouble());
     return app.exec();
 }

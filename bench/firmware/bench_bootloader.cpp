@@ -87,8 +87,8 @@ void benchInterface(const QByteArray &bytes, const QByteArray &eepromBytes)
     const SeamRun flashOnly = seamRun(flash, nullptr);
     const SeamRun both = seamRun(flash, &eeprom);
     const double transferMs = both.busMs + both.deviceMs;
-    std::printf("Interface level, 120 KiB + 2 KiB update of the %s (median of %d runs):\n",
-                kTarget, kRuns);
+    std::printf("Interface level, 120 KiB + 2 KiB update of the %s (median of %d runs):\n", kTarget,
+                kRuns);
     std::printf("  flash part                %5d transfers, bus %.1f ms, controller %.1f ms\n",
                 flashOnly.transfers, flashOnly.busMs, flashOnly.deviceMs);
     std::printf("  EEPROM part               %5d transfers, bus %.1f ms, controller %.1f ms\n",
@@ -162,9 +162,8 @@ void benchUsb(const QByteArray &bytes)
 
     // The testbed's own start and end, measured with a program that does nothing.
     const double setupMs = medianRun({QStringLiteral("true")}).wallMs;
-    const UsbRun builtIn =
-        medianRun({bin + QStringLiteral("/tkmobil-bootloader-client"), QLatin1String(kTarget),
-                   QStringLiteral("--flash"), hex});
+    const UsbRun builtIn = medianRun({bin + QStringLiteral("/tkmobil-bootloader-client"),
+                                      QLatin1String(kTarget), QStringLiteral("--flash"), hex});
     const UsbRun external = medianRun(
         {QStringLiteral("dfu-programmer"), dfuTarget, QStringLiteral("erase"), QStringLiteral("--"),
          QStringLiteral("dfu-programmer"), dfuTarget, QStringLiteral("flash"), hex});

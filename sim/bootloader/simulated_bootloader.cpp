@@ -278,8 +278,8 @@ UsbStatus SimulatedBootloader::finishRequest(UsbStatus status)
 {
     m_longestRequest = std::max(m_longestRequest, m_requestTime);
     if (m_timeScale > 0)
-        std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(
-            m_requestTime * m_timeScale));
+        std::this_thread::sleep_for(
+            std::chrono::duration_cast<std::chrono::microseconds>(m_requestTime * m_timeScale));
     if (status == UsbStatus::Ok && m_hostTimeout && m_requestTime > *m_hostTimeout)
         return UsbStatus::Timeout;
     return status;

@@ -11,8 +11,8 @@
 //
 // The faults are the simulated boot loader's (hexadecimal address, decimal counts);
 // --cut-at-write cuts the power half-way through that write request and powers the device
-// up again before the next program runs. --time-scale makes each request spend its
-// simulated time times S; --host-timeout fails a request that takes longer, as libusb
+// up again; the next program runs even though the cut one failed. --time-scale makes each request
+// spend its simulated time times S; --host-timeout fails a request that takes longer, as libusb
 // would. --second-at puts a second boot loader of the same kind at that bus path (the first
 // is at 1-1). --deny-access leaves the device node to nobody, as it is without the udev
 // rules, and opens the testbed to other users so that a program run as one of them sees
@@ -28,9 +28,9 @@
 
 #include <QFile>
 #include <algorithm>
-#include <optional>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <sys/wait.h>
 
 namespace
@@ -200,16 +200,19 @@ int main(int argc, char **argv)
             secondUsb.emplace(testbed, second, options.secondAt, 3);
         if (options.denyAccess)
             denyAccess(testbed);
-        const QString problem = secondUsb && usb.problem().isEmpty() ? secondUsb->problem()
-                                                                      : usb.problem();
+        const QString problem =
+            secondUsb && usb.problem().isEmpty() ? secondUsb->problem() : usb.problem();
         if (problem.isEmpty()) {
             for (const QList<QByteArray> &command : options.commands) {
                 code = run(command);
-                if (device.powerLost())
-                    std::fprintf(stderr, "simulated boot loader: power cut; application %s at "
-                                         "power-up\n",
+                // After a cut the next program is the one that finishes the job.
+                const bool cut = device.powerLost();
+                if (cut)
+                    std::fprintf(stderr,
+                                 "simulated boot loader: power cut; application %s at "
+                                 "power-up\n",
                                  device.powerUp() ? "starts" : "does not start");
-                if (code != 0)
+                if (code != 0 && !cut)
                     break;
             }
         } else

@@ -53,8 +53,8 @@ QByteArray testbedEntry(const BootloaderTarget &target, const QString &busPath, 
     entry += "E: BUSNUM=001\nE: DEVNUM=" + number.rightJustified(3, '0') +
              "\nE: MAJOR=189\nE: MINOR=" + QByteArray::number(devnum - 1) + "\n";
     entry += "E: PRODUCT=3eb/" + product + "/0\n";
-    entry += "A: busnum=1\nA: devnum=" + number + "\nA: idVendor=03eb\nA: idProduct=" + product +
-             "\n";
+    entry +=
+        "A: busnum=1\nA: devnum=" + number + "\nA: idVendor=03eb\nA: idProduct=" + product + "\n";
     entry += "A: bConfigurationValue=1\nA: speed=12\n";
     entry += "H: descriptors=" + hex + "\n";
     return entry;

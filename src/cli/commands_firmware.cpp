@@ -147,9 +147,9 @@ WaitingBootloader waitingBootloader(CliContext &cx)
             if (one.busPath == wanted)
                 return one;
         }
-        throw CliFailure(ExitCode::NoDevice,
-                         tk::tr("No device is waiting in its boot loader at USB port %1.")
-                             .arg(wanted));
+        throw CliFailure(
+            ExitCode::NoDevice,
+            tk::tr("No device is waiting in its boot loader at USB port %1.").arg(wanted));
     }
     if (waiting.size() == 1)
         return waiting.first();
@@ -251,10 +251,10 @@ void runFirmwareRecover(CliContext &cx)
         throw CliFailure(ExitCode::Refused,
                          tk::tr("The firmware folder %1 holds no image for a %2.")
                              .arg(run.catalogue().folder(), kindName(kind)));
-    cx.confirmOrStop(tk::tr("Finish the update of the %1 waiting in its boot loader (%2) with %3? "
-                            "Keep it connected until the update has ended.")
-                         .arg(kindName(kind), describeBootloader(waiting),
-                              QFileInfo(image).fileName()));
+    cx.confirmOrStop(
+        tk::tr("Finish the update of the %1 waiting in its boot loader (%2) with %3? "
+               "Keep it connected until the update has ended.")
+            .arg(kindName(kind), describeBootloader(waiting), QFileInfo(image).fileName()));
     run.recover(kind, image, controller, lastKnown, waiting.busPath);
 }
 

@@ -121,7 +121,7 @@ void FirmwareRun::run(const std::function<void()> &part)
     const StopSignals stop([this](int signal) {
         if (!m_signal)
             m_cx.out().note(tk::tr("%1 received: the update stops at the next safe point.")
-                           .arg(StopSignals::name(signal)));
+                                .arg(StopSignals::name(signal)));
         m_signal = signal;
         m_sequence.AbortUpdate();
     });
@@ -174,11 +174,14 @@ Json FirmwareRun::document(const char *outcome) const
 
 QString FirmwareRun::finishCommand() const
 {
-    QStringList words{QStringLiteral("tkmobil-cli"), QStringLiteral("firmware"),
-                      QStringLiteral("recover"),     QStringLiteral("--kind"),
-                      kindKey(m_before.Device),      QStringLiteral("--image"),
-                      shellWord(m_sequence.imagePath().isEmpty() ? m_image
-                                                                 : m_sequence.imagePath())};
+    QStringList words{
+        QStringLiteral("tkmobil-cli"),
+        QStringLiteral("firmware"),
+        QStringLiteral("recover"),
+        QStringLiteral("--kind"),
+        kindKey(m_before.Device),
+        QStringLiteral("--image"),
+        shellWord(m_sequence.imagePath().isEmpty() ? m_image : m_sequence.imagePath())};
     if (!m_sequence.bootloaderBusPath().isEmpty())
         words << QStringLiteral("--usb-path") << shellWord(m_sequence.bootloaderBusPath());
     words << QStringLiteral("--yes");

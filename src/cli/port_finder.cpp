@@ -69,7 +69,7 @@ QList<FoundPort> PortFinder::scan(bool all)
         const int pid = HexValueAfter(QStringLiteral("PID_"), port.hardwareId);
         const TDeviceEnum kind = usbDeviceKind(vid, pid);
         if (all || kind != deNone)
-            found.append({port.name, kind, std::uint16_t(vid), std::uint16_t(pid)});
+            found.append({port.name, kind, std::uint16_t(vid), std::uint16_t(pid), {}});
     }
     for (const QString &path : PortSources::of(&notifier).presentBootloaders()) {
         const auto vid = std::uint16_t(HexValueAfter(QStringLiteral("VID_"), path));

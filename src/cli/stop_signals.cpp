@@ -26,7 +26,8 @@ StopSignals::StopSignals(std::function<void(int)> onSignal, QObject *parent)
         return;
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &StopSignals::readSignal);
-    struct sigaction action {};
+    struct sigaction action {
+    };
     action.sa_handler = ::onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -78,8 +78,7 @@ std::optional<BusAnnouncement> parseBusLine(const QByteArray &line)
         return std::nullopt;
     const QString port = QString::fromUtf8(fields[3]);
     device.port = port == QLatin1String("-") ? QString() : port;
-    device.instance =
-        fields.size() == 5 ? QString::fromUtf8(fields[4]) : instanceFor(device.port);
+    device.instance = fields.size() == 5 ? QString::fromUtf8(fields[4]) : instanceFor(device.port);
     announcement.added = fields[0] == "add";
     return announcement;
 }

@@ -5,8 +5,8 @@
 //     remove VID PID PORT [BUSPATH]
 // VID and PID four hex digits, PORT a device path or "-" for a device without a serial port
 // (a boot loader), BUSPATH the USB bus path (1-2.3) a device without a serial number shows
-// as its instance, as udev's does. A malformed line is logged and skipped; a client that sends more than
-// kMaxLineLength bytes without a line end is dropped. When a client goes away, the devices it
+// as its instance, as udev's does. A malformed line is logged and skipped; a client that sends more
+// than kMaxLineLength bytes without a line end is dropped. When a client goes away, the devices it
 // announced are removed, as if unplugged.
 #pragma once
 

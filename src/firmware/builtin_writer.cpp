@@ -114,8 +114,8 @@ BootloaderProgress BuiltinWriter::progressReporter()
         const QString separator = line->marks == 0 ? QStringLiteral(": ") : QStringLiteral(", ");
         line->marks = int(done * kProgressMarks / total);
         const QString text =
-            separator + (done == total ? tk::tr("%1 of %2 bytes").arg(done).arg(total)
-                                       : QString::number(done));
+            separator +
+            (done == total ? tk::tr("%1 of %2 bytes").arg(done).arg(total) : QString::number(done));
         post([this, text] { Q_EMIT output(text, false); });
     };
     return progress;

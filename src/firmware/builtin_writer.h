@@ -19,8 +19,8 @@ class BuiltinWriter : public FirmwareWriter
     Q_OBJECT
 
 public:
-    using PipeOpener = std::function<std::unique_ptr<UsbControlPipe>(
-        const BootloaderTarget &target, const QString &busPath)>;
+    using PipeOpener = std::function<std::unique_ptr<UsbControlPipe>(const BootloaderTarget &target,
+                                                                     const QString &busPath)>;
 
     // note: why this writer was chosen, for the update log. opener: the boot loader's
     // control pipe (openBootloaderPipe unless replaced); it runs on the worker thread.

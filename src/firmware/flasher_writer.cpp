@@ -112,7 +112,8 @@ FlasherWriter::RunResult FlasherWriter::run(const FlasherCommand &command)
         result.timedOut = true;
         silence.stop();
         whole.stop();
-        qCWarning(lcFirmware).noquote() << "flasher run over its time limit:" << command.displayLine;
+        qCWarning(lcFirmware).noquote()
+            << "flasher run over its time limit:" << command.displayLine;
         process.terminate();
         kill.start(m_killAfterMs);
     };

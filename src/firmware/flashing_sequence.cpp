@@ -14,9 +14,9 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 #include <chrono>
-#include <QRegularExpression>
 #include <utility>
 
 namespace
@@ -339,8 +339,7 @@ void FlashingSequence::connectWriter()
     connect(m_writer.get(), &FirmwareWriter::output, this, &FlashingSequence::flasherOutput);
     connect(m_writer.get(), &FirmwareWriter::stepStarted, this,
             &FlashingSequence::writerStepStarted);
-    connect(m_writer.get(), &FirmwareWriter::progressed, this,
-            &FlashingSequence::writerProgressed);
+    connect(m_writer.get(), &FirmwareWriter::progressed, this, &FlashingSequence::writerProgressed);
 }
 
 void FlashingSequence::writerStepStarted(const QString &step)
@@ -399,8 +398,7 @@ void FlashingSequence::writeAndStart()
     saveUpdateLog();
     // The device is started only on a complete image: a half-written application may never
     // reach its boot loader again.
-    if (!m_writer->writeFirmware(p.controller, p.image,
-                                 p.writeEeprom ? p.eeprom : QString())) {
+    if (!m_writer->writeFirmware(p.controller, p.image, p.writeEeprom ? p.eeprom : QString())) {
         m_stoppedOnRequest = m_writer->lastStepStopped();
         if (!m_currentStep.isEmpty())
             appendLine(QStringLiteral("Ended during: ") + m_currentStep);

@@ -286,9 +286,9 @@ TEST_P(CliFirmwareSignalTest, DuringTheWrite_StopsSafelyAndNamesTheFinishingComm
 
     // The command it names finishes the update.
     m_player->bootloader().setTimeScale(0);
-    const CliResult finished = run({"firmware", "recover", "--kind", "transmitter", "--image",
-                                    folder() + "TX8_V01.35.hex", "--usb-path", "1-1", "--yes",
-                                    "--json"});
+    const CliResult finished =
+        run({"firmware", "recover", "--kind", "transmitter", "--image", folder() + "TX8_V01.35.hex",
+             "--usb-path", "1-1", "--yes", "--json"});
     ASSERT_EQ(finished.exitCode, 0) << finished;
     EXPECT_EQ(jsonOf(finished.out)["version"].toString(), "1.35");
     EXPECT_TRUE(m_player->applicationValid());

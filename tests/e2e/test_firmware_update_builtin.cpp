@@ -82,10 +82,11 @@ TEST_F(BuiltinUpdateTest, EepromDueWithAuto_WrittenByTheBuiltinClientBeforeTheFi
     put("TX8_V01.35.xxx", "[eeprom]\nMinFirmware=V01.35\n");
     put("TX8_V01.35.eep", intelHexText({{0, eeprom}}));
     updateDevice();
-    EXPECT_TRUE(containsInOrder(log(), {"Writing ROM.", "Writing and verifying the EEPROM: 128 of "
-                                                        "128 bytes",
-                                        "Writing and verifying the first flash page: 256 of 256 bytes",
-                                        "Reset...."}));
+    EXPECT_TRUE(containsInOrder(
+        log(), {"Writing ROM.",
+                "Writing and verifying the EEPROM: 128 of "
+                "128 bytes",
+                "Writing and verifying the first flash page: 256 of 256 bytes", "Reset...."}));
     EXPECT_TRUE(m_player->bootloader().eeprom().startsWith(eeprom));
     EXPECT_TRUE(identifiedAs(1, 35));
     EXPECT_TRUE(updateLog().contains("Writer: built-in boot-loader client (Flasher=auto)"));
@@ -158,8 +159,8 @@ TEST_F(BuiltinUpdateTest, VerificationMismatch_NotStartedAndTheOutcomeSaysWhy)
 // device safe in its boot loader, and Retry finishes the update.
 TEST_F(BuiltinUpdateTest, AbortDuringTheWrite_AskedFirstThenStoppedSafelyAndRetryFinishes)
 {
-    m_application = QByteArray(0xC000, '\x3C') + tksim::UsbDevicePlayer::kVersionMarker +
-                    QByteArray("0123");
+    m_application =
+        QByteArray(0xC000, '\x3C') + tksim::UsbDevicePlayer::kVersionMarker + QByteArray("0123");
     ASSERT_TRUE(startWith(nullptr));
     m_player->bootloader().setTimeScale(0.5); // slow enough to press Abort in the middle
     m_dialogs.answer = mbYes;

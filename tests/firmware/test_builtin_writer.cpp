@@ -37,14 +37,13 @@ class BuiltinWriterTest : public FirmwareFolderTest
 protected:
     SimulatedBootloader m_device{*bootloaderTargetNamed(u"atxmega64A3U")};
     bool m_present = true;
-    BuiltinWriter m_writer{QStringLiteral("test"), [this](const BootloaderTarget &target,
-                                                          const QString &) {
-                               if (!m_present)
-                                   throw BootloaderError(BootloaderStep::Open, "absent",
-                                                         UsbStatus::NotFound);
-                               EXPECT_EQ(target.name, m_device.target().name);
-                               return std::make_unique<BorrowedPipe>(m_device);
-                           }};
+    BuiltinWriter m_writer{
+        QStringLiteral("test"), [this](const BootloaderTarget &target, const QString &) {
+            if (!m_present)
+                throw BootloaderError(BootloaderStep::Open, "absent", UsbStatus::NotFound);
+            EXPECT_EQ(target.name, m_device.target().name);
+            return std::make_unique<BorrowedPipe>(m_device);
+        }};
     QStringList m_log;
     // 2 KiB of application: eight pages of the 64 KiB controller.
     QByteArray m_application = QByteArray(0x800, '\x5A');
@@ -68,7 +67,9 @@ TEST_F(BuiltinWriterTest, Update_WritesThePlanWithProgressOnTheStepLines)
 {
     QList<std::pair<qint64, qint64>> progress;
     QObject::connect(&m_writer, &FirmwareWriter::progressed,
-                     [&progress](qint64 done, qint64 total) { progress.append({done, total}); });
+                     [&progress](qint64 done, qint64 total) {
+                         progress.append({done, total});
+                     });
 
     ASSERT_TRUE(m_writer.writeFirmware(atxmega64A3U, image(), QString()));
 
@@ -116,7 +117,8 @@ TEST_F(BuiltinWriterTest, InterruptDuringTheWrite_StopsWithTheFirstPageBlank)
                 m_writer.interrupt();
             return m_inner.controlOut(request, value, data);
         }
-        UsbStatus controlIn(quint8 request, quint16 value, int length, QByteArray &received) override
+        UsbStatus controlIn(quint8 request, quint16 value, int length,
+                            QByteArray &received) override
         {
             return m_inner.controlIn(request, value, length, received);
         }
@@ -126,10 +128,10 @@ TEST_F(BuiltinWriterTest, InterruptDuringTheWrite_StopsWithTheFirstPageBlank)
         FirmwareWriter &m_writer;
         int m_writes = 0;
     };
-    BuiltinWriter writer(QStringLiteral("test"), [this, &writer](const BootloaderTarget &,
-                                                                  const QString &) {
-        return std::make_unique<InterruptingPipe>(m_device, writer);
-    });
+    BuiltinWriter writer(QStringLiteral("test"),
+                         [this, &writer](const BootloaderTarget &, const QString &) {
+                             return std::make_unique<InterruptingPipe>(m_device, writer);
+                         });
 
     EXPECT_FALSE(writer.writeFirmware(atxmega64A3U, image(), QString()));
 

@@ -262,7 +262,8 @@ struct HangCase {
     const char *script;
 };
 
-class FlasherTimeLimitTest : public FirmwareFolderTest, public ::testing::WithParamInterface<HangCase>
+class FlasherTimeLimitTest : public FirmwareFolderTest,
+                             public ::testing::WithParamInterface<HangCase>
 {
 };
 
@@ -281,15 +282,17 @@ TEST_P(FlasherTimeLimitTest, RunEndedAndCountedAsFailed)
     EXPECT_FALSE(writer.writeFirmware(atxmega64A3U, put("TX8_V01.35.hex", validHex()), QString()));
 
     EXPECT_LT(clock.elapsed(), 10000);
-    EXPECT_TRUE(writer.lastFailure().contains("printed nothing for")) << log.join('\n').toStdString();
+    EXPECT_TRUE(writer.lastFailure().contains("printed nothing for"))
+        << log.join('\n').toStdString();
     EXPECT_EQ(log.last(), writer.lastFailure());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Hangs, FlasherTimeLimitTest,
-    ::testing::Values(HangCase{"Silent", "#!/bin/sh\nsleep 30\n"},
-                      HangCase{"TalksForEver", "#!/bin/sh\nwhile true; do echo .; sleep 0.05; done\n"},
-                      HangCase{"IgnoresTerm", "#!/bin/sh\ntrap '' TERM\nwhile true; do sleep 0.2; done\n"}),
+    ::testing::Values(
+        HangCase{"Silent", "#!/bin/sh\nsleep 30\n"},
+        HangCase{"TalksForEver", "#!/bin/sh\nwhile true; do echo .; sleep 0.05; done\n"},
+        HangCase{"IgnoresTerm", "#!/bin/sh\ntrap '' TERM\nwhile true; do sleep 0.2; done\n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The installed 0.6 flasher parses every line we give it: with no device attached it

@@ -20,12 +20,13 @@ TEST_F(SequenceTest, NewerImageThroughDfuProgrammer_WrittenAndStarted)
 
     EXPECT_EQ(m_main.updateCommands, 1);
     EXPECT_EQ(m_main.monitorShown, 1);
-    EXPECT_TRUE(containsInOrder(
-        log(), {"Writing ROM.", image,
-                flasher() + " atxmega64A3U flash --force --suppress-bootloader-mem "
-                            "--suppress-validation \"" + image + '"',
-                "[>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>]  Success", "Reset....",
-                flasher() + " atxmega64A3U launch --no-reset"}));
+    EXPECT_TRUE(containsInOrder(log(), {"Writing ROM.", image,
+                                        flasher() +
+                                            " atxmega64A3U flash --force --suppress-bootloader-mem "
+                                            "--suppress-validation \"" +
+                                            image + '"',
+                                        "[>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>]  Success", "Reset....",
+                                        flasher() + " atxmega64A3U launch --no-reset"}));
     EXPECT_TRUE(log().first().startsWith("Waiting for device .."));
     EXPECT_FALSE(m_sequence.monitorText().contains("Writing EEPROM."));
     EXPECT_TRUE(m_sequence.succeeded());
@@ -75,8 +76,7 @@ TEST_P(EepromStepTest, WrittenAfterTheApplicationWhenDue)
     const QString eepromLine =
         flasher() + " atxmega64A3U flash --force --eeprom --suppress-validation \"" + eep + '"';
     if (c.written)
-        EXPECT_TRUE(
-            containsInOrder(log(), {"Writing ROM.", image, eep, eepromLine, "Reset...."}));
+        EXPECT_TRUE(containsInOrder(log(), {"Writing ROM.", image, eep, eepromLine, "Reset...."}));
     else
         EXPECT_FALSE(m_sequence.monitorText().contains("EEPROM"));
     EXPECT_TRUE(m_sequence.succeeded());
@@ -135,18 +135,19 @@ TEST_P(WriteOutcomeTest, StartedOnlyAfterEveryWriteWorked)
     EXPECT_TRUE(m_sequence.outcome().contains("Retry"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WriteOutcomeTest,
-    ::testing::Values(
-        OutcomeCase{"FailedWrite", "0.7.2", "application", false,
-                    FlashingSequence::Phase::Stranded},
-        OutcomeCase{"PartialWrite", "0.7.2", "partial", false, FlashingSequence::Phase::Stranded},
-        OutcomeCase{"FailedWriteEepromDue", "0.7.2", "application", true,
-                    FlashingSequence::Phase::Stranded},
-        OutcomeCase{"OnlyApplicationWorked", "0.7.2", "eeprom", true,
-                    FlashingSequence::Phase::Stranded},
-        OutcomeCase{"BothWorked", "0.7.2", "", true, FlashingSequence::Phase::Succeeded}),
-    [](const auto &info) { return std::string(info.param.scenario); });
+INSTANTIATE_TEST_SUITE_P(Cases, WriteOutcomeTest,
+                         ::testing::Values(OutcomeCase{"FailedWrite", "0.7.2", "application", false,
+                                                       FlashingSequence::Phase::Stranded},
+                                           OutcomeCase{"PartialWrite", "0.7.2", "partial", false,
+                                                       FlashingSequence::Phase::Stranded},
+                                           OutcomeCase{"FailedWriteEepromDue", "0.7.2",
+                                                       "application", true,
+                                                       FlashingSequence::Phase::Stranded},
+                                           OutcomeCase{"OnlyApplicationWorked", "0.7.2", "eeprom",
+                                                       true, FlashingSequence::Phase::Stranded},
+                                           OutcomeCase{"BothWorked", "0.7.2", "", true,
+                                                       FlashingSequence::Phase::Succeeded}),
+                         [](const auto &info) { return std::string(info.param.scenario); });
 
 TEST_F(SequenceTest, ApplicationWriteFailed_NoEepromWrittenOverIt)
 {

@@ -18,7 +18,8 @@ constexpr int kSuffixBytes = 16;
 
 QString hexAddress(quint64 address)
 {
-    return QStringLiteral("%1").arg(std::min<quint64>(address, 0xFFFFFFFF), 5, 16, QLatin1Char('0'))
+    return QStringLiteral("%1")
+        .arg(std::min<quint64>(address, 0xFFFFFFFF), 5, 16, QLatin1Char('0'))
         .toUpper();
 }
 
@@ -99,9 +100,8 @@ void BootloaderClient::writeFirmware(const MemoryImage &flash, const MemoryImage
     if (!problem.isEmpty())
         throw BootloaderError(BootloaderStep::Check, problem, UsbStatus::Ok);
     const Memory flashMem = flashMemory();
-    const auto [firstPage, otherBlocks] =
-        splitFirstPage(flash.pageBlocks(flashMem.pageBytes, flashMem.chunkBytes),
-                       flashMem.pageBytes);
+    const auto [firstPage, otherBlocks] = splitFirstPage(
+        flash.pageBlocks(flashMem.pageBytes, flashMem.chunkBytes), flashMem.pageBytes);
 
     stopIfAsked(BootloaderStep::ClearFirstPage);
     clearFirstPage();

@@ -80,9 +80,7 @@ BootloaderError::BootloaderError(BootloaderStep step, const QString &detail, Usb
 
 BootloaderError BootloaderError::stoppedBefore(BootloaderStep step)
 {
-    BootloaderError error(step,
-                          tk::tr("stopped on request"),
-                          UsbStatus::Ok);
+    BootloaderError error(step, tk::tr("stopped on request"), UsbStatus::Ok);
     error.m_stopped = true;
     return error;
 }

@@ -139,13 +139,12 @@ std::unique_ptr<LibusbControlPipe> LibusbControlPipe::open(const BootloaderTarge
     }
     libusb_exit(context);
     if (result == LIBUSB_ERROR_NOT_FOUND)
-        throw BootloaderError(
-            BootloaderStep::Open,
-            busPath.isEmpty()
-                ? tk::tr("no boot loader %1 is connected").arg(deviceName(target))
-                : tk::tr("no boot loader %1 is connected at USB port %2")
-                      .arg(deviceName(target), busPath),
-            UsbStatus::NotFound);
+        throw BootloaderError(BootloaderStep::Open,
+                              busPath.isEmpty()
+                                  ? tk::tr("no boot loader %1 is connected").arg(deviceName(target))
+                                  : tk::tr("no boot loader %1 is connected at USB port %2")
+                                        .arg(deviceName(target), busPath),
+                              UsbStatus::NotFound);
     if (result == LIBUSB_ERROR_OVERFLOW)
         throw BootloaderError(BootloaderStep::Open,
                               tk::tr("several boot loaders %1 are connected; the one to write "

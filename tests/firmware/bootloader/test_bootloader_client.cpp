@@ -58,8 +58,9 @@ public:
             const quint32 first = quint32(quint8(data[2]) << 8 | quint8(data[3]));
             const quint32 last = quint32(quint8(data[4]) << 8 | quint8(data[5]));
             const QByteArrayView bytes = data.sliced(64 + first % 64, last - first + 1);
-            writes.append({m_unit, first, last,
-                           std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '\xFF'; })});
+            writes.append({m_unit, first, last, std::all_of(bytes.begin(), bytes.end(), [](char c) {
+                               return c == '\xFF';
+                           })});
         }
         if (request == dfu::kRequestDownload && data.size() >= 3 && data[0] == 0x04 &&
             data[1] == 0x00)
@@ -138,8 +139,7 @@ TEST(ReferenceBootloaderModel, BehavesAsTheReferenceNotAsTheClientWouldLikeIt)
     EXPECT_FALSE(device.applicationStartsAtReset());
     // The start command resets after the empty request's status stage.
     const char start[] = {0x04, 0x03, 0x01, 0x00, 0x00};
-    EXPECT_EQ(device.controlOut(dfu::kRequestDownload, 3, QByteArrayView(start, 5)),
-              UsbStatus::Ok);
+    EXPECT_EQ(device.controlOut(dfu::kRequestDownload, 3, QByteArrayView(start, 5)), UsbStatus::Ok);
     EXPECT_FALSE(device.applicationStarted());
     EXPECT_EQ(device.controlOut(dfu::kRequestDownload, 4, {}), UsbStatus::Ok);
     EXPECT_TRUE(device.applicationStarted());
@@ -163,7 +163,8 @@ TEST_P(WritePlanTargets, PlainUpdate_ExactImageEveryEepromByteKeptFirstPageBlank
     const MemoryImage image = largeImage(target());
     // Each page the image touches is written whole; the others keep the old bytes.
     QByteArray expected = device.flash();
-    for (const MemoryBlock &page : image.pageBlocks(target().flashPageBytes, target().flashPageBytes))
+    for (const MemoryBlock &page :
+         image.pageBlocks(target().flashPageBytes, target().flashPageBytes))
         expected.replace(page.address, page.bytes.size(), page.bytes);
     RecordingPipe pipe(device);
     BootloaderClient client(pipe, target());
@@ -266,8 +267,8 @@ TEST_P(CutTable, NoStartableHalfImage_AndTheUpdateCanBeFinished)
     BootloaderClient again(device, target);
     again.writeFirmware(image, &eeprom);
     EXPECT_TRUE(device.applicationStartsAtReset());
-    EXPECT_EQ(device.flash().first(image.end()), expectedMemory(image, target.applicationBytes)
-                                                     .first(image.end()));
+    EXPECT_EQ(device.flash().first(image.end()),
+              expectedMemory(image, target.applicationBytes).first(image.end()));
     EXPECT_EQ(device.eeprom(), expectedMemory(eeprom, target.eepromBytes));
 }
 
@@ -341,13 +342,15 @@ TEST(WritePlan, Progress_CountsTheBytesOfEachStepUpToItsTotal)
     QList<std::pair<qint64, qint64>> progress;
     BootloaderClient client(device, target,
                             {[&](BootloaderStep step) { steps.append(step); },
-                             [&](qint64 done, qint64 total) { progress.append({done, total}); }});
+                             [&](qint64 done, qint64 total) {
+                                 progress.append({done, total});
+                             }});
 
     client.writeFirmware(image, nullptr);
 
-    EXPECT_EQ(steps, (QList<BootloaderStep>{BootloaderStep::ClearFirstPage,
-                                            BootloaderStep::WriteFlash,
-                                            BootloaderStep::WriteFirstPage}));
+    EXPECT_EQ(steps,
+              (QList<BootloaderStep>{BootloaderStep::ClearFirstPage, BootloaderStep::WriteFlash,
+                                     BootloaderStep::WriteFirstPage}));
     EXPECT_TRUE(progress.contains(std::make_pair(qint64(0), qint64(0x1100))));
     EXPECT_TRUE(progress.contains(std::make_pair(qint64(0x1100), qint64(0x1100))));
     EXPECT_EQ(progress.last(), std::make_pair(qint64(0x100), qint64(0x100)));
@@ -392,8 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](MemoryImage &f, MemoryImage &) { f.write(0xFFFF, "\x01\x02"); }, "0x10001"},
         RefusedImage{"BeyondTheEeprom",
                      [](MemoryImage &, MemoryImage &e) { e.write(0x7FF, "\x01\x02"); }, "0x00801"},
-        RefusedImage{"NoStartVector",
-                     [](MemoryImage &f, MemoryImage &) { f.write(0, "\xFF\xFF"); },
+        RefusedImage{"NoStartVector", [](MemoryImage &f, MemoryImage &) { f.write(0, "\xFF\xFF"); },
                      "no start vector"}),
     [](const auto &info) { return std::string(info.param.name); });
 
