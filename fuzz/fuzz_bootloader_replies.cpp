@@ -1,6 +1,6 @@
 // The built-in boot-loader client against a boot loader that answers with the fuzzer's
-// bytes: erase, flash and EEPROM written and verified, then the start, each step on its own,
-// on a virtual clock. Every step ends cleanly or with a BootloaderError.
+// bytes: the write plan (flash and EEPROM written and read back), then the start, each on
+// its own. Every step ends cleanly or with a BootloaderError.
 //
 // Input: the first byte picks the controller (bit 0). Then, for every transfer in the
 // order the client makes it, one byte for how it ends (0 to 6: that UsbStatus, 0 being Ok;
@@ -87,13 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const MemoryImage &flash = data[0] & 1 ? flash128 : flash64;
 
     FuzzedPipe pipe(QByteArrayView(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1)));
-    VirtualClock clock;
-    BootloaderClient client(pipe, target, {}, clock.clock());
-    step([&] { client.eraseApplication(); });
-    step([&] { client.writeFlash(flash); });
-    step([&] { client.verifyFlash(flash); });
-    step([&] { client.writeEeprom(eeprom); });
-    step([&] { client.verifyEeprom(eeprom); });
+    BootloaderClient client(pipe, target);
+    step([&] { client.writeFirmware(flash, &eeprom); });
     step([&] { client.startApplication(); });
     return 0;
 }

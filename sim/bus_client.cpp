@@ -21,18 +21,20 @@ BusClient::BusClient(const QString &path, QObject *parent)
     tryConnect();
 }
 
-void BusClient::add(std::uint16_t vid, std::uint16_t pid, const QString &port)
+void BusClient::add(std::uint16_t vid, std::uint16_t pid, const QString &port,
+                    const QString &busPath)
 {
-    const Device device{vid, pid, port};
+    const Device device{vid, pid, port, busPath};
     if (m_present.contains(device))
         return;
     m_present.append(device);
     send("add", device);
 }
 
-void BusClient::remove(std::uint16_t vid, std::uint16_t pid, const QString &port)
+void BusClient::remove(std::uint16_t vid, std::uint16_t pid, const QString &port,
+                       const QString &busPath)
 {
-    const Device device{vid, pid, port};
+    const Device device{vid, pid, port, busPath};
     if (!m_present.removeOne(device))
         return;
     send("remove", device);
@@ -64,9 +66,12 @@ void BusClient::send(const char *verb, const Device &device)
     const auto hex4 = [](std::uint16_t id) {
         return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')).toUpper();
     };
-    const QString line = QStringLiteral("%1 %2 %3 %4\n")
-                             .arg(QLatin1String(verb), hex4(device.vid), hex4(device.pid),
-                                  device.port.isEmpty() ? QStringLiteral("-") : device.port);
+    QString line = QStringLiteral("%1 %2 %3 %4")
+                       .arg(QLatin1String(verb), hex4(device.vid), hex4(device.pid),
+                            device.port.isEmpty() ? QStringLiteral("-") : device.port);
+    if (!device.busPath.isEmpty())
+        line += QLatin1Char(' ') + device.busPath;
+    line += QLatin1Char('\n');
     m_socket->write(line.toUtf8());
     m_socket->flush();
 }

@@ -26,9 +26,12 @@ public:
 
     explicit BusClient(const QString &path, QObject *parent = nullptr);
 
-    // port empty: a device without a serial port.
-    void add(std::uint16_t vid, std::uint16_t pid, const QString &port);
-    void remove(std::uint16_t vid, std::uint16_t pid, const QString &port);
+    // port empty: a device without a serial port; busPath: the USB bus path a device
+    // without a serial number is known by (empty: none).
+    void add(std::uint16_t vid, std::uint16_t pid, const QString &port,
+             const QString &busPath = {});
+    void remove(std::uint16_t vid, std::uint16_t pid, const QString &port,
+                const QString &busPath = {});
     bool isConnected() const;
 
 Q_SIGNALS:
@@ -40,6 +43,7 @@ private:
         std::uint16_t vid;
         std::uint16_t pid;
         QString port;
+        QString busPath;
         bool operator==(const Device &) const = default;
     };
 

@@ -20,6 +20,13 @@ UsbDevicePlayer::UsbDevicePlayer(DeviceSimulator &simulator, BusClient *bus, QOb
       m_bootloader(std::make_unique<SimulatedBootloader>(
           *bootloaderTargetForProductId(bootloaderPid(simulator.kind()))))
 {
+    // The device's settings, which no plain update may touch.
+    QByteArray &eeprom = m_bootloader->eeprom();
+    for (qsizetype i = 0; i < eeprom.size(); ++i)
+        eeprom[i] = char(i * 7 + 3);
+    eeprom.replace(0, qsizetype(sizeof kSettingsMarker) - 1, kSettingsMarker);
+    // The application it runs: a jump at the reset vector.
+    m_bootloader->flash().replace(0, 2, "\x0C\x94");
     m_bootloaderDelay.setSingleShot(true);
     m_bootloaderDelay.setInterval(kDefaultBootloaderDelayMs);
     connect(&m_bootloaderDelay, &QTimer::timeout, this, &UsbDevicePlayer::enterBootloader);
@@ -31,11 +38,13 @@ UsbDevicePlayer::UsbDevicePlayer(DeviceSimulator &simulator, BusClient *bus, QOb
 UsbDevicePlayer::~UsbDevicePlayer() = default;
 
 UsbDevicePlayer *UsbDevicePlayer::play(DeviceSimulator &simulator, const QString &busPath,
-                                       int bootloaderDelayMs, QObject *parent, bool inBootloader)
+                                       int bootloaderDelayMs, QObject *parent, bool inBootloader,
+                                       double timeScale)
 {
     BusClient *bus = busPath.isEmpty() ? nullptr : new BusClient(busPath, parent);
     auto *player = new UsbDevicePlayer(simulator, bus, parent);
     player->setBootloaderDelayMs(bootloaderDelayMs);
+    player->bootloader().setTimeScale(timeScale);
     const QString controlPath = qEnvironmentVariable(ControlServer::kEnvironmentVariable);
     if (!controlPath.isEmpty())
         (new ControlServer(*player, player))->listen(controlPath);
@@ -78,11 +87,18 @@ QString UsbDevicePlayer::target() const
                                                        : QStringLiteral("atxmega64A3U");
 }
 
+bool UsbDevicePlayer::applicationValid() const
+{
+    return m_bootloader->applicationStartsAtReset();
+}
+
 bool UsbDevicePlayer::erase()
 {
     if (!m_inBootloader || !m_plugged)
         return false;
-    m_applicationValid = false;
+    // The reference boot loader's chip erase: application section and EEPROM.
+    m_bootloader->flash().fill('\xFF');
+    m_bootloader->eeprom().fill('\xFF');
     return true;
 }
 
@@ -90,14 +106,20 @@ bool UsbDevicePlayer::flashed(int major, int minor)
 {
     if (!m_inBootloader || !m_plugged)
         return false;
-    m_applicationValid = true;
     // The version line's first character is not read; the next three are hex digits.
-    m_flashedVersion = QStringLiteral("0%1%2")
-                           .arg(major, 1, 16)
-                           .arg(minor, 2, 16, QLatin1Char('0'))
-                           .toUpper()
-                           .toLatin1();
+    writeApplication(QStringLiteral("0%1%2")
+                         .arg(major, 1, 16)
+                         .arg(minor, 2, 16, QLatin1Char('0'))
+                         .toUpper()
+                         .toLatin1());
     return true;
+}
+
+void UsbDevicePlayer::writeApplication(const QByteArray &versionLine)
+{
+    // A jump at the reset vector, then the marker the simulator reads its version from.
+    const QByteArray application = QByteArray("\x0C\x94", 2) + kVersionMarker + versionLine;
+    m_bootloader->flash().replace(0, application.size(), application);
 }
 
 bool UsbDevicePlayer::launch()
@@ -105,13 +127,14 @@ bool UsbDevicePlayer::launch()
     if (!m_inBootloader || !m_plugged)
         return false;
     // After the reply has gone out, as a device resets once the command is acknowledged.
-    if (m_applicationValid) {
+    if (applicationValid()) {
         m_inBootloader = false;
         QTimer::singleShot(0, this, &UsbDevicePlayer::startApplication);
     } else {
         QTimer::singleShot(0, this, [this] {
             if (m_bus)
-                m_bus->remove(kBootloaderVid, bootloaderPid(m_simulator.kind()), QString());
+                m_bus->remove(kBootloaderVid, bootloaderPid(m_simulator.kind()), QString(),
+                              m_busPath);
             enterBootloader();
         });
     }
@@ -139,23 +162,14 @@ UsbStatus UsbDevicePlayer::controlIn(quint8 request, quint16 value, int length,
 
 void UsbDevicePlayer::afterTransfer()
 {
-    if (m_bootloader->erases() != m_erasesSeen) {
-        m_erasesSeen = m_bootloader->erases();
-        m_applicationValid = false;
-    }
-    if (!m_bootloader->applicationStarted())
-        return;
-    const QByteArray &flash = m_bootloader->flash();
-    m_applicationValid = flash.count('\xFF') != flash.size();
-    const qsizetype marker = flash.indexOf(kVersionMarker);
-    if (marker >= 0)
-        m_flashedVersion = flash.mid(marker + qsizetype(sizeof kVersionMarker) - 1, 4);
-    launch();
+    if (m_bootloader->applicationStarted())
+        launch();
 }
 
 void UsbDevicePlayer::startInBootloader()
 {
-    m_applicationValid = false;
+    // Power was cut during an update, after its first flash page was cleared.
+    m_bootloader->flash().replace(0, 2, "\xFF\xFF");
     if (m_bus && !m_announcedPort.isEmpty())
         m_bus->remove(kApplicationVid, applicationPid(m_simulator.kind()), m_announcedPort);
     m_simulator.stop();
@@ -170,7 +184,7 @@ void UsbDevicePlayer::unplug()
     m_bootloaderDelay.stop();
     if (m_inBootloader) {
         if (m_bus)
-            m_bus->remove(kBootloaderVid, bootloaderPid(m_simulator.kind()), QString());
+            m_bus->remove(kBootloaderVid, bootloaderPid(m_simulator.kind()), QString(), m_busPath);
         return;
     }
     if (m_bus)
@@ -184,7 +198,7 @@ void UsbDevicePlayer::plugIn()
         return;
     m_plugged = true;
     // A device that was on its way into the boot loader, or has no application, stays there.
-    if (m_inBootloader || !m_applicationValid) {
+    if (m_inBootloader || !applicationValid()) {
         enterBootloader();
         return;
     }
@@ -202,19 +216,21 @@ void UsbDevicePlayer::leaveApplication()
 void UsbDevicePlayer::enterBootloader()
 {
     m_inBootloader = true;
-    m_bootloader->restart();
+    m_bootloader->powerUp();
     if (m_bus)
-        m_bus->add(kBootloaderVid, bootloaderPid(m_simulator.kind()), QString());
+        m_bus->add(kBootloaderVid, bootloaderPid(m_simulator.kind()), QString(), m_busPath);
     Q_EMIT bootloaderEntered();
 }
 
 void UsbDevicePlayer::startApplication()
 {
     if (m_bus)
-        m_bus->remove(kBootloaderVid, bootloaderPid(m_simulator.kind()), QString());
-    const QByteArray version =
-        m_flashedVersion.isEmpty() ? m_simulator.versionLine() : m_flashedVersion;
-    m_flashedVersion.clear();
+        m_bus->remove(kBootloaderVid, bootloaderPid(m_simulator.kind()), QString(), m_busPath);
+    const QByteArray &flash = m_bootloader->flash();
+    const qsizetype marker = flash.indexOf(kVersionMarker);
+    const QByteArray version = marker >= 0
+                                   ? flash.mid(marker + qsizetype(sizeof kVersionMarker) - 1, 4)
+                                   : m_simulator.versionLine();
     m_simulator.restartApplication(version);
     announce();
     Q_EMIT applicationLaunched(m_announcedPort);

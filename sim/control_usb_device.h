@@ -4,22 +4,24 @@
 //      is announced removed;
 //   2. after bootloaderDelayMs (default 1000 ms) the boot loader arrives, port "-":
 //      03EB:2FE6 for a receiver, 03EB:2FE5 for a transmitter or repeater;
-//   3. the flasher talks to it over the control socket (control_server.h): "flashed"
-//      sets the version the application will report, "launch" starts it. The program's
-//      built-in client sends its control transfers there instead, to a simulated boot
-//      loader (SimulatedBootloader) that keeps the application and EEPROM across runs;
-//      its chip erase leaves no application, its start command launches the application,
-//      which then reports the version line written into it after kVersionMarker (four
-//      characters as the device sends them, "0135" for V1.53), or its old one when the
-//      image holds none;
-//   4. on "launch" the boot loader is announced removed, the simulator comes back as the
-//      application on a new pseudo-terminal, and that device is announced. A device whose
-//      application was erased ("erase") and not written completely since has none to run:
-//      it resets into its boot loader again (announced removed and arrived).
+//   3. the flasher talks to it over the control socket (control_server.h): "erase" blanks
+//      the flash and the EEPROM, "flashed" writes an application that reports that
+//      version, "launch" starts it. The program's built-in client sends its control
+//      transfers there instead, to a simulated boot loader (SimulatedBootloader) that keeps
+//      the application and EEPROM across runs and behaves as the reference boot loader does.
+//      Its flash holds the application the device runs (a reset vector); its EEPROM the
+//      device's settings (kSettingsMarker). An application reports the version line written into it
+//      after kVersionMarker (four characters as the device sends them, "0135" for V1.53),
+//      or its old one when the image holds none;
+//   4. on the start command the boot loader resets: the boot loader is announced removed,
+//      and when the first flash word is not 0xFFFF the simulator comes back as the
+//      application on a new pseudo-terminal, and that device is announced; otherwise it
+//      comes back in its boot loader (announced removed and arrived).
 // Without a bus the same happens, unannounced; without a control socket the boot loader
 // waits for ever, as a device does that no flasher talks to. unplug() and plugIn() play the
 // cable: unplugged, the device is on no bus and answers no flasher; plugged in again it
-// comes back in its boot loader when its application is not valid, else as the application.
+// comes back in its boot loader when its first flash word is 0xFFFF, else as the application.
+// The boot loader is announced with the USB bus path busPath() ("1-1" unless set).
 #pragma once
 
 #include "control_server.h"
@@ -46,16 +48,19 @@ class UsbDevicePlayer : public QObject, public BootloaderControl
 public:
     static constexpr int kDefaultBootloaderDelayMs = 1000;
     static constexpr char kVersionMarker[] = "TKSIM-VERSION=";
+    static constexpr char kSettingsMarker[] = "TKSIM-SETTINGS";
 
     // bus may be nullptr. The simulator must outlive the player.
     UsbDevicePlayer(DeviceSimulator &simulator, BusClient *bus, QObject *parent = nullptr);
     ~UsbDevicePlayer() override;
 
     void setBootloaderDelayMs(int ms) { m_bootloaderDelay.setInterval(ms); }
+    void setBusPath(const QString &busPath) { m_busPath = busPath; }
+    const QString &busPath() const { return m_busPath; }
     // Announces the running application device.
     void announce();
     bool inBootloader() const { return m_inBootloader; }
-    bool applicationValid() const { return m_applicationValid; }
+    bool applicationValid() const;
     // The boot loader the built-in client talks to, with its memory and faults.
     SimulatedBootloader &bootloader() { return *m_bootloader; }
     // A device that is found in its boot loader, with no valid application (after a power
@@ -67,8 +72,10 @@ public:
     // For the program tkmobil-sim: a player for the running simulator, with a bus client
     // when busPath is set and a control socket when TKMOBIL_SIM_CONTROL is; announces the
     // device at once (or as soon as the program listens), in its boot loader when asked.
+    // timeScale: how much of the boot loader's own time each request spends (0: none).
     static UsbDevicePlayer *play(DeviceSimulator &simulator, const QString &busPath,
-                                 int bootloaderDelayMs, QObject *parent, bool inBootloader = false);
+                                 int bootloaderDelayMs, QObject *parent, bool inBootloader = false,
+                                 double timeScale = 0);
 
     static std::uint16_t applicationPid(TDeviceEnum kind);
     static std::uint16_t bootloaderPid(TDeviceEnum kind);
@@ -89,18 +96,18 @@ private:
     void leaveApplication();
     void enterBootloader();
     void startApplication();
-    // What a control transfer did to the application: erased it, or started it.
+    // Writes an application that reports versionLine into the boot loader's flash.
+    void writeApplication(const QByteArray &versionLine);
+    // What a control transfer did: the start command resets the boot loader.
     void afterTransfer();
 
     DeviceSimulator &m_simulator;
     BusClient *m_bus;
     std::unique_ptr<SimulatedBootloader> m_bootloader;
-    int m_erasesSeen = 0;
     QTimer m_bootloaderDelay;
+    QString m_busPath = QStringLiteral("1-1");
     QString m_announcedPort;
-    QByteArray m_flashedVersion;
     bool m_inBootloader = false;
-    bool m_applicationValid = true;
     bool m_plugged = true;
 };
 

@@ -39,6 +39,10 @@ void addOptions(QCommandLineParser &parser)
          "1000"},
         {"in-bootloader", "Start in the boot loader, without a valid application (as after a "
                           "power cut during a firmware update)."},
+        {"bootloader-time-scale",
+         "How much of a real boot loader's time each of its requests takes (0: none, 1: as "
+         "long as the device's).",
+         "factor", "0"},
     });
 }
 
@@ -84,8 +88,8 @@ int main(int argc, char **argv)
 
     std::printf("%s\n", qPrintable(simulator.start()));
     std::fflush(stdout);
-    tksim::UsbDevicePlayer::play(simulator, parser.value("bus"),
-                                 parser.value("bootloader-delay").toInt(), &app,
-                                 parser.isSet("in-bootloader"));
+    tksim::UsbDevicePlayer::play(
+        simulator, parser.value("bus"), parser.value("bootloader-delay").toInt(), &app,
+        parser.isSet("in-bootloader"), parser.value("bootloader-time-scale").toDouble());
     return app.exec();
 }

@@ -1,10 +1,12 @@
-// Figures of the built-in boot-loader client writing a 64 KiB image (erase, write, read back
-// and compare) into the simulated boot loader of an atxmega128A3U:
+// Figures of the built-in boot-loader client's update (the write plan that survives a cut:
+// first page blank, the other pages written and read back, the EEPROM, the first page) of a
+// 120 KiB image and a 2 KiB EEPROM image into the simulated boot loader of an atxmega128A3U:
 //  - at the control-pipe seam: the program's own time (the client's and the simulation's
 //    work; the simulation does not sleep) beside the time the bus and the controller would
-//    take, which the simulation counts;
-//  - at the USB level, through umockdev: the wall time of the built-in client and of
-//    Debian's dfu-programmer against the same simulation, and what each transfer costs.
+//    take, which the simulation counts; the flash part and the EEPROM part apart;
+//  - at the USB level, through umockdev: the wall time and the control transfers of the
+//    built-in client and of Debian's dfu-programmer (erase, write, read back) for the flash
+//    part against the same simulation.
 #include "firmware/bootloader/bootloader_client.h"
 #include "hex_writer.h"
 #include "simulated_bootloader.h"
@@ -23,7 +25,8 @@
 namespace
 {
 
-constexpr quint32 kImageBytes = 0x10000;
+constexpr quint32 kImageBytes = 120 * 1024;
+constexpr quint32 kEepromBytes = 2 * 1024;
 constexpr int kRuns = 9;
 const char *const kTarget = "atxmega128A3U";
 
@@ -33,10 +36,10 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-QByteArray imageBytes()
+QByteArray randomBytes(quint32 size, quint32 seed)
 {
-    QByteArray bytes(kImageBytes, '\0');
-    QRandomGenerator generator(42);
+    QByteArray bytes(size, '\0');
+    QRandomGenerator generator(seed);
     for (char &b : bytes)
         b = char(generator.bounded(256));
     return bytes;
@@ -47,34 +50,54 @@ double ms(std::chrono::microseconds time)
     return double(time.count()) / 1000;
 }
 
-void benchInterface(const QByteArray &bytes)
-{
-    const BootloaderTarget &target = *bootloaderTargetNamed(QString::fromLatin1(kTarget));
-    MemoryImage image;
-    image.write(0, bytes);
-    std::vector<double> own;
+struct SeamRun {
+    double ownMs = 0;
+    int transfers = 0;
     double busMs = 0;
     double deviceMs = 0;
+};
+
+// The update at the control-pipe seam, the EEPROM with it when given; the median run.
+SeamRun seamRun(const MemoryImage &flash, const MemoryImage *eeprom)
+{
+    const BootloaderTarget &target = *bootloaderTargetNamed(QString::fromLatin1(kTarget));
+    std::vector<double> own;
+    SeamRun result;
     for (int run = 0; run < kRuns; ++run) {
         SimulatedBootloader device(target);
         BootloaderClient client(device, target);
         QElapsedTimer timer;
         timer.start();
-        client.eraseApplication();
-        client.writeFlash(image);
-        client.verifyFlash(image);
+        client.writeFirmware(flash, eeprom);
         own.push_back(double(timer.nsecsElapsed()) / 1e6);
-        busMs = ms(device.busTime());
-        deviceMs = ms(device.deviceTime());
+        result.transfers = device.transfers();
+        result.busMs = ms(device.busTime());
+        result.deviceMs = ms(device.deviceTime());
     }
-    const double ownMs = median(own);
-    std::printf("Interface level, 64 KiB erased, written and verified (median of %d runs):\n",
+    result.ownMs = median(own);
+    return result;
+}
+
+void benchInterface(const QByteArray &bytes, const QByteArray &eepromBytes)
+{
+    MemoryImage flash;
+    flash.write(0, bytes);
+    MemoryImage eeprom;
+    eeprom.write(0, eepromBytes);
+    const SeamRun flashOnly = seamRun(flash, nullptr);
+    const SeamRun both = seamRun(flash, &eeprom);
+    const double transferMs = both.busMs + both.deviceMs;
+    std::printf("Interface level, 120 KiB + 2 KiB update of the %s (median of %d runs):\n", kTarget,
                 kRuns);
-    std::printf("  simulated transfer time   %8.1f ms (bus %.1f ms, controller %.1f ms)\n",
-                busMs + deviceMs, busMs, deviceMs);
+    std::printf("  flash part                %5d transfers, bus %.1f ms, controller %.1f ms\n",
+                flashOnly.transfers, flashOnly.busMs, flashOnly.deviceMs);
+    std::printf("  EEPROM part               %5d transfers, bus %.1f ms, controller %.1f ms\n",
+                both.transfers - flashOnly.transfers, both.busMs - flashOnly.busMs,
+                both.deviceMs - flashOnly.deviceMs);
+    std::printf("  simulated transfer time   %8.1f ms in all\n", transferMs);
     std::printf("  program's own time        %8.3f ms = %.3f %% of the transfer time "
                 "(%.3f %% of the bus time alone); goal under 5 %%\n",
-                ownMs, 100 * ownMs / (busMs + deviceMs), 100 * ownMs / busMs);
+                both.ownMs, 100 * both.ownMs / transferMs, 100 * both.ownMs / both.busMs);
 }
 
 struct UsbRun {
@@ -139,17 +162,19 @@ void benchUsb(const QByteArray &bytes)
 
     // The testbed's own start and end, measured with a program that does nothing.
     const double setupMs = medianRun({QStringLiteral("true")}).wallMs;
-    const UsbRun builtIn =
-        medianRun({bin + QStringLiteral("/tkmobil-bootloader-client"), QLatin1String(kTarget),
-                   QStringLiteral("--erase"), QStringLiteral("--flash"), hex});
+    const UsbRun builtIn = medianRun({bin + QStringLiteral("/tkmobil-bootloader-client"),
+                                      QLatin1String(kTarget), QStringLiteral("--flash"), hex});
     const UsbRun external = medianRun(
         {QStringLiteral("dfu-programmer"), dfuTarget, QStringLiteral("erase"), QStringLiteral("--"),
          QStringLiteral("dfu-programmer"), dfuTarget, QStringLiteral("flash"), hex});
-    std::printf("USB level through umockdev, the same 64 KiB erased, written and read back "
-                "(median of %d runs, testbed set-up of %.1f ms taken off):\n",
+    std::printf("USB level through umockdev, the same 120 KiB written and read back (median of "
+                "%d runs, testbed set-up of %.1f ms taken off):\n",
                 kRuns, setupMs);
-    printUsbRun("built-in client (libusb)", builtIn, setupMs);
-    printUsbRun("dfu-programmer 0.6.1", external, setupMs);
+    printUsbRun("built-in client (plan)", builtIn, setupMs);
+    printUsbRun("dfu-programmer (erase+flash)", external, setupMs);
+    std::printf("  control transfers: built-in %d, dfu-programmer %d; goal: no more than "
+                "dfu-programmer's\n",
+                builtIn.transfers, external.transfers);
 }
 
 } // namespace
@@ -157,8 +182,8 @@ void benchUsb(const QByteArray &bytes)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QByteArray bytes = imageBytes();
-    benchInterface(bytes);
+    const QByteArray bytes = randomBytes(kImageBytes, 42);
+    benchInterface(bytes, randomBytes(kEepromBytes, 43));
     benchUsb(bytes);
     return 0;
 }

@@ -1,10 +1,11 @@
 // tkmobil-bootloader-client: the built-in boot-loader client from the command line, so that
 // it runs against the simulated boot loader at the USB level the way dfu-programmer does.
 //
-//   tkmobil-bootloader-client TARGET [--erase] [--flash FILE.hex] [--eeprom FILE.eep] [--start]
+//   tkmobil-bootloader-client TARGET [--usb-path PATH] [--flash FILE.hex [--eeprom FILE.eep]]
+//                             [--start]
 //
-// The steps run in the order erase, flash (written and verified), EEPROM (written and
-// verified), start. Prints the steps and their progress; exits 1 with the error's text.
+// --flash runs the update's write plan (the EEPROM within it when given), --start starts
+// the application. Prints the steps and their progress; exits 1 with the error's text.
 #include "firmware/bootloader/bootloader_client.h"
 #include "firmware/bootloader/libusb_control_pipe.h"
 #include "firmware/intel_hex.h"
@@ -19,10 +20,10 @@ namespace
 
 struct Options {
     const BootloaderTarget *target = nullptr;
-    bool erase = false;
     bool start = false;
     QString flash;
     QString eeprom;
+    QString usbPath;
 };
 
 std::optional<Options> parse(const QStringList &arguments)
@@ -33,18 +34,18 @@ std::optional<Options> parse(const QStringList &arguments)
     options.target = bootloaderTargetNamed(arguments.at(1));
     for (qsizetype i = 2; i < arguments.size(); ++i) {
         const QString &word = arguments.at(i);
-        if (word == QLatin1String("--erase"))
-            options.erase = true;
-        else if (word == QLatin1String("--start"))
+        if (word == QLatin1String("--start"))
             options.start = true;
         else if (word == QLatin1String("--flash") && i + 1 < arguments.size())
             options.flash = arguments.at(++i);
         else if (word == QLatin1String("--eeprom") && i + 1 < arguments.size())
             options.eeprom = arguments.at(++i);
+        else if (word == QLatin1String("--usb-path") && i + 1 < arguments.size())
+            options.usbPath = arguments.at(++i);
         else
             return std::nullopt;
     }
-    if (!options.target)
+    if (!options.target || (!options.eeprom.isEmpty() && options.flash.isEmpty()))
         return std::nullopt;
     return options;
 }
@@ -61,19 +62,15 @@ BootloaderProgress printer()
 
 void run(const Options &options)
 {
-    const std::unique_ptr<LibusbControlPipe> pipe = LibusbControlPipe::open(*options.target);
+    const std::unique_ptr<LibusbControlPipe> pipe =
+        LibusbControlPipe::open(*options.target, options.usbPath);
     BootloaderClient client(*pipe, *options.target, printer());
-    if (options.erase)
-        client.eraseApplication();
     if (!options.flash.isEmpty()) {
-        const MemoryImage image = readIntelHexFile(options.flash);
-        client.writeFlash(image);
-        client.verifyFlash(image);
-    }
-    if (!options.eeprom.isEmpty()) {
-        const MemoryImage image = readIntelHexFile(options.eeprom);
-        client.writeEeprom(image);
-        client.verifyEeprom(image);
+        const MemoryImage flash = readIntelHexFile(options.flash);
+        std::optional<MemoryImage> eeprom;
+        if (!options.eeprom.isEmpty())
+            eeprom = readIntelHexFile(options.eeprom);
+        client.writeFirmware(flash, eeprom ? &*eeprom : nullptr);
     }
     if (options.start)
         client.startApplication();
@@ -87,7 +84,7 @@ int main(int argc, char **argv)
     const std::optional<Options> options = parse(app.arguments());
     if (!options) {
         std::fprintf(stderr,
-                     "usage: %s TARGET [--erase] [--flash FILE.hex] [--eeprom FILE.eep] "
+                     "usage: %s TARGET [--usb-path PATH] [--flash FILE.hex [--eeprom FILE.eep]] "
                      "[--start]\n",
                      argv[0]);
         return 2;

@@ -4,15 +4,15 @@
 #include "firmware/bootloader/dfu_session.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace
 {
 
-constexpr quint8 kRequestGetState = 5;
 constexpr int kStatusErrUnknown = 0x0E;
 constexpr int kCommandBlockBytes = 64;
 constexpr quint32 kPageSpan = 0x10000;
-constexpr int kBusyPollMs = 5;
+constexpr quint32 kSmallFlash = 0x10000;
 
 quint16 word(QByteArrayView data, int at)
 {
@@ -42,12 +42,25 @@ void SimulatedBootloader::restart()
     m_pendingUpload.reset();
     m_startPending = false;
     m_started = false;
-    m_busyPolls = 0;
+}
+
+bool SimulatedBootloader::powerUp()
+{
+    m_powerLost = false;
+    m_faults.cutAtWrite.reset();
+    m_faults.goneAfterTransfers.reset();
+    restart();
+    return applicationStartsAtReset();
+}
+
+bool SimulatedBootloader::applicationStartsAtReset() const
+{
+    return !(m_flash.at(0) == '\xFF' && m_flash.at(1) == '\xFF');
 }
 
 bool SimulatedBootloader::gone() const
 {
-    return m_started ||
+    return m_started || m_powerLost ||
            (m_faults.goneAfterTransfers && m_transfers >= *m_faults.goneAfterTransfers);
 }
 
@@ -63,16 +76,17 @@ UsbStatus SimulatedBootloader::controlOut(quint8 request, quint16, QByteArrayVie
         return UsbStatus::NoDevice;
     ++m_transfers;
     m_bytes += data.size();
+    m_requestTime = kTransferTime;
     switch (request) {
     case dfu::kRequestDownload:
-        return download(data);
+        return finishRequest(download(data));
     case dfu::kRequestClearStatus:
-    case dfu::kRequestAbort:
         m_state = dfu::kStateIdle;
         m_status = dfu::kStatusOk;
         m_pendingUpload.reset();
-        return UsbStatus::Ok;
+        return finishRequest(UsbStatus::Ok);
     default:
+        // ABORT among them: the reference boot loader does not implement it.
         return refuse(dfu::kStatusErrStalledPacket);
     }
 }
@@ -83,39 +97,31 @@ UsbStatus SimulatedBootloader::controlIn(quint8 request, quint16, int length, QB
     if (gone())
         return UsbStatus::NoDevice;
     ++m_transfers;
+    m_requestTime = kTransferTime;
     switch (request) {
     case dfu::kRequestGetStatus: {
-        // A busy answer asks the host to wait kBusyPollMs before it asks again.
-        const bool busy = m_busyPolls > 0 && m_busyPolls--;
-        const char reply[dfu::kStatusReplyBytes] = {char(busy ? dfu::kStatusErrNotDone : m_status),
-                                                    char(busy ? kBusyPollMs : 0),
-                                                    0,
-                                                    0,
-                                                    char(busy ? dfu::kStateDownloadBusy : m_state),
-                                                    0};
+        const char reply[dfu::kStatusReplyBytes] = {char(m_status), 0, 0, 0, char(m_state), 0};
         received =
             QByteArray(reply, m_faults.shortStatus ? 3 : dfu::kStatusReplyBytes).left(length);
         break;
     }
-    case kRequestGetState:
-        received = QByteArray(1, char(m_state)).left(length);
-        break;
     case dfu::kRequestUpload:
-        return upload(length, received);
+        return finishRequest(upload(length, received));
     default:
+        // GETSTATE among them: not implemented by the reference boot loader.
         return refuse(dfu::kStatusErrStalledPacket);
     }
     m_bytes += received.size();
-    return UsbStatus::Ok;
+    return finishRequest(UsbStatus::Ok);
 }
 
 UsbStatus SimulatedBootloader::download(QByteArrayView data)
 {
     if (data.isEmpty()) {
-        // The empty request ends a download, or carries out a pending start.
+        // The empty request ends a download, or carries out a pending start: the boot
+        // loader answers its status stage, then resets.
         m_started = m_startPending;
-        m_state = dfu::kStateIdle;
-        return UsbStatus::Ok;
+        return done();
     }
     switch (data[0]) {
     case 0x01:
@@ -148,18 +154,34 @@ UsbStatus SimulatedBootloader::program(QByteArrayView data)
         return refuse(kStatusErrUnknown);
     if (holds(m_faults.stallWriteAt, address, length))
         return refuse(dfu::kStatusErrWrite);
-    std::copy_n(data.begin() + offset, length, target->begin() + address);
-    if (holds(m_faults.corruptAt, address, length))
+    ++m_writes;
+    const bool cut = m_faults.cutAtWrite && *m_faults.cutAtWrite == m_writes;
+    const quint32 written = cut && m_faults.cutHalfWay ? length / 2 : length;
+    std::copy_n(data.begin() + offset, written, target->begin() + address);
+    if (holds(m_faults.corruptAt, address, written))
         (*target)[*m_faults.corruptAt] = char((*target)[*m_faults.corruptAt] ^ 0x01);
-    const quint32 pageBytes = m_unit == 0 ? m_target.flashPageBytes : m_target.eepromPageBytes;
-    m_deviceTime += kPageWriteTime * ((address + length - 1) / pageBytes - address / pageBytes + 1);
-    m_state = dfu::kStateDownloadIdle;
-    m_status = dfu::kStatusOk;
+    spend(writeTime(address, written));
+    if (cut) {
+        m_powerLost = true;
+        if (m_faults.cutHalfWay)
+            return UsbStatus::NoDevice;
+    }
     if (holds(m_faults.badStatusWriteAt, address, length)) {
         m_state = dfu::kStateError;
         m_status = m_faults.badStatus;
+        return UsbStatus::Ok;
     }
-    return UsbStatus::Ok;
+    return done();
+}
+
+std::chrono::microseconds SimulatedBootloader::writeTime(quint32 address, quint32 length) const
+{
+    if (length == 0)
+        return {};
+    if (m_unit != 0 && m_target.applicationBytes <= kSmallFlash)
+        return kEepromByteTime64 * length;
+    const quint32 pageBytes = m_unit == 0 ? m_target.flashPageBytes : m_target.eepromPageBytes;
+    return kPageWriteTime * ((address + length - 1) / pageBytes - address / pageBytes + 1);
 }
 
 UsbStatus SimulatedBootloader::read(QByteArrayView data)
@@ -173,39 +195,37 @@ UsbStatus SimulatedBootloader::read(QByteArrayView data)
     if (last < start || !source || address + (last - start + 1u) > quint32(source->size()))
         return refuse(dfu::kStatusErrAddress);
     const QByteArray range = source->mid(address, last - start + 1);
-    m_state = dfu::kStateIdle;
-    m_status = dfu::kStatusOk;
     if (data[1] == 0x00) {
         m_pendingUpload = range;
-        return UsbStatus::Ok;
+        return done();
     }
     // Blank check: the first byte that is not blank is told by the next upload.
     const auto nonBlank =
         std::find_if(range.begin(), range.end(), [](char c) { return c != '\xFF'; });
+    const UsbStatus status = done();
     if (nonBlank != range.end()) {
         const quint16 at = quint16(start + (nonBlank - range.begin()));
         const char reply[] = {char(at >> 8), char(at & 0xFF)};
         m_pendingUpload = QByteArray(reply, 2);
         m_status = dfu::kStatusErrCheckErased;
     }
-    return UsbStatus::Ok;
+    return status;
 }
 
 UsbStatus SimulatedBootloader::erase(QByteArrayView data)
 {
     if (data.size() >= 3 && data[1] == 0x00 && quint8(data[2]) == 0xFF) {
+        // The reference boot loader's chip erase takes the EEPROM with it.
         m_flash.fill('\xFF');
+        m_eeprom.fill('\xFF');
         ++m_erases;
-        m_busyPolls = m_faults.eraseBusyPolls;
-        m_deviceTime += kChipEraseTime;
-        m_state = dfu::kStateIdle;
-        m_status = dfu::kStatusOk;
-        return UsbStatus::Ok;
+        spend(kChipEraseTime);
+        return done();
     }
     // Start the application (03 00 by reset, 03 01 by a jump) once the empty request comes.
     if (data.size() >= 3 && data[1] == 0x03 && (data[2] == 0x00 || data[2] == 0x01)) {
         m_startPending = true;
-        return UsbStatus::Ok;
+        return done();
     }
     return refuse(kStatusErrUnknown);
 }
@@ -220,9 +240,7 @@ UsbStatus SimulatedBootloader::select(QByteArrayView data)
     } else {
         return refuse(kStatusErrUnknown);
     }
-    m_state = dfu::kStateIdle;
-    m_status = dfu::kStatusOk;
-    return UsbStatus::Ok;
+    return done();
 }
 
 UsbStatus SimulatedBootloader::upload(int length, QByteArray &received)
@@ -232,8 +250,7 @@ UsbStatus SimulatedBootloader::upload(int length, QByteArray &received)
     received = m_pendingUpload->left(length);
     m_pendingUpload.reset();
     m_bytes += received.size();
-    m_state = dfu::kStateIdle;
-    return UsbStatus::Ok;
+    return done();
 }
 
 UsbStatus SimulatedBootloader::refuse(int status)
@@ -242,6 +259,30 @@ UsbStatus SimulatedBootloader::refuse(int status)
     m_status = status;
     m_pendingUpload.reset();
     return UsbStatus::Stall;
+}
+
+UsbStatus SimulatedBootloader::done()
+{
+    m_state = dfu::kStateIdle;
+    m_status = dfu::kStatusOk;
+    return UsbStatus::Ok;
+}
+
+void SimulatedBootloader::spend(std::chrono::microseconds time)
+{
+    m_deviceTime += time;
+    m_requestTime += time;
+}
+
+UsbStatus SimulatedBootloader::finishRequest(UsbStatus status)
+{
+    m_longestRequest = std::max(m_longestRequest, m_requestTime);
+    if (m_timeScale > 0)
+        std::this_thread::sleep_for(
+            std::chrono::duration_cast<std::chrono::microseconds>(m_requestTime * m_timeScale));
+    if (status == UsbStatus::Ok && m_hostTimeout && m_requestTime > *m_hostTimeout)
+        return UsbStatus::Timeout;
+    return status;
 }
 
 QByteArray *SimulatedBootloader::memory()

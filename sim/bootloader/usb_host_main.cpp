@@ -2,14 +2,21 @@
 // level. It creates a umockdev testbed with the boot loader's device node, answers its URBs,
 // runs the program with umockdev's preload library, and afterwards saves the memories.
 //
-//   tkmobil-sim-usb-bootloader TARGET [--eeprom-in FILE] [--flash-out FILE]
+//   tkmobil-sim-usb-bootloader TARGET [--flash-in FILE] [--eeprom-in FILE] [--flash-out FILE]
 //                              [--eeprom-out FILE] [--stall-write-at ADDRESS]
-//                              [--gone-after TRANSFERS] [--deny-access]
+//                              [--gone-after TRANSFERS] [--cut-at-write N] [--deny-access]
+//                              [--time-scale S] [--host-timeout MS]
+//                              [--second-at BUSPATH --second-flash-out FILE]
 //                              -- PROGRAM [ARGUMENTS...] [-- PROGRAM...]
 //
-// The faults are the simulated boot loader's (hexadecimal address, decimal count);
-// --deny-access leaves the device node to nobody, as it is without the udev rules, and
-// opens the testbed to other users so that a program run as one of them sees the node.
+// The faults are the simulated boot loader's (hexadecimal address, decimal counts);
+// --cut-at-write cuts the power half-way through that write request and powers the device
+// up again; the next program runs even though the cut one failed. --time-scale makes each request
+// spend its simulated time times S; --host-timeout fails a request that takes longer, as libusb
+// would. --second-at puts a second boot loader of the same kind at that bus path (the first
+// is at 1-1). --deny-access leaves the device node to nobody, as it is without the udev
+// rules, and opens the testbed to other users so that a program run as one of them sees
+// the node.
 //
 // TARGET is atxmega64A3U or atxmega128A3U. The programs run one after the other against the
 // same boot loader, as a flasher's separate runs do, until one fails. Exits with the last
@@ -23,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <sys/wait.h>
 
 namespace
@@ -30,8 +38,10 @@ namespace
 
 struct Options {
     const BootloaderTarget *target = nullptr;
-    QString eepromIn, flashOut, eepromOut;
+    QString flashIn, eepromIn, flashOut, eepromOut, secondAt, secondFlashOut;
     SimulatedBootloader::Faults faults;
+    double timeScale = 0;
+    int hostTimeoutMs = 0;
     bool denyAccess = false;
     QList<QList<QByteArray>> commands;
 };
@@ -55,6 +65,19 @@ bool parse(int argc, char **argv, Options &options)
             options.faults.stallWriteAt = value.toUInt(nullptr, 16);
         else if (option == "--gone-after")
             options.faults.goneAfterTransfers = value.toInt();
+        else if (option == "--cut-at-write") {
+            options.faults.cutAtWrite = value.toInt();
+            options.faults.cutHalfWay = true;
+        } else if (option == "--time-scale")
+            options.timeScale = value.toDouble();
+        else if (option == "--host-timeout")
+            options.hostTimeoutMs = value.toInt();
+        else if (option == "--flash-in")
+            options.flashIn = value;
+        else if (option == "--second-at")
+            options.secondAt = value;
+        else if (option == "--second-flash-out")
+            options.secondFlashOut = value;
         else if (option == "--eeprom-in")
             options.eepromIn = value;
         else if (option == "--flash-out")
@@ -73,6 +96,18 @@ bool parse(int argc, char **argv, Options &options)
     return options.target && !options.commands.isEmpty() &&
            std::none_of(options.commands.begin(), options.commands.end(),
                         [](const auto &command) { return command.isEmpty(); });
+}
+
+// Fills memory from the file at path (empty: leaves it); the rest stays blank.
+bool load(const QString &path, QByteArray &memory)
+{
+    if (path.isEmpty())
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    memory = file.readAll().leftJustified(memory.size(), '\xFF', true);
+    return true;
 }
 
 bool save(const QString &path, const QByteArray &bytes)
@@ -129,7 +164,7 @@ void denyAccess(UMockdevTestbed *testbed)
     fs::permissions(root, everyone, fs::perm_options::add);
     for (const fs::directory_entry &entry : fs::recursive_directory_iterator(root))
         fs::permissions(entry.path(), everyone, fs::perm_options::add);
-    fs::permissions(fs::path(root) / (UsbdevfsBootloader::kDeviceNode + 1), fs::perms::none);
+    fs::permissions(fs::path(root) / "dev/bus/usb/001/002", fs::perms::none);
     g_free(root);
 }
 
@@ -140,43 +175,59 @@ int main(int argc, char **argv)
     Options options;
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: %s TARGET [--eeprom-in FILE] [--flash-out FILE] "
+                     "usage: %s TARGET [--flash-in FILE] [--eeprom-in FILE] [--flash-out FILE] "
                      "[--eeprom-out FILE] [--stall-write-at ADDRESS] [--gone-after TRANSFERS] "
-                     "[--deny-access] -- PROGRAM [ARGUMENTS...] [-- PROGRAM...]\n",
+                     "[--cut-at-write N] [--deny-access] [--time-scale S] [--host-timeout MS] "
+                     "[--second-at BUSPATH --second-flash-out FILE] "
+                     "-- PROGRAM [ARGUMENTS...] [-- PROGRAM...]\n",
                      argv[0]);
         return 125;
     }
     SimulatedBootloader device(*options.target);
+    SimulatedBootloader second(*options.target);
     device.faults() = options.faults;
-    if (!options.eepromIn.isEmpty()) {
-        QFile file(options.eepromIn);
-        if (!file.open(QIODevice::ReadOnly))
-            return 125;
-        device.eeprom() = file.readAll().leftJustified(options.target->eepromBytes, '\xFF', true);
-    }
+    device.setTimeScale(options.timeScale);
+    if (options.hostTimeoutMs > 0)
+        device.setHostTimeout(std::chrono::milliseconds(options.hostTimeoutMs));
+    if (!load(options.flashIn, device.flash()) || !load(options.eepromIn, device.eeprom()))
+        return 125;
     UMockdevTestbed *testbed = umockdev_testbed_new();
     int code = 125;
     {
         UsbdevfsBootloader usb(testbed, device);
+        std::optional<UsbdevfsBootloader> secondUsb;
+        if (!options.secondAt.isEmpty())
+            secondUsb.emplace(testbed, second, options.secondAt, 3);
         if (options.denyAccess)
             denyAccess(testbed);
-        if (usb.problem().isEmpty()) {
+        const QString problem =
+            secondUsb && usb.problem().isEmpty() ? secondUsb->problem() : usb.problem();
+        if (problem.isEmpty()) {
             for (const QList<QByteArray> &command : options.commands) {
                 code = run(command);
-                if (code != 0)
+                // After a cut the next program is the one that finishes the job.
+                const bool cut = device.powerLost();
+                if (cut)
+                    std::fprintf(stderr,
+                                 "simulated boot loader: power cut; application %s at "
+                                 "power-up\n",
+                                 device.powerUp() ? "starts" : "does not start");
+                if (code != 0 && !cut)
                     break;
             }
         } else
-            std::fprintf(stderr, "cannot attach the boot loader: %s\n", qPrintable(usb.problem()));
+            std::fprintf(stderr, "cannot attach the boot loader: %s\n", qPrintable(problem));
     }
     g_object_unref(testbed);
     std::fprintf(stderr,
                  "simulated boot loader: %d erase(s), application %s, %d transfers, bus %.1f ms, "
-                 "controller %.1f ms\n",
+                 "controller %.1f ms, longest request %.1f ms\n",
                  device.erases(), device.applicationStarted() ? "started" : "not started",
                  device.transfers(), double(device.busTime().count()) / 1000,
-                 double(device.deviceTime().count()) / 1000);
-    if (!save(options.flashOut, device.flash()) || !save(options.eepromOut, device.eeprom()))
+                 double(device.deviceTime().count()) / 1000,
+                 double(device.longestRequest().count()) / 1000);
+    if (!save(options.flashOut, device.flash()) || !save(options.eepromOut, device.eeprom()) ||
+        !save(options.secondFlashOut, second.flash()))
         return 125;
     return code;
 }

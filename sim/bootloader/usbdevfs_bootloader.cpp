@@ -36,16 +36,25 @@ QByteArray descriptors(const BootloaderTarget &target)
     return QByteArray(reinterpret_cast<const char *>(bytes), sizeof bytes);
 }
 
-QByteArray testbedEntry(const BootloaderTarget &target)
+QByteArray nodeName(int devnum)
+{
+    return "bus/usb/001/" + QByteArray::number(devnum).rightJustified(3, '0');
+}
+
+QByteArray testbedEntry(const BootloaderTarget &target, const QString &busPath, int devnum)
 {
     const QByteArray hex = descriptors(target).toHex().toUpper();
     const QByteArray product = QByteArray::number(target.productId, 16);
-    QByteArray entry = "P: /devices/pci0000:00/0000:00:14.0/usb1/1-1\n";
-    entry += "N: bus/usb/001/002=" + hex + "\n";
-    entry += "E: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DEVNAME=/dev/bus/usb/001/002\n"
-             "E: BUSNUM=001\nE: DEVNUM=002\nE: MAJOR=189\nE: MINOR=1\n";
+    const QByteArray node = nodeName(devnum);
+    const QByteArray number = QByteArray::number(devnum);
+    QByteArray entry = "P: /devices/pci0000:00/0000:00:14.0/usb1/" + busPath.toLatin1() + "\n";
+    entry += "N: " + node + "=" + hex + "\n";
+    entry += "E: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DEVNAME=/dev/" + node + "\n";
+    entry += "E: BUSNUM=001\nE: DEVNUM=" + number.rightJustified(3, '0') +
+             "\nE: MAJOR=189\nE: MINOR=" + QByteArray::number(devnum - 1) + "\n";
     entry += "E: PRODUCT=3eb/" + product + "/0\n";
-    entry += "A: busnum=1\nA: devnum=2\nA: idVendor=03eb\nA: idProduct=" + product + "\n";
+    entry +=
+        "A: busnum=1\nA: devnum=" + number + "\nA: idVendor=03eb\nA: idProduct=" + product + "\n";
     entry += "A: bConfigurationValue=1\nA: speed=12\n";
     entry += "H: descriptors=" + hex + "\n";
     return entry;
@@ -196,11 +205,12 @@ void freeState(gpointer data, GClosure *)
 
 } // namespace
 
-UsbdevfsBootloader::UsbdevfsBootloader(UMockdevTestbed *testbed, SimulatedBootloader &device)
-    : m_testbed(testbed)
+UsbdevfsBootloader::UsbdevfsBootloader(UMockdevTestbed *testbed, SimulatedBootloader &device,
+                                       const QString &busPath, int devnum)
+    : m_testbed(testbed), m_node("/dev/" + nodeName(devnum))
 {
     GError *error = nullptr;
-    const QByteArray entry = testbedEntry(device.target());
+    const QByteArray entry = testbedEntry(device.target(), busPath, devnum);
     if (!umockdev_testbed_add_from_string(testbed, entry.constData(), &error)) {
         m_problem = QString::fromUtf8(error->message);
         g_clear_error(&error);
@@ -209,7 +219,7 @@ UsbdevfsBootloader::UsbdevfsBootloader(UMockdevTestbed *testbed, SimulatedBootlo
     m_handler = UMOCKDEV_IOCTL_BASE(g_object_new(UMOCKDEV_TYPE_IOCTL_BASE, nullptr));
     g_signal_connect_data(m_handler, "handle-ioctl", G_CALLBACK(handleIoctl),
                           new HandlerState{&device, {}}, freeState, GConnectFlags(0));
-    if (!umockdev_testbed_attach_ioctl(testbed, kDeviceNode, m_handler, &error)) {
+    if (!umockdev_testbed_attach_ioctl(testbed, m_node.constData(), m_handler, &error)) {
         m_problem = QString::fromUtf8(error->message);
         g_clear_error(&error);
     }
@@ -219,6 +229,6 @@ UsbdevfsBootloader::~UsbdevfsBootloader()
 {
     if (!m_handler)
         return;
-    umockdev_testbed_detach_ioctl(m_testbed, kDeviceNode, nullptr);
+    umockdev_testbed_detach_ioctl(m_testbed, m_node.constData(), nullptr);
     g_object_unref(m_handler);
 }

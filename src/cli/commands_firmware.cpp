@@ -11,11 +11,15 @@
 #include "cli/device_session.h"
 #include "cli/firmware_run.h"
 #include "device/Ucomlister.h"
+#include "device/usb_device_info.h"
 #include "firmware/bootloader_recovery.h"
 #include "firmware/firmware_catalogue.h"
 #include "firmware/update_log.h"
 
 #include <QFileInfo>
+#include <QTextStream>
+#include <cstdio>
+#include <unistd.h>
 
 namespace
 {
@@ -93,29 +97,78 @@ TDeviceEnum kindFromArguments(const CommandLine &line)
                          .arg(line.value(QStringLiteral("kind"))));
 }
 
-// The controller of the one device waiting in its boot loader.
-TController waitingBootloader(CliContext &cx)
+struct WaitingBootloader {
+    TController controller = nocontroller;
+    QString busPath; // empty when the bus does not tell it
+};
+
+QString describeBootloader(const WaitingBootloader &waiting)
 {
-    QList<TController> waiting;
+    return waiting.busPath.isEmpty()
+               ? controllerTargetName(waiting.controller)
+               : tk::tr("%1 at USB port %2")
+                     .arg(controllerTargetName(waiting.controller), waiting.busPath);
+}
+
+// The user's pick among several boot loaders, asked on the terminal.
+WaitingBootloader askWhichBootloader(const QList<WaitingBootloader> &waiting)
+{
+    QString prompt = tk::tr("%1 devices are waiting in their boot loader:").arg(waiting.size());
+    for (qsizetype i = 0; i < waiting.size(); ++i)
+        prompt += QStringLiteral("\n  %1  %2").arg(i + 1).arg(describeBootloader(waiting.at(i)));
+    prompt += u'\n' + tk::tr("Which one is to be finished? [1-%1] ").arg(waiting.size());
+    std::fputs(prompt.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+    QTextStream in(stdin);
+    bool ok = false;
+    const int chosen = in.readLine().trimmed().toInt(&ok);
+    if (!ok || chosen < 1 || chosen > waiting.size())
+        throw CliFailure(ExitCode::Refused, tk::tr("Cancelled. No device was changed."));
+    return waiting.at(chosen - 1);
+}
+
+// The device waiting in its boot loader that recover is to write: the one at --usb-path,
+// the only one, or, of several, the one the user picks on the terminal. Without a terminal
+// several are refused: writing the wrong one cannot be undone.
+WaitingBootloader waitingBootloader(CliContext &cx)
+{
+    QList<WaitingBootloader> waiting;
     for (const QString &path : PortSources::of(&cx.finder().usb()).presentBootloaders()) {
         const TController controller =
             bootloaderController(HexValueAfter(QStringLiteral("PID_"), path));
         if (controller != nocontroller)
-            waiting.append(controller);
+            waiting.append({controller, usbBusPathOf(path)});
     }
     if (waiting.isEmpty())
         throw CliFailure(ExitCode::NoDevice, tk::tr("No device is waiting in its boot loader."));
-    if (waiting.size() > 1)
-        throw CliFailure(ExitCode::NoDevice,
-                         tk::tr("%1 devices are waiting in their boot loader. Finish one at a "
-                                "time: leave only that one connected.")
-                             .arg(waiting.size()));
-    return waiting.first();
+    const QString wanted = cx.line().value(QStringLiteral("usb-path"));
+    if (!wanted.isEmpty()) {
+        for (const WaitingBootloader &one : waiting) {
+            if (one.busPath == wanted)
+                return one;
+        }
+        throw CliFailure(
+            ExitCode::NoDevice,
+            tk::tr("No device is waiting in its boot loader at USB port %1.").arg(wanted));
+    }
+    if (waiting.size() == 1)
+        return waiting.first();
+    if (!cx.line().isSet(QStringLiteral("yes")) && ::isatty(STDIN_FILENO))
+        return askWhichBootloader(waiting);
+    QStringList paths;
+    for (const WaitingBootloader &one : waiting)
+        paths << describeBootloader(one);
+    throw CliFailure(ExitCode::NoDevice,
+                     tk::tr("%1 devices are waiting in their boot loader (%2). Name the one to "
+                            "finish with --usb-path.")
+                         .arg(waiting.size())
+                         .arg(paths.join(QStringLiteral(", "))));
 }
 
-// The kind to write: the one given, else the one the last update log names when it fits.
+// The kind to write: the one given. On a terminal, where the user confirms what is
+// written, the kind of the last update log may stand in when it fits; a script must say.
 // A boot loader's controller fits two kinds.
-TDeviceEnum recoveryKind(TDeviceEnum given, TController controller,
+TDeviceEnum recoveryKind(const CliContext &cx, TDeviceEnum given, TController controller,
                          const std::optional<DeviceVersion> &last)
 {
     const QList<TDeviceEnum> kinds = kindsForController(controller);
@@ -125,7 +178,9 @@ TDeviceEnum recoveryKind(TDeviceEnum given, TController controller,
                              .arg(kindName(kinds.at(0)), kindName(kinds.at(1)), kindName(given)));
     if (given != deNone)
         return given;
-    if (last && kinds.contains(last->Device))
+    const bool confirmedOnTerminal =
+        !cx.line().isSet(QStringLiteral("yes")) && ::isatty(STDIN_FILENO);
+    if (confirmedOnTerminal && last && kinds.contains(last->Device))
         return last->Device;
     throw CliFailure(ExitCode::Refused,
                      tk::tr("The device in the boot loader may be a %1 or a %2. Say which with "
@@ -180,9 +235,10 @@ void runFirmwareRecover(CliContext &cx)
     QString image =
         cx.line().isSet(QStringLiteral("image")) ? givenImage(cx.line(), false) : QString();
     cx.requireConfirmable();
-    const TController controller = waitingBootloader(cx);
+    const WaitingBootloader waiting = waitingBootloader(cx);
+    const TController controller = waiting.controller;
     const std::optional<DeviceVersion> last = lastUpdatedDevice(UpdateLogsFolder());
-    const TDeviceEnum kind = recoveryKind(given, controller, last);
+    const TDeviceEnum kind = recoveryKind(cx, given, controller, last);
     // What the device ran before counts (for the EEPROM) only when it was of this kind.
     const DeviceVersion lastKnown =
         last && last->Device == kind ? *last : DeviceVersion{kind, 0, 0};
@@ -195,10 +251,11 @@ void runFirmwareRecover(CliContext &cx)
         throw CliFailure(ExitCode::Refused,
                          tk::tr("The firmware folder %1 holds no image for a %2.")
                              .arg(run.catalogue().folder(), kindName(kind)));
-    cx.confirmOrStop(tk::tr("Finish the update of the %1 waiting in its boot loader with %2? Keep "
-                            "it connected until the update has ended.")
-                         .arg(kindName(kind), QFileInfo(image).fileName()));
-    run.recover(kind, image, controller, lastKnown);
+    cx.confirmOrStop(
+        tk::tr("Finish the update of the %1 waiting in its boot loader (%2) with %3? "
+               "Keep it connected until the update has ended.")
+            .arg(kindName(kind), describeBootloader(waiting), QFileInfo(image).fileName()));
+    run.recover(kind, image, controller, lastKnown, waiting.busPath);
 }
 
 void runFirmwareList(CliContext &cx)

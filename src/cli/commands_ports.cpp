@@ -31,7 +31,8 @@ Json portDocument(const FoundPort &found)
         {"port", found.port.isEmpty() ? Json(nullptr) : Json(jsonText(found.port))},
         {"kind", jsonText(kindKey(found.kind))},
         {"vid", jsonText(QStringLiteral("%1").arg(found.vid, 4, 16, QLatin1Char('0')).toUpper())},
-        {"pid", jsonText(QStringLiteral("%1").arg(found.pid, 4, 16, QLatin1Char('0')).toUpper())}};
+        {"pid", jsonText(QStringLiteral("%1").arg(found.pid, 4, 16, QLatin1Char('0')).toUpper())},
+        {"usbPath", found.usbPath.isEmpty() ? Json(nullptr) : Json(jsonText(found.usbPath))}};
 }
 
 // One line (or JSON line) per arrival or removal of a known device.

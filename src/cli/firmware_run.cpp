@@ -6,20 +6,25 @@
 #include "cli/cli_context.h"
 #include "cli/cli_output.h"
 #include "cli/device_session.h"
+#include "cli/stop_signals.h"
 #include "device/com_port.h"
 #include "device/uUsb.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace
 {
 
-QString recoverHint()
+// A word as a POSIX shell reads it back.
+QString shellWord(const QString &word)
 {
-    return tk::tr("To finish the update, keep the device connected and run \"tkmobil-cli "
-                  "firmware recover\".");
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:=+-]+$"));
+    if (plain.match(word).hasMatch())
+        return word;
+    return u'\'' + QString(word).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
 }
 
 } // namespace
@@ -59,9 +64,12 @@ void FirmwareRun::sendUpdateCommand()
     WriteLastCommandToPort(m_session.port(), "*U");
 }
 
-void FirmwareRun::bootloaderArrived(TController controller)
+void FirmwareRun::bootloaderArrived(TController controller, const QString &busPath)
 {
-    m_sequence.bootloaderArrived(controller);
+    if (!busPath.isEmpty())
+        m_cx.out().trace(tk::tr("Boot loader %1 at USB port %2.")
+                             .arg(controllerTargetName(controller), busPath));
+    m_sequence.bootloaderArrived(controller, busPath);
 }
 
 void FirmwareRun::bootloaderLeft()
@@ -81,11 +89,11 @@ void FirmwareRun::update(const QString &image)
 }
 
 void FirmwareRun::recover(TDeviceEnum kind, const QString &image, TController controller,
-                          const DeviceVersion &lastKnown)
+                          const DeviceVersion &lastKnown, const QString &busPath)
 {
     m_image = image;
     m_before = lastKnown;
-    run([&] { m_sequence.recover(kind, image, controller, lastKnown); });
+    run([&] { m_sequence.recover(kind, image, controller, lastKnown, busPath); });
 }
 
 void FirmwareRun::run(const std::function<void()> &part)
@@ -109,13 +117,21 @@ void FirmwareRun::run(const std::function<void()> &part)
             m_sequence.AbortUpdate();
     });
     giveUp.start(kBootloaderWithinMs);
+    // A stop asked for by signal takes effect at the next safe point of the update.
+    const StopSignals stop([this](int signal) {
+        if (!m_signal)
+            m_cx.out().note(tk::tr("%1 received: the update stops at the next safe point.")
+                                .arg(StopSignals::name(signal)));
+        m_signal = signal;
+        m_sequence.AbortUpdate();
+    });
     try {
         part();
     } catch (const TkError &) {
         // The sequence's phase and outcome say what happened.
     }
     giveUp.stop();
-    if (m_sequence.succeeded())
+    if (m_sequence.succeeded() && !m_signal)
         waitUntilBack();
     m_cx.out().endProgress();
     report();
@@ -128,7 +144,7 @@ void FirmwareRun::waitUntilBack()
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (m_back)
+        if (m_back || m_signal)
             loop.quit();
     });
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
@@ -150,12 +166,62 @@ Json FirmwareRun::document(const char *outcome) const
             {"image", jsonText(QFileInfo(m_image).fileName())},
             {"version", m_back ? Json(jsonText(versionText(*m_back))) : Json(nullptr)},
             {"message", jsonText(m_sequence.outcome())},
+            {"usbPath", m_sequence.bootloaderBusPath().isEmpty()
+                            ? Json(nullptr)
+                            : Json(jsonText(m_sequence.bootloaderBusPath()))},
             {"log", jsonText(m_sequence.logFilePath())}};
+}
+
+QString FirmwareRun::finishCommand() const
+{
+    QStringList words{
+        QStringLiteral("tkmobil-cli"),
+        QStringLiteral("firmware"),
+        QStringLiteral("recover"),
+        QStringLiteral("--kind"),
+        kindKey(m_before.Device),
+        QStringLiteral("--image"),
+        shellWord(m_sequence.imagePath().isEmpty() ? m_image : m_sequence.imagePath())};
+    if (!m_sequence.bootloaderBusPath().isEmpty())
+        words << QStringLiteral("--usb-path") << shellWord(m_sequence.bootloaderBusPath());
+    words << QStringLiteral("--yes");
+    return words.join(u' ');
+}
+
+void FirmwareRun::reportStop(int signal) const
+{
+    using Phase = FlashingSequence::Phase;
+    const auto code = ExitCode(StopSignals::exitCodeFor(signal));
+    const QString logLine = tk::tr("Update log: %1").arg(m_sequence.logFilePath());
+    const QString stopped = tk::tr("Stopped by %1.").arg(StopSignals::name(signal));
+    Json doc = document("stopped");
+    switch (m_sequence.phase()) {
+    case Phase::Succeeded:
+        throw CliFailure(code,
+                         stopped + u' ' +
+                             tk::tr("The firmware had been written and started; the device "
+                                    "restarts with it.") +
+                             u'\n' + logLine,
+                         document("done"));
+    case Phase::Stranded:
+        doc["finishCommand"] = jsonText(finishCommand());
+        throw CliFailure(code,
+                         stopped + u' ' +
+                             tk::tr("The device stays in its boot loader: its first flash page "
+                                    "is blank, so it does not start a half-written firmware. To "
+                                    "finish the update, keep it connected and run:") +
+                             u'\n' + finishCommand() + u'\n' + logLine,
+                         doc);
+    default:
+        throw CliFailure(code, stopped + u' ' + m_sequence.outcome() + u'\n' + logLine, doc);
+    }
 }
 
 void FirmwareRun::report() const
 {
     using Phase = FlashingSequence::Phase;
+    if (m_signal)
+        reportStop(m_signal);
     const QString outcome = m_sequence.outcome();
     const QString logLine = tk::tr("Update log: %1").arg(m_sequence.logFilePath());
     switch (m_sequence.phase()) {
@@ -171,9 +237,15 @@ void FirmwareRun::report() const
                                  .arg(kBootloaderWithinMs / 1000) +
                              u'\n' + logLine,
                          document("no-bootloader"));
-    case Phase::Stranded:
-        throw CliFailure(ExitCode::DeviceError, outcome + u'\n' + recoverHint() + u'\n' + logLine,
-                         document("in-bootloader"));
+    case Phase::Stranded: {
+        Json doc = document("in-bootloader");
+        doc["finishCommand"] = jsonText(finishCommand());
+        throw CliFailure(ExitCode::DeviceError,
+                         outcome + u'\n' +
+                             tk::tr("To finish the update, keep the device connected and run:") +
+                             u'\n' + finishCommand() + u'\n' + logLine,
+                         doc);
+    }
     default:
         throw CliFailure(ExitCode::Refused,
                          tk::tr("The update did not start: the device's controller is unknown."),

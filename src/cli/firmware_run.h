@@ -2,8 +2,10 @@
 // command line. USB discovery is the window's own (udev, or the simulated bus), so the
 // sequence sees the boot loader arrive and the device come back as it does there. Progress
 // goes to standard error; the outcome ends the command: done (0), refused before anything
-// was sent (4), a device left in its boot loader or not back (1), back with another
-// version than its image's (5).
+// was written (4), a device left in its boot loader or not back (1), back with another
+// version than its image's (5). SIGINT, SIGTERM and SIGHUP stop the update at a safe point
+// (the transfer under way finished, the first flash page blank) and end it with 128 + the
+// signal's number, naming the command that finishes the update.
 #pragma once
 
 #include "app/config_store.h"
@@ -37,14 +39,15 @@ public:
 
     // The armed update with image (a path); returns when done, else throws CliFailure.
     void update(const QString &image);
-    // Writes image into the boot loader of controller as a device of that kind.
+    // Writes image into the boot loader of controller (at busPath, when given) as a device
+    // of that kind.
     void recover(TDeviceEnum kind, const QString &image, TController controller,
-                 const DeviceVersion &lastKnown);
+                 const DeviceVersion &lastKnown, const QString &busPath);
 
     TController controller() const override;
     DeviceVersion device() const override;
     void sendUpdateCommand() override;
-    void bootloaderArrived(TController controller) override;
+    void bootloaderArrived(TController controller, const QString &busPath) override;
     void bootloaderLeft() override;
     bool updateAwaitsBootloader() const override;
 
@@ -52,6 +55,9 @@ private:
     void run(const std::function<void()> &part);
     void waitUntilBack();
     void report() const;
+    void reportStop(int signal) const;
+    // The command line that finishes the update of the device left in its boot loader.
+    QString finishCommand() const;
     // The --json document of the run; outcome names how it ended.
     Json document(const char *outcome) const;
 
@@ -65,4 +71,5 @@ private:
     DeviceVersion m_before;
     QString m_image;
     std::optional<DeviceVersion> m_back;
+    int m_signal = 0;
 };

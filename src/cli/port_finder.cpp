@@ -69,11 +69,13 @@ QList<FoundPort> PortFinder::scan(bool all)
         const int pid = HexValueAfter(QStringLiteral("PID_"), port.hardwareId);
         const TDeviceEnum kind = usbDeviceKind(vid, pid);
         if (all || kind != deNone)
-            found.append({port.name, kind, std::uint16_t(vid), std::uint16_t(pid)});
+            found.append({port.name, kind, std::uint16_t(vid), std::uint16_t(pid), {}});
     }
-    for (const UsbDeviceInfo &device : notifier.simulatedDevices()) {
-        if (device.port.isEmpty() && usbDeviceKind(device.vid, device.pid) == deBootloader)
-            found.append({QString(), deBootloader, device.vid, device.pid});
+    for (const QString &path : PortSources::of(&notifier).presentBootloaders()) {
+        const auto vid = std::uint16_t(HexValueAfter(QStringLiteral("VID_"), path));
+        const auto pid = std::uint16_t(HexValueAfter(QStringLiteral("PID_"), path));
+        if (usbDeviceKind(vid, pid) == deBootloader)
+            found.append({QString(), deBootloader, vid, pid, usbBusPathOf(path)});
     }
     std::stable_sort(found.begin(), found.end(), [](const FoundPort &a, const FoundPort &b) {
         return QString::compare(a.port, b.port, Qt::CaseInsensitive) < 0;
@@ -101,7 +103,10 @@ QString PortFinder::singleDevicePort(const QString &exclude)
 
 QString describe(const FoundPort &found)
 {
-    return QStringLiteral("%1  %2  %3")
-        .arg(found.port.isEmpty() ? QStringLiteral("-") : found.port, kindName(found.kind),
-             usbIds(found));
+    QString line = QStringLiteral("%1  %2  %3")
+                       .arg(found.port.isEmpty() ? QStringLiteral("-") : found.port,
+                            kindName(found.kind), usbIds(found));
+    if (!found.usbPath.isEmpty())
+        line += QStringLiteral("  ") + tk::tr("USB port %1").arg(found.usbPath);
+    return line;
 }

@@ -19,6 +19,7 @@ struct FoundPort {
     TDeviceEnum kind = deNone;
     std::uint16_t vid = 0;
     std::uint16_t pid = 0;
+    QString usbPath; // a boot loader's USB bus path (1-2.3), when known
 };
 
 class PortFinder

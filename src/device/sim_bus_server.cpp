@@ -12,7 +12,7 @@ namespace
 
 bool sameDevice(const UsbDeviceInfo &a, const UsbDeviceInfo &b)
 {
-    return a.vid == b.vid && a.pid == b.pid && a.port == b.port;
+    return a.vid == b.vid && a.pid == b.pid && a.port == b.port && a.instance == b.instance;
 }
 
 // The instance part of the device path: the port, so two simulators stay apart.
@@ -70,14 +70,15 @@ std::optional<BusAnnouncement> parseBusLine(const QByteArray &line)
     const QList<QByteArray> fields = line.simplified().split(' ');
     BusAnnouncement announcement;
     UsbDeviceInfo &device = announcement.device;
-    const bool wellFormed = fields.size() == 4 && (fields[0] == "add" || fields[0] == "remove") &&
+    const bool wellFormed = (fields.size() == 4 || fields.size() == 5) &&
+                            (fields[0] == "add" || fields[0] == "remove") &&
                             parseUsbId(QString::fromLatin1(fields[1]), &device.vid) &&
                             parseUsbId(QString::fromLatin1(fields[2]), &device.pid);
     if (!wellFormed)
         return std::nullopt;
     const QString port = QString::fromUtf8(fields[3]);
     device.port = port == QLatin1String("-") ? QString() : port;
-    device.instance = instanceFor(device.port);
+    device.instance = fields.size() == 5 ? QString::fromUtf8(fields[4]) : instanceFor(device.port);
     announcement.added = fields[0] == "add";
     return announcement;
 }

@@ -1,11 +1,12 @@
 // The simulated USB bus: simulators announce the devices they play, so the program finds
 // their pseudo-terminals as it finds real ports. It listens on a local (Unix-domain) socket;
 // every client sends lines
-//     add VID PID PORT
-//     remove VID PID PORT
+//     add VID PID PORT [BUSPATH]
+//     remove VID PID PORT [BUSPATH]
 // VID and PID four hex digits, PORT a device path or "-" for a device without a serial port
-// (a boot loader). A malformed line is logged and skipped; a client that sends more than
-// kMaxLineLength bytes without a line end is dropped. When a client goes away, the devices it
+// (a boot loader), BUSPATH the USB bus path (1-2.3) a device without a serial number shows
+// as its instance, as udev's does. A malformed line is logged and skipped; a client that sends more
+// than kMaxLineLength bytes without a line end is dropped. When a client goes away, the devices it
 // announced are removed, as if unplugged.
 #pragma once
 

@@ -1,5 +1,7 @@
 #include "device/usb_device_info.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cctype>
 
@@ -40,4 +42,13 @@ bool parseUsbId(const QString &text, std::uint16_t *value)
     if (ok)
         *value = static_cast<std::uint16_t>(parsed);
     return ok;
+}
+
+QString usbBusPathOf(const QString &devicePath)
+{
+    static const QRegularExpression busPath(QStringLiteral("^\\d+-\\d+(\\.\\d+)*$"));
+    const QStringList parts = devicePath.split(QLatin1Char('#'));
+    if (parts.size() < 3 || !busPath.match(parts.at(2)).hasMatch())
+        return {};
+    return parts.at(2);
 }

@@ -25,6 +25,10 @@ struct UsbDeviceInfo {
     QString hardwareId() const;
 };
 
+// The USB bus path (1-2.3, as sysfs names the port) in a device path's instance part; a
+// device without a serial number (a boot loader) has it there. Empty when there is none.
+QString usbBusPathOf(const QString &devicePath);
+
 bool isAsciiHexDigit(QChar c);
 // Parses four hexadecimal digits (either case) into *value; false for anything else.
 bool parseUsbId(const QString &text, std::uint16_t *value);

@@ -109,7 +109,7 @@ void UsbDiscovery::USBArrival(QObject * /*Sender*/, const QString &Portinfo)
     if (applicationDevice(vid, pid))
         applicationArrived(Portinfo, pid);
     if (isBootloader(vid, pid))
-        bootloaderArrived(pid);
+        bootloaderArrived(Portinfo);
 }
 
 void UsbDiscovery::applicationArrived(const QString &Portinfo, int pid)
@@ -137,8 +137,9 @@ void UsbDiscovery::applicationArrived(const QString &Portinfo, int pid)
     m_connection.Device = known.device;
 }
 
-void UsbDiscovery::bootloaderArrived(int pid)
+void UsbDiscovery::bootloaderArrived(const QString &Portinfo)
 {
+    const int pid = HexValueAfter(QStringLiteral("PID_"), Portinfo);
     const TController controller = pid == 0x2FE5 ? atxmega64A3U : atxmega128A3U;
     m_connection.Device = deBootloader;
     m_connection.setPictures(DevicePictures::none());
@@ -147,7 +148,7 @@ void UsbDiscovery::bootloaderArrived(int pid)
         m_connection.Controller = controller;
     else
         adoptController(controller);
-    m_hooks.bootloaderArrived(controller);
+    m_hooks.bootloaderArrived(controller, usbBusPathOf(Portinfo));
 }
 
 void UsbDiscovery::USBRemove(QObject * /*Sender*/, const QString &Portinfo)
@@ -213,7 +214,7 @@ void UsbDiscovery::searchAtStart()
     const QStringList bootloaders =
         m_sources.presentBootloaders ? m_sources.presentBootloaders() : QStringList();
     if (!bootloaders.isEmpty())
-        bootloaderArrived(HexValueAfter(QStringLiteral("PID_"), bootloaders.first()));
+        bootloaderArrived(bootloaders.first());
 }
 
 void UsbDiscovery::bootloaderRemoved()

@@ -48,8 +48,9 @@ public:
     // Closes the transfer window, the flashing window and the firmware file chooser, in
     // that order, where shown; a modal one closes once its running handler has returned.
     virtual void closeDeviceWindows() {}
-    // A boot loader with this controller has arrived, or the one present has gone.
-    virtual void bootloaderArrived(TController /*controller*/) {}
+    // A boot loader with this controller has arrived at this USB bus path (empty when its
+    // path is unknown), or the one present has gone.
+    virtual void bootloaderArrived(TController /*controller*/, const QString & /*busPath*/) {}
     virtual void bootloaderLeft() {}
     // Whether a running firmware update waits for this boot loader (its windows then stay).
     virtual bool updateAwaitsBootloader() const { return false; }
@@ -95,7 +96,7 @@ private:
     // The start-up search of the present ports for a known device.
     void searchAtStart();
     void applicationArrived(const QString &Portinfo, int pid);
-    void bootloaderArrived(int pid);
+    void bootloaderArrived(const QString &Portinfo);
     void bootloaderRemoved();
     void connectTo(const QString &portName);
     // Sets Controller, closing the device windows first when it changes.

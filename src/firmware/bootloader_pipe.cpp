@@ -21,12 +21,13 @@ constexpr char kControlVariable[] = "TKMOBIL_SIM_CONTROL";
 
 } // namespace
 
-std::unique_ptr<UsbControlPipe> openBootloaderPipe(const BootloaderTarget &target)
+std::unique_ptr<UsbControlPipe> openBootloaderPipe(const BootloaderTarget &target,
+                                                   const QString &busPath)
 {
     const QString control = qEnvironmentVariable(kControlVariable);
     if (!control.isEmpty())
         return SimulatorControlPipe::open(control, target);
-    return LibusbControlPipe::open(target);
+    return LibusbControlPipe::open(target, busPath);
 }
 
 std::unique_ptr<SimulatorControlPipe> SimulatorControlPipe::open(const QString &path,

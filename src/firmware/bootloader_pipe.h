@@ -14,13 +14,15 @@
 
 class QLocalSocket;
 
+// The boot loader at busPath (any one of target's when empty; the simulator has one).
 // Throws BootloaderError (step Open) when the boot loader is not there or cannot be opened.
-std::unique_ptr<UsbControlPipe> openBootloaderPipe(const BootloaderTarget &target);
+std::unique_ptr<UsbControlPipe> openBootloaderPipe(const BootloaderTarget &target,
+                                                   const QString &busPath);
 
 class SimulatorControlPipe final : public UsbControlPipe
 {
 public:
-    static constexpr int kTransferTimeoutMs = 10000;
+    static constexpr int kTransferTimeoutMs = 20000;
 
     // The simulator's boot loader for target at the control socket path; throws as
     // openBootloaderPipe() does.

@@ -5,6 +5,7 @@
 #include "firmware/firmware_log.h"
 #include "firmware/intel_hex.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
 #include <memory>
@@ -34,22 +35,16 @@ QString BuiltinWriter::description() const
     return QStringLiteral("built-in boot-loader client (") + m_note + QLatin1Char(')');
 }
 
-bool BuiltinWriter::writeApplication(TController controller, const QString &image)
+bool BuiltinWriter::writeFirmware(TController controller, const QString &image,
+                                  const QString &eeprom)
 {
-    const MemoryImage memory = readIntelHexFile(image);
-    return run(controller, [&memory](BootloaderClient &client) {
-        client.eraseApplication();
-        client.writeFlash(memory);
-        client.verifyFlash(memory);
-    });
-}
-
-bool BuiltinWriter::writeEeprom(TController controller, const QString &eeprom)
-{
-    const MemoryImage memory = readIntelHexFile(eeprom);
-    return run(controller, [&memory](BootloaderClient &client) {
-        client.writeEeprom(memory);
-        client.verifyEeprom(memory);
+    const MemoryImage flash = readIntelHexFile(image);
+    std::optional<MemoryImage> eepromImage;
+    if (!eeprom.isEmpty())
+        eepromImage = readIntelHexFile(eeprom);
+    m_stop = false;
+    return run(controller, [&](BootloaderClient &client) {
+        client.writeFirmware(flash, eepromImage ? &*eepromImage : nullptr);
     });
 }
 
@@ -61,6 +56,7 @@ bool BuiltinWriter::startApplication(TController controller)
 bool BuiltinWriter::run(TController controller, const Steps &steps)
 {
     m_noDevice = false;
+    m_stopped = false;
     m_failure.clear();
     const BootloaderTarget *target = bootloaderTargetNamed(controllerTargetName(controller));
     if (!target) {
@@ -70,10 +66,12 @@ bool BuiltinWriter::run(TController controller, const Steps &steps)
         return false;
     }
     std::optional<BootloaderError> failure;
+    const QString busPath = this->busPath();
     std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
-            const std::unique_ptr<UsbControlPipe> pipe = m_open(*target);
-            BootloaderClient client(*pipe, *target, progressReporter());
+            const std::unique_ptr<UsbControlPipe> pipe = m_open(*target, busPath);
+            BootloaderClient client(*pipe, *target, progressReporter(),
+                                    [this] { return m_stop.load(); });
             steps(client);
         } catch (const BootloaderError &error) {
             failure = error;
@@ -84,9 +82,12 @@ bool BuiltinWriter::run(TController controller, const Steps &steps)
     worker->start();
     loop.exec();
     worker->wait();
+    // The worker's last pieces are queued; they belong before the outcome.
+    QCoreApplication::sendPostedEvents(this);
     if (!failure)
         return true;
     qCWarning(lcFirmware).noquote() << failure->message();
+    m_stopped = failure->stopped();
     m_noDevice =
         failure->step() == BootloaderStep::Open || failure->usbStatus() == UsbStatus::NoDevice;
     m_failure = failure->message();
@@ -100,25 +101,29 @@ BootloaderProgress BuiltinWriter::progressReporter()
     BootloaderProgress progress;
     progress.stepStarted = [this, line](BootloaderStep step) {
         line->marks = 0;
-        post(bootloaderStepText(step), true);
+        const QString text = bootloaderStepText(step);
+        post([this, text] {
+            Q_EMIT stepStarted(text);
+            Q_EMIT output(text, true);
+        });
     };
     progress.bytesDone = [this, line](qint64 done, qint64 total) {
+        post([this, done, total] { Q_EMIT progressed(done, total); });
         if (total <= 0 || done * kProgressMarks < total * (line->marks + 1))
             return;
         const QString separator = line->marks == 0 ? QStringLiteral(": ") : QStringLiteral(", ");
         line->marks = int(done * kProgressMarks / total);
-        post(separator + (done == total ? tk::tr("%1 of %2 bytes").arg(done).arg(total)
-                                        : QString::number(done)),
-             false);
+        const QString text =
+            separator +
+            (done == total ? tk::tr("%1 of %2 bytes").arg(done).arg(total) : QString::number(done));
+        post([this, text] { Q_EMIT output(text, false); });
     };
     return progress;
 }
 
-void BuiltinWriter::post(const QString &text, bool startsOnNewLine)
+void BuiltinWriter::post(const std::function<void()> &emitter)
 {
     // From the worker thread, queued behind its earlier pieces; the step's caller handles
     // them while it waits.
-    QMetaObject::invokeMethod(
-        this, [this, text, startsOnNewLine] { Q_EMIT output(text, startsOnNewLine); },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, emitter, Qt::QueuedConnection);
 }

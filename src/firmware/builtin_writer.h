@@ -1,15 +1,16 @@
 // The writer that talks to the boot loader itself, through the built-in client
-// (bootloader/bootloader_client.h). The client's calls block, so each step runs on a worker
-// thread while the calling thread handles events: the window stays responsive. An
-// application write is erase, write and read-back verification; an EEPROM write is write
-// and verification; a step's first failure ends it. The log gets each step as a line,
-// its progress as bytes done of total continuing that line, and a failure with its step
-// and USB/DFU status. A write is never stopped half-way.
+// (bootloader/bootloader_client.h), whose write plan a cut cannot turn into a half image
+// that starts. The client's calls block, so each step runs on a worker thread while the
+// calling thread handles events: the window stays responsive. A step's first failure ends
+// it. The log gets each step of the plan as a line, its progress as bytes done of total
+// continuing that line, and a failure with its step and USB/DFU status. A stop asked for
+// ends the write between two transfers, with the first flash page blank.
 #pragma once
 
 #include "firmware/bootloader/bootloader_client.h"
 #include "firmware/firmware_writer.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -18,21 +19,22 @@ class BuiltinWriter : public FirmwareWriter
     Q_OBJECT
 
 public:
-    using PipeOpener =
-        std::function<std::unique_ptr<UsbControlPipe>(const BootloaderTarget &target)>;
+    using PipeOpener = std::function<std::unique_ptr<UsbControlPipe>(const BootloaderTarget &target,
+                                                                     const QString &busPath)>;
 
     // note: why this writer was chosen, for the update log. opener: the boot loader's
     // control pipe (openBootloaderPipe unless replaced); it runs on the worker thread.
     explicit BuiltinWriter(QString note, PipeOpener opener = {}, QObject *parent = nullptr);
 
     QString description() const override;
-    bool canWriteEeprom(TController) const override { return true; }
-    QString eepromLimitation() const override { return {}; }
-    bool interruptible() const override { return false; }
-    bool writeApplication(TController controller, const QString &image) override;
-    bool writeEeprom(TController controller, const QString &eeprom) override;
+    bool cutSafe() const override { return true; }
+    bool interruptible() const override { return true; }
+    bool writeFirmware(TController controller, const QString &image,
+                       const QString &eeprom) override;
     bool startApplication(TController controller) override;
+    void interrupt() override { m_stop = true; }
     bool lastStepFoundNoDevice() const override { return m_noDevice; }
+    bool lastStepStopped() const override { return m_stopped; }
     QString lastFailure() const override { return m_failure; }
 
 private:
@@ -43,10 +45,12 @@ private:
     bool run(TController controller, const Steps &steps);
     // Progress callbacks for the worker thread: they post the log pieces to this thread.
     BootloaderProgress progressReporter();
-    void post(const QString &text, bool startsOnNewLine);
+    void post(const std::function<void()> &emitter);
 
     QString m_note;
     PipeOpener m_open;
+    std::atomic<bool> m_stop = false;
     bool m_noDevice = false;
+    bool m_stopped = false;
     QString m_failure;
 };

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QStringDecoder>
+#include <QTimer>
 
 FlasherWriter::FlasherWriter(Flasher flasher, QObject *parent)
     : FirmwareWriter(parent), m_flasher(std::move(flasher))
@@ -15,34 +16,32 @@ FlasherWriter::FlasherWriter(Flasher flasher, QObject *parent)
 
 QString FlasherWriter::description() const
 {
-    return m_flasher.program() + QStringLiteral(" (") + m_flasher.versionText() + QLatin1Char(')');
+    return m_flasher.program() + QStringLiteral(" (") + m_flasher.versionText() +
+           QStringLiteral("); a cut during its write can leave a half image that starts");
 }
 
-bool FlasherWriter::canWriteEeprom(TController controller) const
+void FlasherWriter::setTimeLimits(int silenceMs, int runMs, int killAfterMs)
 {
-    // 0.6 puts a block header into the EEPROM write that XMEGA boot loaders reject; it
-    // learnt XMEGA EEPROMs in 0.7.0.
-    const bool xmega = controllerTargetName(controller).startsWith(QLatin1String("atxmega"));
-    return !(xmega && m_flasher.dialect() == FlasherDialect::Legacy06);
+    m_silenceLimitMs = silenceMs;
+    m_runLimitMs = runMs;
+    m_killAfterMs = killAfterMs;
 }
 
-QString FlasherWriter::eepromLimitation() const
+bool FlasherWriter::writeFirmware(TController controller, const QString &image,
+                                  const QString &eeprom)
 {
-    return tk::tr("This firmware also needs its EEPROM image written, and %1 cannot write the "
-                  "EEPROM of these devices: that needs dfu-programmer 0.7.0 or later. Install "
-                  "dfu-programmer 0.7 or later, or put it into the firmware folder, then start "
-                  "the update again.")
-        .arg(m_flasher.versionText());
-}
-
-bool FlasherWriter::writeApplication(TController controller, const QString &image)
-{
-    return runStep(FlasherStep::WriteApplication, controller, image);
-}
-
-bool FlasherWriter::writeEeprom(TController controller, const QString &eeprom)
-{
-    return runStep(FlasherStep::WriteEeprom, controller, eeprom);
+    // The flasher's phases are the progress: the application, then the EEPROM.
+    const qint64 phases = eeprom.isEmpty() ? 1 : 2;
+    Q_EMIT progressed(0, phases);
+    if (!runStep(FlasherStep::WriteApplication, controller, image))
+        return false;
+    Q_EMIT progressed(1, phases);
+    if (eeprom.isEmpty())
+        return true;
+    if (!runStep(FlasherStep::WriteEeprom, controller, eeprom))
+        return false;
+    Q_EMIT progressed(2, phases);
+    return true;
 }
 
 bool FlasherWriter::startApplication(TController controller)
@@ -53,27 +52,34 @@ bool FlasherWriter::startApplication(TController controller)
 bool FlasherWriter::runStep(FlasherStep step, TController controller, const QString &file)
 {
     m_noDevice = false;
+    m_failure.clear();
     for (const FlasherCommand &command :
          m_flasher.commands(step, controllerTargetName(controller), file)) {
+        Q_EMIT stepStarted(command.displayLine);
         Q_EMIT output(command.displayLine, true);
         const RunResult result = run(command);
         m_noDevice = result.output.contains(QLatin1String("no device present"));
-        // A failed erase leaves nothing the flash could be written over.
-        if (!judge(command, result))
+        if (result.timedOut) {
+            m_failure = tk::tr("The flasher was ended: it printed nothing for %1 s, or ran for "
+                               "more than %2 minutes.")
+                            .arg(m_silenceLimitMs / 1000)
+                            .arg(m_runLimitMs / 60000);
+            Q_EMIT output(m_failure, true);
+            return false;
+        }
+        if (!judge(step, result))
             return false;
     }
     return true;
 }
 
-bool FlasherWriter::judge(const FlasherCommand &command, const RunResult &result) const
+bool FlasherWriter::judge(FlasherStep step, const RunResult &result) const
 {
-    // The start command prints no " Success" in any version: its exit code and the absence
-    // of an error say whether it reached the device.
-    const bool write = !command.arguments.contains(QLatin1String("start")) &&
-                       !command.arguments.contains(QLatin1String("launch"));
-    if (write && m_flasher.dialect() == FlasherDialect::Current)
+    // The start command prints no " Success": its exit code and the absence of an error
+    // say whether it reached the device.
+    if (step != FlasherStep::StartApplication)
         return currentOutputShowsSuccess(result.output);
-    return legacyRunSucceeded(command.arguments, result.output, result.exitCode);
+    return result.exitCode == 0 && !result.output.contains(QLatin1String("dfu-programmer:"));
 }
 
 FlasherWriter::RunResult FlasherWriter::run(const FlasherCommand &command)
@@ -84,17 +90,43 @@ FlasherWriter::RunResult FlasherWriter::run(const FlasherCommand &command)
     RunResult result;
     QStringDecoder decoder(QStringDecoder::System);
     FlasherOutputSplitter splitter;
+    QTimer silence;
+    QTimer whole;
+    QTimer kill;
+    silence.setSingleShot(true);
+    whole.setSingleShot(true);
+    kill.setSingleShot(true);
     const auto readOutput = [&] {
         const QString text = decoder.decode(process.readAllStandardOutput());
+        if (text.isEmpty())
+            return;
+        if (!result.timedOut)
+            silence.start(m_silenceLimitMs);
         result.output += text;
         for (const auto &piece : splitter.split(text))
             Q_EMIT output(piece.text, piece.startsOnNewLine);
     };
+    const auto endIt = [&] {
+        if (result.timedOut)
+            return;
+        result.timedOut = true;
+        silence.stop();
+        whole.stop();
+        qCWarning(lcFirmware).noquote()
+            << "flasher run over its time limit:" << command.displayLine;
+        process.terminate();
+        kill.start(m_killAfterMs);
+    };
     connect(&process, &QProcess::readyReadStandardOutput, this, readOutput);
+    connect(&silence, &QTimer::timeout, this, endIt);
+    connect(&whole, &QTimer::timeout, this, endIt);
+    connect(&kill, &QTimer::timeout, &process, &QProcess::kill);
     process.start(command.program, command.arguments);
     if (!process.waitForStarted(kStartTimeoutMs))
         throw TkError(tk::tr("The flasher %1 could not be started (%2).")
                           .arg(command.program, process.errorString()));
+    silence.start(m_silenceLimitMs);
+    whole.start(m_runLimitMs);
     QEventLoop loop;
     connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     if (process.state() != QProcess::NotRunning)

@@ -1,6 +1,12 @@
-// The writer that runs the external flasher dfu-programmer (flasher.h): each step is one
-// or two flasher runs, judged by the dialect's rules; the output goes to the log as it
-// arrives. A run is never killed: a flasher stopped mid-write leaves a partial image.
+// The writer that runs the external flasher dfu-programmer 0.7 or later (flasher.h): the
+// application write, the EEPROM write when due and the start are one run each, judged by
+// " Success" in the output (the start by its exit code). The output goes to the log as it
+// arrives. It writes page 0 with the rest, so a cut can leave a half image that starts:
+// it is taken only when Config.ini asks for it.
+//
+// Every run has a time limit: kSilenceLimitMs without output, or kRunLimitMs in all. A run
+// that reaches one is asked to end (SIGTERM), killed kKillAfterMs later if it has not, and
+// counts as failed.
 #pragma once
 
 #include "firmware/firmware_writer.h"
@@ -12,29 +18,39 @@ class FlasherWriter : public FirmwareWriter
 
 public:
     static constexpr int kStartTimeoutMs = 5000;
+    static constexpr int kSilenceLimitMs = 60000;
+    static constexpr int kRunLimitMs = 5 * 60000;
+    static constexpr int kKillAfterMs = 5000;
 
     explicit FlasherWriter(Flasher flasher, QObject *parent = nullptr);
 
     QString description() const override;
-    bool canWriteEeprom(TController controller) const override;
-    QString eepromLimitation() const override;
+    bool cutSafe() const override { return false; }
     bool interruptible() const override { return false; }
-    bool writeApplication(TController controller, const QString &image) override;
-    bool writeEeprom(TController controller, const QString &eeprom) override;
+    bool writeFirmware(TController controller, const QString &image,
+                       const QString &eeprom) override;
     bool startApplication(TController controller) override;
     bool lastStepFoundNoDevice() const override { return m_noDevice; }
+    QString lastFailure() const override { return m_failure; }
+
+    // Tests shorten the limits.
+    void setTimeLimits(int silenceMs, int runMs, int killAfterMs);
 
 private:
     struct RunResult {
         QString output;
         int exitCode = -1;
+        bool timedOut = false;
     };
 
-    // Runs the step's commands in order and stops at the first that fails.
     bool runStep(FlasherStep step, TController controller, const QString &file = {});
-    bool judge(const FlasherCommand &command, const RunResult &result) const;
+    bool judge(FlasherStep step, const RunResult &result) const;
     RunResult run(const FlasherCommand &command);
 
     Flasher m_flasher;
     bool m_noDevice = false;
+    QString m_failure;
+    int m_silenceLimitMs = kSilenceLimitMs;
+    int m_runLimitMs = kRunLimitMs;
+    int m_killAfterMs = kKillAfterMs;
 };

@@ -8,9 +8,15 @@
 #include "firmware/intel_hex.h"
 #include "firmware/writer_choice.h"
 
+#include "firmware/bootloader/bootloader_client.h"
+#include "firmware/bootloader_recovery.h"
+
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
+#include <chrono>
 #include <utility>
 
 namespace
@@ -43,19 +49,60 @@ QString notSentText()
     return tk::tr("The device was not sent into its boot loader.");
 }
 
+// A wait that keeps the window responsive.
+void waitHandlingEvents(std::uint32_t ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::milliseconds(ms), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The largest boot loader a device of this kind, identified with controller, can bring: a
+// repeater's may be either. nullptr when none is known.
+const BootloaderTarget *largestTargetFor(TDeviceEnum kind, TController controller)
+{
+    const BootloaderTarget *largest = bootloaderTargetNamed(controllerTargetName(controller));
+    for (const TController candidate : {atxmega64A3U, atxmega128A3U}) {
+        const BootloaderTarget *target = bootloaderTargetNamed(controllerTargetName(candidate));
+        if (kindsForController(candidate).contains(kind) &&
+            (!largest || target->applicationBytes > largest->applicationBytes))
+            largest = target;
+    }
+    return largest;
+}
+
+// Why the images do not fit target, or empty; eeprom empty when it is not written.
+QString fitProblem(const BootloaderTarget &target, const QString &image, const QString &eeprom)
+{
+    const MemoryImage flash = readIntelHexFile(image);
+    std::optional<MemoryImage> eepromImage;
+    if (!eeprom.isEmpty())
+        eepromImage = readIntelHexFile(eeprom);
+    return imageFitProblem(target, flash, eepromImage ? &*eepromImage : nullptr);
+}
+
+QString planText(bool eeprom, bool cutSafe)
+{
+    if (!cutSafe)
+        return eeprom ? QStringLiteral("application, EEPROM, start (one flasher run each)")
+                      : QStringLiteral("application, start (one flasher run each)");
+    return QStringLiteral("first flash page blank; the other pages, read back; ") +
+           (eeprom ? QStringLiteral("the EEPROM, read back; ") : QString()) +
+           QStringLiteral("the first page, read back; start");
+}
+
 } // namespace
 
 FlashingSequence::FlashingSequence(FirmwareCatalogue &catalogue, FlashingHooks &hooks,
                                    QObject *parent)
-    : QObject(parent), m_catalogue(catalogue), m_hooks(hooks), m_busyWait(Clock::steady().wait),
+    : QObject(parent), m_catalogue(catalogue), m_hooks(hooks), m_busyWait(waitHandlingEvents),
       m_writerFactory([&catalogue](const QString &folder) {
           return makeFirmwareWriter(catalogue.flasherSetting(), folder);
       }),
       m_accessCheck([] { return BootloaderAccess::reachable(); }), m_logFolder(UpdateLogsFolder()),
-      m_processLabel(tk::tr("Waiting")), m_filelabel(QStringLiteral("      "))
+      m_processLabel(tk::tr("Waiting")), m_filelabel(QStringLiteral("      ")),
+      m_warning(warningText())
 {
-    ProgressTimer.setInterval(kProgressIntervalMs);
-    connect(&ProgressTimer, &QTimer::timeout, this, &FlashingSequence::ProgressTimerTimer);
 }
 
 FlashingSequence::~FlashingSequence() = default;
@@ -119,6 +166,7 @@ void FlashingSequence::ActionStartUpdateExecute()
         beginRun(*p, false);
         Bootloader_Ready = false;
         m_bootloaderController = nocontroller;
+        m_bootloaderBusPath.clear();
         appendStatusLine(tk::tr("Waiting for device ."));
         m_hooks.sendUpdateCommand();
         m_deviceLeftApplication = true;
@@ -130,7 +178,7 @@ void FlashingSequence::ActionStartUpdateExecute()
 }
 
 void FlashingSequence::recover(TDeviceEnum kind, const QString &image, TController controller,
-                               const DeviceVersion &lastKnown)
+                               const DeviceVersion &lastKnown, const QString &busPath)
 {
     if (running())
         return;
@@ -144,6 +192,7 @@ void FlashingSequence::recover(TDeviceEnum kind, const QString &image, TControll
         m_deviceLeftApplication = true;
         Bootloader_Ready = true;
         m_bootloaderController = controller;
+        m_bootloaderBusPath = busPath;
         writeAndStart();
     });
 }
@@ -203,12 +252,22 @@ void FlashingSequence::checkBeforeTouchingTheDevice(const Plan &plan, TControlle
     requireIntelHexFile(plan.image);
     if (plan.writeEeprom)
         requireIntelHexFile(plan.eeprom);
+    if (const BootloaderTarget *target = largestTargetFor(plan.device.Device, controller)) {
+        const QString problem =
+            fitProblem(*target, plan.image, plan.writeEeprom ? plan.eeprom : QString());
+        if (!problem.isEmpty())
+            throw TkError(tk::tr("The firmware cannot be written: %1.").arg(problem) + untouched);
+    }
     m_writer = m_writerFactory(m_catalogue.folder());
-    connect(m_writer.get(), &FirmwareWriter::output, this, &FlashingSequence::flasherOutput);
-    if (plan.writeEeprom && !m_writer->canWriteEeprom(controller))
-        throw TkError(m_writer->eepromLimitation() + untouched);
+    connectWriter();
     if (!m_accessCheck())
         throw TkError(BootloaderAccess::notReachableMessage() + untouched);
+    m_warning = warningText();
+    if (!m_writer->cutSafe())
+        m_warning += QLatin1Char(' ') +
+                     tk::tr("The external flasher cannot protect the device against a power cut "
+                            "or an unplugged cable during the write.");
+    Q_EMIT warningChanged(m_warning);
 }
 
 void FlashingSequence::openUpdateLog(const Plan &plan, bool recovery)
@@ -224,8 +283,9 @@ void FlashingSequence::openUpdateLog(const Plan &plan, bool recovery)
          QStringLiteral("Device: ") + devicePrefix(plan.device.Device) + QLatin1Char(' ') + version,
          QStringLiteral("Image: ") + plan.image,
          QStringLiteral("EEPROM: ") +
-             (plan.writeEeprom ? plan.eeprom : QStringLiteral("not written")),
-         QStringLiteral("Writer: ") + m_writer->description()});
+             (plan.writeEeprom ? plan.eeprom : QStringLiteral("not written, every byte kept")),
+         QStringLiteral("Writer: ") + m_writer->description(),
+         QStringLiteral("Plan: ") + planText(plan.writeEeprom, m_writer->cutSafe())});
 }
 
 void FlashingSequence::runGuarded(const std::function<void()> &part)
@@ -260,7 +320,9 @@ void FlashingSequence::beginRun(const Plan &plan, bool recovery)
 void FlashingSequence::startRun()
 {
     StopUpdate = false;
-    ProgressTimer.start();
+    m_stoppedOnRequest = false;
+    m_currentStep.clear();
+    setOutcome(QString());
     setProgress(0);
     if (m_catalogue.ShowFlashMonitor())
         m_hooks.showMonitor();
@@ -269,8 +331,27 @@ void FlashingSequence::startRun()
 void FlashingSequence::finishRun()
 {
     setStartEnabled(true);
-    ProgressTimer.stop();
     saveUpdateLog();
+}
+
+void FlashingSequence::connectWriter()
+{
+    connect(m_writer.get(), &FirmwareWriter::output, this, &FlashingSequence::flasherOutput);
+    connect(m_writer.get(), &FirmwareWriter::stepStarted, this,
+            &FlashingSequence::writerStepStarted);
+    connect(m_writer.get(), &FirmwareWriter::progressed, this, &FlashingSequence::writerProgressed);
+}
+
+void FlashingSequence::writerStepStarted(const QString &step)
+{
+    m_currentStep = step;
+    setProgress(0);
+}
+
+void FlashingSequence::writerProgressed(qint64 done, qint64 total)
+{
+    if (total > 0)
+        setProgress(int(std::clamp<qint64>(done * kProgressMax / total, 0, kProgressMax)));
 }
 
 bool FlashingSequence::waitForBootloader(bool afterUpdateCommand)
@@ -304,21 +385,24 @@ void FlashingSequence::writeAndStart()
     Plan &p = *m_plan;
     if (m_bootloaderController != nocontroller)
         p.controller = m_bootloaderController;
+    p.busPath = m_bootloaderBusPath;
+    m_writer->setBusPath(p.busPath);
     setPhase(Phase::Writing);
     setProgress(0);
+    if (!fitsArrivedBootloader(p))
+        return;
     appendStatusLine(tk::tr("Writing ROM."));
     appendLine(p.image);
+    if (p.writeEeprom)
+        appendLine(p.eeprom);
     saveUpdateLog();
-    // Each write is judged on its own, and the device is started only on a complete image:
-    // a half-written application may never reach its boot loader again.
-    bool written = m_writer->writeApplication(p.controller, p.image);
-    m_busyWait(kAfterWriteMs);
-    if (written && p.writeEeprom) {
-        appendStatusLine(tk::tr("Writing EEPROM."));
-        written = m_writer->writeEeprom(p.controller, p.eeprom);
-    }
-    if (!written) {
-        strand(writeFailureText());
+    // The device is started only on a complete image: a half-written application may never
+    // reach its boot loader again.
+    if (!m_writer->writeFirmware(p.controller, p.image, p.writeEeprom ? p.eeprom : QString())) {
+        m_stoppedOnRequest = m_writer->lastStepStopped();
+        if (!m_currentStep.isEmpty())
+            appendLine(QStringLiteral("Ended during: ") + m_currentStep);
+        strand(m_stoppedOnRequest ? stoppedText() : writeFailureText());
         return;
     }
     m_busyWait(kBeforeStartMs);
@@ -333,12 +417,54 @@ void FlashingSequence::writeAndStart()
                       "boot loader: choose Retry to write and start it again."));
         return;
     }
+    setProgress(kProgressMax);
     setPhase(Phase::Succeeded);
     setFilelabel(tk::tr("Update completed successfully!"));
     setOutcome(tk::tr("Update completed successfully! The device restarts with its new firmware "
                       "and is identified again in a moment."));
     if (const auto identified = std::exchange(m_identified, std::nullopt))
         applicationIdentified(*identified);
+}
+
+bool FlashingSequence::fitsArrivedBootloader(const Plan &plan)
+{
+    const BootloaderTarget *target = bootloaderTargetNamed(controllerTargetName(plan.controller));
+    if (!target)
+        return true;
+    const QString problem =
+        fitProblem(*target, plan.image, plan.writeEeprom ? plan.eeprom : QString());
+    if (problem.isEmpty())
+        return true;
+    startOldApplication(problem);
+    return false;
+}
+
+void FlashingSequence::startOldApplication(const QString &why)
+{
+    appendLine(tk::tr("The firmware does not fit the boot loader that arrived: %1.").arg(why));
+    appendStatusLine(tk::tr("Reset...."));
+    setPhase(Phase::Starting);
+    const bool started = m_writer->startApplication(m_plan->controller);
+    setPhase(Phase::Refused);
+    setFilelabel(tk::tr("The update was not finished."));
+    const QString written =
+        tk::tr("The firmware does not fit the device's boot loader (%1), so nothing was written.")
+            .arg(why);
+    if (started)
+        setOutcome(written + QLatin1Char(' ') +
+                   tk::tr("The device starts its old firmware again. Choose the firmware image "
+                          "that is made for this device."));
+    else
+        setOutcome(written + QLatin1Char(' ') +
+                   tk::tr("Its old firmware is whole, but the device did not take the start "
+                          "command: unplug it and plug it in again."));
+}
+
+QString FlashingSequence::stoppedText() const
+{
+    return tk::tr("The update was stopped before it was finished. The device stays in its boot "
+                  "loader: its first flash page is blank, so it does not start a half-written "
+                  "firmware. Choose Retry to finish the update.");
 }
 
 QString FlashingSequence::writeFailureText() const
@@ -373,6 +499,7 @@ void FlashingSequence::strand(const QString &why)
 void FlashingSequence::AbortUpdate()
 {
     if (m_phase == Phase::Writing && m_writer && m_writer->interruptible()) {
+        appendLine(tk::tr("Stop requested: the transfer under way is finished first."));
         m_writer->interrupt();
         return;
     }
@@ -383,9 +510,10 @@ void FlashingSequence::AbortUpdate()
     setProcessLabel(tk::tr("Aborted"));
 }
 
-void FlashingSequence::bootloaderArrived(TController controller)
+void FlashingSequence::bootloaderArrived(TController controller, const QString &busPath)
 {
     m_bootloaderController = controller;
+    m_bootloaderBusPath = busPath;
     Bootloader_Ready = true;
     if (m_phase == Phase::Aborted && m_deviceLeftApplication)
         strand(tk::tr("The device has entered its boot loader all the same. Choose Retry to "
@@ -437,11 +565,6 @@ bool FlashingSequence::abortAvailable() const
 {
     return m_phase == Phase::WaitingForBootloader ||
            (m_phase == Phase::Writing && m_writer && m_writer->interruptible());
-}
-
-void FlashingSequence::ProgressTimerTimer()
-{
-    setProgress(std::min(m_progress + kProgressStep, kProgressMax));
 }
 
 void FlashingSequence::flasherOutput(const QString &S, bool StartsOnNewLine)

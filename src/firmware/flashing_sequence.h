@@ -11,29 +11,38 @@
 // The update (ActionStartUpdateExecute):
 //   1. nothing happens without a controller or while the start is disabled;
 //   2. the image H (chosen, or the newer one) and E = H with ".eep"; the EEPROM decision:
-//      explicit + Flash_EEPROM + E exists, or MUST_Flash_EEPROM(H);
+//      explicit + Flash_EEPROM + E exists, or MUST_Flash_EEPROM(H). A due EEPROM is the
+//      only reason to write it: otherwise every EEPROM byte stays as it was;
 //   3. before the device is touched (refused with TkError, nothing sent): an image must be
-//      chosen; H (and E when due) valid Intel HEX; the writer Config.ini's Flasher chooses
-//      available (a flasher asked for answers --version); the writer able to write the
-//      EEPROM when it is due; the boot loader reachable (the udev rules installed, or root);
-//   4. the update log is opened; progress timer on; monitor shown when configured; log
+//      chosen; H (and E when due) valid Intel HEX that fits the largest controller the
+//      device's boot loader can be; the writer Config.ini's Flasher chooses available; the
+//      boot loader reachable (the udev rules installed, or root);
+//   4. the update log is opened with the plan; monitor shown when configured; log
 //      "Waiting for device ."; send "*U"; "Flashing V01.35";
-//   5. wait for the boot loader without a time limit: 1000 ms BusyWait, a "." on the first
-//      log line, handle events; Abort ends the wait. A device whose application is still
-//      connected kLeavePolls polls after "*U" did not take it: the wait ends (Aborted) and
-//      the outcome says so. The flash target is the controller of the boot loader that
-//      arrived (its USB product id), never the one identified before;
-//   6. "Writing ROM.", H, the application write, 100 ms; "Writing EEPROM." and the EEPROM
-//      write when due. Each write is judged on its own; none can be aborted;
-//   7. only when every write worked: 3000 ms, "Reset....", the start command; then success
-//      ("Update completed successfully!"), completed by the version the device reports
-//      once it has been identified again (applicationIdentified);
-//   8. a failed write or start leaves the device in its boot loader (Stranded): the outcome
-//      says what happened and what to do; Retry writes the same image again, waiting for the
-//      boot loader first when it has gone.
+//   5. wait for the boot loader without a time limit: a "." on the first log line each
+//      kBootloaderPollMs, handling events; Abort ends the wait. A device whose application
+//      is still connected kLeavePolls polls after "*U" did not take it: the wait ends
+//      (Aborted) and the outcome says so. The flash target is the boot loader that arrived:
+//      its controller (its USB product id) and its USB bus path, never the one identified
+//      before;
+//   6. H and E are checked again against the controller that arrived; when they do not
+//      fit, nothing is written and the old application, whose first page is untouched, is
+//      started again (Refused, the outcome says why);
+//   7. "Writing ROM.", H, the writer's plan (the built-in client's survives a cut at any
+//      point: firmware_writer.h); progress is the present step's bytes done of its total.
+//      AbortUpdate during the write asks an interruptible writer to stop between two
+//      transfers: the device stays in its boot loader with its first page blank (Stranded,
+//      stoppedOnRequest);
+//   8. only when the write worked: kBeforeStartMs (events handled), "Reset....", the start
+//      command; then success ("Update completed successfully!"), completed by the version
+//      the device reports once it has been identified again (applicationIdentified);
+//   9. a failed write or start leaves the device in its boot loader (Stranded): the outcome
+//      says what happened and what to do; Retry clears it and writes the same image again,
+//      waiting for the boot loader first when it has gone.
 // A device found in its boot loader (recover) goes through 3 (without the "*U" checks that
-// concern the application), 6 and 7.
-// The outcome stays until the window is closed; the update log records each run.
+// concern the application), 6, 7 and 8.
+// The outcome stays until the next run; the update log records the plan, each step and
+// the step a failure or a stop ended.
 #pragma once
 
 #include "app/clock.h"
@@ -45,7 +54,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -72,14 +80,11 @@ class FlashingSequence : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int kProgressIntervalMs = 10;
-    static constexpr int kProgressStep = 10;
     static constexpr int kProgressMax = 500;
     static constexpr std::uint32_t kBootloaderPollMs = 1000;
     // A device leaves its application at once on "*U"; one still there after this many
     // polls did not take the command.
     static constexpr int kLeavePolls = 5;
-    static constexpr std::uint32_t kAfterWriteMs = 100;
     static constexpr std::uint32_t kBeforeStartMs = 3000;
 
     enum class Preparation {
@@ -91,13 +96,15 @@ public:
     enum class Phase {
         Idle,                 // nothing has run since the window was shown
         WaitingForBootloader, // "*U" sent (or Retry), the boot loader not there yet
-        Writing,              // a write runs: it cannot be aborted
+        Writing,              // a write runs: an interruptible writer may be stopped
         Starting,             // the start command runs
         Succeeded,            // written and started
         Stranded,             // the device stays in its boot loader: Retry
         Aborted,              // the wait for the boot loader ended: by Abort, or the
                               // device did not leave its application
-        Refused,              // refused before "*U": nothing was sent
+        Refused,              // nothing was written: refused before "*U", or the image does
+                              // not fit the boot loader that arrived (its old application
+                              // was started again)
     };
 
     using WriterFactory = std::function<std::unique_ptr<FirmwareWriter>(const QString &folder)>;
@@ -109,7 +116,6 @@ public:
     bool Bootloader_Ready = false;
     // Set by AbortUpdate; cleared when an update starts.
     bool StopUpdate = false;
-    QTimer ProgressTimer;
 
     // The window's showing, without the chooser.
     Preparation prepare();
@@ -123,18 +129,20 @@ public:
     void ActionStartUpdateExecute();
     // A device found in its boot loader: writes the image for the kind the user chose and
     // starts it. lastKnown is the version the device had before, when known (else 0.0).
+    // busPath: the boot loader's USB bus path, empty when it is the only one.
     void recover(TDeviceEnum kind, const QString &image, TController controller,
-                 const DeviceVersion &lastKnown);
+                 const DeviceVersion &lastKnown, const QString &busPath = {});
     // After a failed write or start: the same image again.
     void Retry();
-    // Ends the wait for the boot loader; a write, once begun, runs to its end.
+    // Ends the wait for the boot loader, or asks an interruptible write to stop between two
+    // transfers; a write that cannot stop runs to its end.
     void AbortUpdate();
-    void ProgressTimerTimer();
     // Appends a piece of writer output to the log, as a new line or to its last line.
     void flasherOutput(const QString &S, bool StartsOnNewLine);
 
-    // USB discovery: a boot loader with this controller has arrived, or it has gone.
-    void bootloaderArrived(TController controller);
+    // USB discovery: a boot loader with this controller has arrived at this USB bus path
+    // (empty when unknown), or it has gone.
+    void bootloaderArrived(TController controller, const QString &busPath = {});
     void bootloaderLeft();
     // Whether an arriving boot loader belongs to this update (it waits for one, or left a
     // device in its boot loader).
@@ -145,12 +153,22 @@ public:
 
     // "Attention!" and the request not to disconnect, for Label1.
     static QString warningText();
+    // warningText(), and when the writer cannot survive a cut, a sentence that says so.
+    const QString &warning() const { return m_warning; }
 
     Phase phase() const { return m_phase; }
     bool startEnabled() const { return m_startEnabled; }
     bool running() const;
     bool abortAvailable() const;
     bool retryAvailable() const { return m_phase == Phase::Stranded; }
+    // The last write ended because AbortUpdate asked it to stop.
+    bool stoppedOnRequest() const { return m_stoppedOnRequest; }
+    // Whether a stop during the present write leaves the device safe in its boot loader.
+    bool writeInterruptible() const { return m_writer && m_writer->interruptible(); }
+    // The USB bus path of the boot loader being written; empty when unknown.
+    const QString &bootloaderBusPath() const { return m_bootloaderBusPath; }
+    // The image being written, full path.
+    QString imagePath() const { return m_plan ? m_plan->image : QString(); }
     // Whether the last update passed its success test.
     bool succeeded() const { return m_phase == Phase::Succeeded; }
     // The device came back after a success, with a version other than its image's.
@@ -163,7 +181,8 @@ public:
     int progress() const { return m_progress; }
     QString logFilePath() const { return m_updateLog.path(); }
 
-    // The fixed waits block through this (BusyWait); tests may shorten them.
+    // The fixed waits run through this; it handles events meanwhile unless replaced (tests
+    // shorten them).
     using Wait = Clock::Wait;
     void setBusyWait(Wait wait) { m_busyWait = std::move(wait); }
     // Where the writer comes from; as Config.ini's Flasher chooses (writer_choice.h) unless
@@ -180,6 +199,7 @@ Q_SIGNALS:
     void filelabelChanged(const QString &text);
     void outcomeChanged(const QString &text);
     void progressChanged(int value);
+    void warningChanged(const QString &text);
     void startEnabledChanged(bool enabled);
     void phaseChanged(FlashingSequence::Phase phase);
     // While an update runs the window keeps its close button disabled.
@@ -192,6 +212,7 @@ private:
         QString image;                         // H
         QString eeprom;                        // E
         bool writeEeprom = false;
+        QString busPath; // the boot loader's, once it has arrived
     };
 
     std::optional<Plan> plan(const DeviceVersion &device) const;
@@ -206,14 +227,22 @@ private:
     void runGuarded(const std::function<void()> &part);
     // A new update of plan: its log opened, the run started, "Flashing V01.35".
     void beginRun(const Plan &plan, bool recovery);
-    // Progress timer on, monitor shown when configured; off again, log saved.
+    // Monitor shown when configured, progress and outcome cleared; log saved at the end.
     void startRun();
     void finishRun();
     // afterUpdateCommand: "*U" was just sent, so a device still in its application did
     // not take it.
     bool waitForBootloader(bool afterUpdateCommand);
     void writeAndStart();
+    // Whether the images fit the boot loader that arrived; when not, the old application
+    // is started again and the outcome says why.
+    bool fitsArrivedBootloader(const Plan &plan);
+    void startOldApplication(const QString &why);
     QString writeFailureText() const;
+    QString stoppedText() const;
+    void connectWriter();
+    void writerStepStarted(const QString &step);
+    void writerProgressed(qint64 done, qint64 total);
 
     void setPhase(Phase phase);
     void setOutcome(const QString &text);
@@ -238,6 +267,9 @@ private:
     std::unique_ptr<FirmwareWriter> m_writer;
     std::optional<Plan> m_plan;
     TController m_bootloaderController = nocontroller;
+    QString m_bootloaderBusPath;
+    QString m_currentStep;
+    bool m_stoppedOnRequest = false;
     UpdateLog m_updateLog;
     QString m_chosenImage;
     struct GivenImage {
@@ -248,6 +280,7 @@ private:
     QStringList m_log;
     QString m_processLabel;
     QString m_filelabel;
+    QString m_warning;
     QString m_outcome;
     int m_progress = 0;
     Phase m_phase = Phase::Idle;

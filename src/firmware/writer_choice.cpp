@@ -3,32 +3,30 @@
 #include "app/tk_error.h"
 #include "app/translate.h"
 #include "firmware/builtin_writer.h"
-#include "firmware/firmware_log.h"
 #include "firmware/flasher_writer.h"
 
 WriterChoice chooseWriter(const QString &setting, const std::function<Flasher()> &probe)
 {
     const QString value = setting.trimmed().toLower();
+    if (value.isEmpty() || value == QLatin1String("auto"))
+        return {std::nullopt, QStringLiteral("Flasher=auto")};
     if (value == QLatin1String("builtin"))
         return {std::nullopt, QStringLiteral("Flasher=builtin")};
-    if (value == QLatin1String("dfu-programmer"))
-        return {probe(), QString()};
-    if (!value.isEmpty() && value != QLatin1String("auto"))
+    if (value != QLatin1String("dfu-programmer"))
         throw TkError(tk::tr("Config.ini sets Flasher=%1, which this program does not know. Set "
                              "it to auto, builtin or dfu-programmer, then start the update "
                              "again.")
                           .arg(setting.trimmed()));
-    std::optional<Flasher> found;
-    try {
-        found = probe();
-    } catch (const TkError &error) {
-        qCInfo(lcFirmware).noquote() << "no usable dfu-programmer:" << error.message();
-        return {std::nullopt, QStringLiteral("Flasher=auto; no usable dfu-programmer found")};
-    }
-    if (found->dialect() == FlasherDialect::Legacy06)
-        return {std::nullopt, QStringLiteral("Flasher=auto; found ") + found->versionText() +
-                                  QStringLiteral(", which is older than 0.7")};
-    return {found, QString()};
+    Flasher flasher = probe();
+    if (flasher.dialect() == FlasherDialect::Legacy06)
+        throw TkError(tk::tr("Config.ini asks for dfu-programmer, and the one found (%1) is older "
+                             "than 0.7: it leaves out the top 4 KiB (atxmega64A3U) or 8 KiB "
+                             "(atxmega128A3U) of the firmware image, so the device would run an "
+                             "incomplete firmware. Set Flasher=auto to use the built-in client, "
+                             "or install dfu-programmer 0.7 or later. The device was not sent "
+                             "into its boot loader.")
+                          .arg(flasher.versionText()));
+    return {std::move(flasher), QString()};
 }
 
 std::unique_ptr<FirmwareWriter> makeFirmwareWriter(const QString &setting,

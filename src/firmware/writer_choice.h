@@ -1,8 +1,9 @@
 // Which writer updates the firmware, from Config.ini's key Flasher:
-//   auto (the default, also when the key is missing or empty): dfu-programmer when one of
-//        version 0.7 or later is found, else the built-in client: 0.6 cannot write these
-//        devices' EEPROM, and without any flasher the built-in client is all there is;
-//   builtin: the built-in client; dfu-programmer: the external flasher, whatever its version.
+//   auto (the default, also when the key is missing or empty) and builtin: the built-in
+//        client, the only writer whose update survives a cut (builtin_writer.h);
+//   dfu-programmer: the external flasher, 0.7 or later. The 0.6 series is refused: with
+//        --suppress-bootloader-mem it silently leaves out the top of the application
+//        section of these controllers.
 // Case is ignored. Any other value is refused before the device is touched: an update
 // should not run through a writer the user did not ask for.
 #pragma once
@@ -21,9 +22,9 @@ struct WriterChoice {
     QString builtinNote;
 };
 
-// probe finds the external flasher and throws TkError when there is none (Flasher::probe).
-// Throws TkError for an unknown setting, and passes on probe's error when dfu-programmer is
-// asked for.
+// probe finds the external flasher and throws TkError when there is none (Flasher::probe);
+// it runs only when dfu-programmer is asked for. Throws TkError for an unknown setting and
+// for a flasher older than 0.7, and passes on probe's error.
 WriterChoice chooseWriter(const QString &setting, const std::function<Flasher()> &probe);
 
 // The writer for a firmware folder, as the setting chooses it.

@@ -47,9 +47,6 @@ void TFormFirmwareUpdate::buildControls()
     Label1->setGeometry(28, 20, 441, 50);
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette red = Label1->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    Label1->setPalette(red);
 
     Filelabel = new QLabel(QStringLiteral("      "), this);
     Filelabel->setObjectName(QStringLiteral("Filelabel"));
@@ -112,6 +109,8 @@ void TFormFirmwareUpdate::bindSequence()
             &QAction::setEnabled);
     connect(&m_sequence, &FlashingSequence::outcomeChanged, OutcomeLabel, &QLabel::setText);
     connect(&m_sequence, &FlashingSequence::phaseChanged, this, &TFormFirmwareUpdate::showPhase);
+    connect(&m_sequence, &FlashingSequence::warningChanged, this,
+            [this] { showBanner(m_sequence.phase()); });
     connect(&m_sequence, &FlashingSequence::monitorTextChanged, this, [this](const QString &text) {
         if (FormMonitor)
             FormMonitor->setLog(text);
@@ -141,11 +140,11 @@ void TFormFirmwareUpdate::FormShow()
     if (FormMonitor)
         FormMonitor->Memo1->show();
     // The message keeps its Windows line break "\n\r"; a label would show the "\r".
-    Label1->setText(FlashingSequence::warningText().remove(QLatin1Char('\r')));
+    showBanner(m_sequence.phase());
     if (const auto recovery = std::exchange(m_recovery, std::nullopt)) {
         runReported([&] {
             m_sequence.recover(recovery->kind, recovery->image, recovery->controller,
-                               recovery->lastKnown);
+                               recovery->lastKnown, recovery->busPath);
         });
         return;
     }
@@ -195,9 +194,10 @@ void TFormFirmwareUpdate::RetryButtonClick()
 }
 
 void TFormFirmwareUpdate::finishInBootloader(TDeviceEnum kind, const QString &image,
-                                             TController controller, const DeviceVersion &lastKnown)
+                                             TController controller, const DeviceVersion &lastKnown,
+                                             const QString &busPath)
 {
-    m_recovery = Recovery{kind, image, controller, lastKnown};
+    m_recovery = Recovery{kind, image, controller, lastKnown, busPath};
     exec();
 }
 
@@ -222,11 +222,56 @@ void TFormFirmwareUpdate::showPhase(FlashingSequence::Phase phase)
     AbortButton->setEnabled(m_sequence.abortAvailable());
     RetryButton->setVisible(phase == Phase::Stranded);
     ProgressBar1->setVisible(phase != Phase::Stranded);
-    if (phase == Phase::Writing && !m_sequence.abortAvailable())
-        Label1->setText(tk::tr("Writing the firmware. This cannot be interrupted: do not "
-                               "disconnect the device."));
-    else
-        Label1->setText(FlashingSequence::warningText().remove(QLatin1Char('\r')));
+    showBanner(phase);
+}
+
+void TFormFirmwareUpdate::showBanner(FlashingSequence::Phase phase)
+{
+    using Phase = FlashingSequence::Phase;
+    QString text = m_sequence.warning();
+    QColor colour = Qt::red;
+    switch (phase) {
+    case Phase::Writing:
+        if (!m_sequence.abortAvailable())
+            text = tk::tr("Writing the firmware. This cannot be interrupted: do not "
+                          "disconnect the device.");
+        break;
+    case Phase::Succeeded:
+        text = tk::tr("The update has ended. The device may be disconnected.");
+        colour = Qt::darkGreen;
+        break;
+    case Phase::Refused:
+    case Phase::Aborted:
+        text = tk::tr("Nothing was written.");
+        colour = palette().color(QPalette::WindowText);
+        break;
+    case Phase::Stranded:
+        text = tk::tr("The device waits in its boot loader: keep it connected and finish the "
+                      "update.");
+        break;
+    default:
+        break;
+    }
+    // The message keeps its Windows line break "\n\r"; a label would show the "\r".
+    Label1->setText(text.remove(QLatin1Char('\r')));
+    QPalette banner = Label1->palette();
+    banner.setColor(QPalette::WindowText, colour);
+    Label1->setPalette(banner);
+}
+
+bool TFormFirmwareUpdate::stopWriteAfterAsking()
+{
+    const int answer = m_dialogs.showMessage(
+        MessageKind::Confirmation,
+        tk::tr("Stop the update? The transfer under way is finished first. The device then "
+               "stays in its boot loader, without a firmware it could start, until the update "
+               "is finished (Retry)."),
+        mbYes | mbNo, MessagePlacement::CentredOnActiveWindow);
+    // The write may have ended while the question was open.
+    if (answer != mbYes || m_sequence.phase() != FlashingSequence::Phase::Writing)
+        return false;
+    m_sequence.AbortUpdate();
+    return true;
 }
 
 void TFormFirmwareUpdate::ClosebuttonClick()
@@ -238,7 +283,10 @@ void TFormFirmwareUpdate::ClosebuttonClick()
 
 void TFormFirmwareUpdate::AbortUpdate()
 {
-    m_sequence.AbortUpdate();
+    if (m_sequence.phase() == FlashingSequence::Phase::Writing)
+        stopWriteAfterAsking();
+    else
+        m_sequence.AbortUpdate();
 }
 
 void TFormFirmwareUpdate::closeWhenIdle()
@@ -251,11 +299,17 @@ void TFormFirmwareUpdate::closeWhenIdle()
 void TFormFirmwareUpdate::closeEvent(QCloseEvent *event)
 {
     if (m_sequence.running()) {
-        // The close box while the update runs: abort where that is still possible, and
-        // close once it has ended.
-        if (!std::exchange(m_closePending, true))
-            AbortUpdate();
+        // The close box while the update runs: abort where that is still possible (a write
+        // only when the user agrees), and close once it has ended.
         event->ignore();
+        if (m_closePending)
+            return;
+        if (m_sequence.phase() != FlashingSequence::Phase::Writing) {
+            m_closePending = true;
+            m_sequence.AbortUpdate();
+        } else if (!m_sequence.writeInterruptible() || stopWriteAfterAsking()) {
+            m_closePending = true;
+        }
         return;
     }
     QDialog::closeEvent(event);

@@ -6,11 +6,14 @@
 // Showing (FormShow): empty log, "Waiting for device .", the warning, catalogue refilled;
 // explicit flashing asks the file chooser first; a chosen or newer image arms the start.
 // A device found in its boot loader is written instead (finishInBootloader).
-// While an update runs "&Close" gives way to "&Abort", which works until a write begins;
-// while a write runs the window says it cannot be interrupted. The close box aborts where
-// it can and closes once the update has ended. How the update ended stays on the window
-// until the user closes it: the device leaving or changing does not close it; a device left
-// in its boot loader gets "&Retry".
+// While an update runs "&Close" gives way to "&Abort": it ends the wait for the boot loader
+// at once; during a write it asks first, then stops the write between two transfers with
+// the device safe in its boot loader (a writer that cannot stop is left to end, and the
+// window says so). The close box does the same and closes once the update has ended. The
+// progress bar is the present step's bytes done of its total; the banner's text and colour
+// follow the phase. How the update ended stays on the window until the user closes it or
+// retries: the device leaving or changing does not close it; a device left in its boot
+// loader gets "&Retry".
 #pragma once
 
 #include "firmware/firmware_catalogue.h"
@@ -62,8 +65,9 @@ public:
     void closeWhenIdle();
     // Shows the window modally and writes a device found in its boot loader with image, as
     // the kind the user chose.
+    // busPath: the boot loader's USB bus path, empty when unknown.
     void finishInBootloader(TDeviceEnum kind, const QString &image, TController controller,
-                            const DeviceVersion &lastKnown);
+                            const DeviceVersion &lastKnown, const QString &busPath = {});
 
     void FormShow();
     void BeforeFlashTimerTimer();
@@ -96,6 +100,9 @@ private:
     void buildControls();
     void bindSequence();
     void showPhase(FlashingSequence::Phase phase);
+    void showBanner(FlashingSequence::Phase phase);
+    // During a write: asks whether to stop it; true when the stop was asked for.
+    bool stopWriteAfterAsking();
     void chooseImage();
     // Runs one part of the update and shows what it refused as the error report.
     void runReported(const std::function<void()> &part);
@@ -105,6 +112,7 @@ private:
         QString image;
         TController controller;
         DeviceVersion lastKnown;
+        QString busPath;
     };
 
     FlashingHooks &m_hooks;

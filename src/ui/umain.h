@@ -170,7 +170,7 @@ public:
 
     // What port discovery asks of the windows.
     void closeDeviceWindows() override;
-    void bootloaderArrived(TController controller) override;
+    void bootloaderArrived(TController controller, const QString &busPath) override;
     void bootloaderLeft() override;
     bool updateAwaitsBootloader() const override;
     void setBusyCursor(bool busy) override;
@@ -259,6 +259,7 @@ private:
     // The boot loader present now (nocontroller: none), and the last device identified,
     // which a boot loader of its controller is offered as first.
     TController m_waitingBootloader = nocontroller;
+    QString m_waitingBootloaderPath;
     DeviceVersion m_lastIdentified;
 
     // umain_update.cpp

@@ -156,17 +156,19 @@ bool TMainform::updateAwaitsBootloader() const
            FormFirmwareUpdate->sequence().expectsBootloader();
 }
 
-void TMainform::bootloaderArrived(TController controller)
+void TMainform::bootloaderArrived(TController controller, const QString &busPath)
 {
     m_waitingBootloader = controller;
+    m_waitingBootloaderPath = busPath;
     if (TFormFirmwareUpdate *flashing = flashingWindow())
-        flashing->sequence().bootloaderArrived(controller);
+        flashing->sequence().bootloaderArrived(controller, busPath);
     showBootloaderPanel();
 }
 
 void TMainform::bootloaderLeft()
 {
     m_waitingBootloader = nocontroller;
+    m_waitingBootloaderPath.clear();
     if (TFormFirmwareUpdate *flashing = flashingWindow())
         flashing->sequence().bootloaderLeft();
     showBootloaderPanel();
@@ -201,6 +203,7 @@ void TMainform::finishBootloaderUpdate()
                                         : DeviceVersion{option.kind, 0, 0};
     m_bootloaderPanel->hide();
     flashing->setWindowModality(Qt::WindowModal);
-    flashing->finishInBootloader(option.kind, option.image, m_waitingBootloader, lastKnown);
+    flashing->finishInBootloader(option.kind, option.image, m_waitingBootloader, lastKnown,
+                                 m_waitingBootloaderPath);
     showBootloaderPanel();
 }

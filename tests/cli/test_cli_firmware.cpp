@@ -1,14 +1,22 @@
 // firmware update and firmware recover as processes: a transmitter at V1.34 on the
-// simulated USB bus with its boot loader behind the control socket, and the stand-in
-// flasher in the firmware folder, as the window's update tests have them.
+// simulated USB bus with its boot loader (the reference boot loader's behaviour) behind the
+// control socket, written by the built-in client (Flasher=auto), as the window's update
+// tests have them. Signals stop a write at a safe point; several boot loaders are told
+// apart by their USB port.
+#include "bus_client.h"
 #include "cli_fixture.h"
 #include "control_usb_device.h"
 #include "firmware/firmware_fixture.h" // validHex()
+#include "hex_writer.h"
+#include "simulated_bootloader.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
+#include <csignal>
 
 using tksim::DeviceSimulator;
 using tksim::UsbDevicePlayer;
@@ -27,6 +35,12 @@ QByteArray fileText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// An application that reports version line once it runs (0123: V1.35), size bytes and more.
+QByteArray application(const QByteArray &versionLine, qsizetype size = 0x1000)
+{
+    return QByteArray(size, '\xA5') + UsbDevicePlayer::kVersionMarker + versionLine;
+}
+
 class CliFirmwareTest : public CliTest
 {
 protected:
@@ -41,7 +55,7 @@ protected:
         QFile(m_dir.path() + "/rules/60-tkmobil.rules").open(QIODevice::WriteOnly);
         QFile::link(qEnvironmentVariable("TK_BIN_DIR") + "/tkmobil-sim-flasher",
                     folder() + "dfu-programmer");
-        put("TX8_V01.35.hex", validHex());
+        put("TX8_V01.35.hex", intelHexText({{0, application("0123")}}));
     }
     ~CliFirmwareTest() override { qunsetenv("TKMOBIL_SIM_CONTROL"); }
 
@@ -65,6 +79,14 @@ public:
         QFile config(configFolder + "/Config.ini");
         ASSERT_TRUE(config.open(QIODevice::WriteOnly));
         config.write("[Application]\nFlasher=dfu-programmer\n");
+    }
+
+    // The command that finishes an update of the transmitter at 1-1 with TX8_V01.35.hex,
+    // as a shell reads it (the folder's name has a blank).
+    QString finishCommand() const
+    {
+        return "tkmobil-cli firmware recover --kind transmitter --image '" + folder() +
+               "TX8_V01.35.hex' --usb-path 1-1 --yes";
     }
 
 protected:
@@ -103,7 +125,7 @@ TEST_F(CliFirmwareTest, NewerImage_WrittenStartedAndIdentifiedWithTheNewVersion)
 
 TEST_F(CliFirmwareTest, GivenImageWithEeprom_BothWrittenWhateverTheCatalogueWouldChoose)
 {
-    put("TX8_V01.36.hex", validHex());
+    put("TX8_V01.36.hex", intelHexText({{0, application("0124")}}));
     put("TX8_V01.36.eep", validHex());
     plugIn();
     const CliResult r = run({"firmware", "update", "--yes", "--json", "--port", port(), "--image",
@@ -114,7 +136,8 @@ TEST_F(CliFirmwareTest, GivenImageWithEeprom_BothWrittenWhateverTheCatalogueWoul
     const QByteArray log = fileText(doc["log"].toString());
     EXPECT_TRUE(log.contains("EEPROM: " + folder().toUtf8() + "TX8_V01.36.eep"))
         << log.toStdString();
-    EXPECT_TRUE(log.contains("Writing EEPROM.")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Writing and verifying the EEPROM")) << log.toStdString();
+    EXPECT_TRUE(m_player->bootloader().eeprom().startsWith(QByteArray::fromHex("000102030405")));
 }
 
 TEST_F(CliFirmwareTest, NoNewerImage_SaysSoAndSendsNothingMore)
@@ -174,26 +197,138 @@ INSTANTIATE_TEST_SUITE_P(
                                   "--eeprom needs"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(CliFirmwareTest, FailedWrite_ExitOneWithTheRecoverHint_ThenRecoverFinishesTheUpdate)
+TEST_F(CliFirmwareTest, FailedWrite_ExitOneWithTheRecoverCommand_ThenRecoverFinishesTheUpdate)
 {
     plugIn();
-    m_extraEnv.insert("TKMOBIL_FLASHER_FAIL", "partial");
+    m_player->bootloader().faults().stallWriteAt = 0x600;
     const CliResult failed = run({"firmware", "update", "--yes", "--port", port()});
     EXPECT_EQ(failed.exitCode, 1) << failed;
     EXPECT_TRUE(failed.err.contains("stays in its boot loader")) << failed;
-    EXPECT_TRUE(failed.err.contains("tkmobil-cli firmware recover")) << failed;
+    const QString finish = finishCommand();
+    EXPECT_TRUE(failed.err.contains(finish.toUtf8())) << failed;
     ASSERT_TRUE(m_player->inBootloader());
-    EXPECT_FALSE(m_player->applicationValid());
+    EXPECT_FALSE(m_player->applicationValid()) << "a half image would start";
 
-    m_extraEnv.remove("TKMOBIL_FLASHER_FAIL");
-    // The kind is the one the update log names; the image the newest for it.
-    const CliResult recovered = run({"firmware", "recover", "--yes", "--json"});
+    m_player->bootloader().faults().stallWriteAt.reset();
+    // Without a terminal the kind is never guessed from the update log.
+    const CliResult guessed = run({"firmware", "recover", "--yes"});
+    EXPECT_EQ(guessed.exitCode, 4) << guessed;
+    const CliResult recovered = run({"firmware", "recover", "--kind", "transmitter", "--image",
+                                     folder() + "TX8_V01.35.hex", "--yes", "--json"});
     ASSERT_EQ(recovered.exitCode, 0) << recovered;
     const QJsonObject doc = jsonOf(recovered.out);
     EXPECT_EQ(doc["kind"].toString(), "transmitter");
     EXPECT_EQ(doc["version"].toString(), "1.35");
+    EXPECT_EQ(doc["usbPath"].toString(), "1-1");
     EXPECT_TRUE(m_player->applicationValid());
     EXPECT_FALSE(m_player->inBootloader());
+    EXPECT_TRUE(m_player->bootloader().eeprom().startsWith(UsbDevicePlayer::kSettingsMarker))
+        << "the EEPROM was touched";
+}
+
+// Ctrl+C (and SIGTERM, SIGHUP) during the write: the transfer under way is finished, the
+// device stays in its boot loader with its first page blank, the message names the command
+// that finishes the update, and the exit code is 128 + the signal.
+struct SignalCase {
+    const char *name;
+    int signal;
+    bool json;
+};
+
+class CliFirmwareSignalTest : public CliFirmwareTest,
+                              public ::testing::WithParamInterface<SignalCase>
+{
+};
+
+TEST_P(CliFirmwareSignalTest, DuringTheWrite_StopsSafelyAndNamesTheFinishingCommand)
+{
+    const SignalCase &c = GetParam();
+    put("TX8_V01.35.hex", intelHexText({{0, application("0123", 0xC000)}}));
+    plugIn();
+    m_player->bootloader().setTimeScale(0.5); // a few seconds of writing
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    QStringList arguments{"firmware", "update", "--yes", "--port", port()};
+    if (c.json)
+        arguments << "--json";
+    QByteArray err;
+    bool signalled = false;
+    QObject::connect(&process, &QProcess::readyReadStandardError,
+                     [&] { err += process.readAllStandardError(); });
+    // The writes reach the boot loader in this process: poll for the moment to send it.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!signalled && err.contains("Writing ROM.") && m_player->bootloader().writes() > 2) {
+            signalled = true;
+            ::kill(pid_t(process.processId()), c.signal);
+        }
+    });
+    poll.start(20);
+    process.start(qEnvironmentVariable("TK_BIN_DIR") + "/tkmobil-cli", arguments);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000));
+    err += process.readAllStandardError();
+    const QByteArray out = process.readAllStandardOutput();
+
+    ASSERT_TRUE(signalled) << err.toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "ended by the signal itself";
+    EXPECT_EQ(process.exitCode(), 128 + c.signal) << err.toStdString();
+    EXPECT_TRUE(m_player->inBootloader());
+    EXPECT_FALSE(m_player->applicationValid()) << "a half image would start";
+    const QString finish = finishCommand();
+    EXPECT_TRUE(err.contains("stays in its boot loader")) << err.toStdString();
+    EXPECT_TRUE(err.contains(finish.toUtf8())) << err.toStdString();
+    if (c.json) {
+        const QJsonObject doc = jsonOf(out);
+        EXPECT_EQ(doc["outcome"].toString(), "stopped") << out.toStdString();
+        EXPECT_EQ(doc["exitCode"].toInt(), 128 + c.signal);
+        EXPECT_EQ(doc["finishCommand"].toString(), finish);
+    }
+
+    // The command it names finishes the update.
+    m_player->bootloader().setTimeScale(0);
+    const CliResult finished =
+        run({"firmware", "recover", "--kind", "transmitter", "--image", folder() + "TX8_V01.35.hex",
+             "--usb-path", "1-1", "--yes", "--json"});
+    ASSERT_EQ(finished.exitCode, 0) << finished;
+    EXPECT_EQ(jsonOf(finished.out)["version"].toString(), "1.35");
+    EXPECT_TRUE(m_player->applicationValid());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliFirmwareSignalTest,
+                         ::testing::Values(SignalCase{"CtrlC", SIGINT, false},
+                                           SignalCase{"CtrlCJson", SIGINT, true},
+                                           SignalCase{"Term", SIGTERM, true},
+                                           SignalCase{"HangUp", SIGHUP, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Two boot loaders of one kind: without a terminal, recover needs --usb-path; ports shows
+// each one's path.
+TEST_F(CliFirmwareTest, TwoBootloadersOfOneKind_RecoverNeedsTheUsbPathAndPortsShowsIt)
+{
+    plugIn(true);
+    DeviceSimulator &other = device(deTX8);
+    auto *bus = new tksim::BusClient(m_dir.path() + "/bus", &m_owner);
+    UsbDevicePlayer second(other, bus);
+    second.setBusPath("1-2");
+    second.startInBootloader();
+
+    const CliResult ports = run({"ports", "--json"});
+    ASSERT_EQ(ports.exitCode, 0) << ports;
+    QStringList paths;
+    for (const QJsonValue &entry : QJsonDocument::fromJson(ports.out).array())
+        paths << entry.toObject()["usbPath"].toString();
+    paths.sort();
+    EXPECT_EQ(paths, (QStringList{"1-1", "1-2"})) << ports;
+
+    const CliResult refused = run({"firmware", "recover", "--kind", "transmitter", "--yes"});
+    EXPECT_EQ(refused.exitCode, 3) << refused;
+    EXPECT_TRUE(refused.err.contains("Name the one to finish with --usb-path")) << refused;
+    EXPECT_TRUE(refused.err.contains("atxmega64A3U at USB port 1-2")) << refused;
+    const CliResult absent =
+        run({"firmware", "recover", "--kind", "transmitter", "--usb-path", "1-7", "--yes"});
+    EXPECT_EQ(absent.exitCode, 3) << absent;
+    EXPECT_TRUE(m_player->inBootloader());
+    EXPECT_TRUE(second.inBootloader());
 }
 
 TEST_F(CliFirmwareTest, RecoverWithoutALastUpdate_AsksForTheKind)

@@ -186,11 +186,12 @@ class RecordingWriter : public FirmwareWriter
 public:
     explicit RecordingWriter(int &steps) : m_steps(steps) {}
     QString description() const override { return QStringLiteral("recording writer"); }
-    bool canWriteEeprom(TController) const override { return true; }
-    QString eepromLimitation() const override { return {}; }
+    bool cutSafe() const override { return true; }
     bool interruptible() const override { return false; }
-    bool writeApplication(TController, const QString &) override { return ++m_steps > 0; }
-    bool writeEeprom(TController, const QString &) override { return ++m_steps > 0; }
+    bool writeFirmware(TController, const QString &, const QString &) override
+    {
+        return ++m_steps > 0;
+    }
     bool startApplication(TController) override { return ++m_steps > 0; }
     bool lastStepFoundNoDevice() const override { return false; }
 

@@ -1,7 +1,8 @@
 // A firmware update end to end: the program's main window and firmware windows, a
 // simulated device at V1.34 (a transmitter unless the test chooses another kind) on the
 // simulated USB bus with its boot loader behind the control socket, and the stand-in flasher
-// in the firmware folder. The environment points every folder, the bus and the control
+// in the firmware folder, chosen with Flasher=dfu-programmer unless a test chooses another
+// writer. The environment points every folder, the bus and the control
 // socket into a temporary directory before the main window is created. The flashing window
 // keeps its outcome until it is closed; the tests close it as a user would, once the update
 // has ended (and, after a success, once the device has been identified again).
@@ -105,6 +106,8 @@ protected:
     {
         put(image(), validHex());
         ConfigStore(configPath()).writeString("Language", "en");
+        if (ConfigStore(configPath()).readString("Flasher", QString()).isEmpty())
+            ConfigStore(configPath()).writeString("Flasher", "dfu-programmer");
         m_main = std::make_unique<TMainform>(
             MainformSetup{QString(), qEnvironmentVariable("TK_BIN_DIR"), &m_dialogs, nullptr});
         // Only the arrival connects; no update check at start.

@@ -4,7 +4,6 @@
 #include "firmware/bootloader_access.h"
 #include "firmware/bootloader_recovery.h"
 #include "firmware/firmware_catalogue.h"
-#include "firmware/flasher_writer.h"
 #include "firmware/update_log.h"
 
 #include "firmware_fixture.h"
@@ -49,35 +48,6 @@ TEST(BootloaderPid, GivesTheController)
     EXPECT_EQ(bootloaderController(0x2FE6), atxmega128A3U);
     EXPECT_EQ(bootloaderController(0x2FE7), nocontroller);
 }
-
-struct EepromCase {
-    const char *version;
-    TController controller;
-    bool canWrite;
-};
-
-class FlasherEepromTest : public ::testing::TestWithParam<EepromCase>
-{
-};
-
-// 0.6.1's EEPROM block header is rejected by XMEGA boot loaders; 0.7.0 fixed it.
-TEST_P(FlasherEepromTest, OnlyFrom07OnForXmega)
-{
-    const EepromCase &c = GetParam();
-    const FlasherWriter writer(Flasher("/fw/dfu-programmer", c.version));
-    EXPECT_EQ(writer.canWriteEeprom(c.controller), c.canWrite);
-    if (!c.canWrite) {
-        EXPECT_TRUE(writer.eepromLimitation().contains(c.version));
-    }
-    EXPECT_FALSE(writer.interruptible());
-}
-
-INSTANTIATE_TEST_SUITE_P(Versions, FlasherEepromTest,
-                         ::testing::Values(EepromCase{"dfu-programmer 0.6.1", atxmega64A3U, false},
-                                           EepromCase{"dfu-programmer 0.6.1", atxmega128A3U, false},
-                                           EepromCase{"dfu-programmer 0.7.0", atxmega64A3U, true},
-                                           EepromCase{"dfu-programmer 1.1.0", atxmega128A3U, true},
-                                           EepromCase{"", atxmega128A3U, true}));
 
 TEST_F(RecoveryOptionsTest, BootloaderReachable_WithTheRulesInAFolderUdevReadsOrAsRoot)
 {

@@ -1,9 +1,11 @@
 #include "firmware/flasher.h"
+#include "firmware/flasher_writer.h"
 #include "firmware/intel_hex.h"
 
 #include "app/tk_error.h"
 #include "firmware_fixture.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -252,6 +254,46 @@ TEST_F(FlasherProbeTest, MissingOrBrokenFlasher_Throws)
     }
     qputenv("PATH", path);
 }
+
+// A flasher that hangs must not lock the update: each run ends at its time limit, is asked
+// to end, killed when it does not, and counts as failed.
+struct HangCase {
+    const char *name;
+    const char *script;
+};
+
+class FlasherTimeLimitTest : public FirmwareFolderTest,
+                             public ::testing::WithParamInterface<HangCase>
+{
+};
+
+TEST_P(FlasherTimeLimitTest, RunEndedAndCountedAsFailed)
+{
+    const QString script = put("dfu-programmer", GetParam().script);
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    FlasherWriter writer(Flasher(script, QStringLiteral("dfu-programmer 0.7.2")));
+    writer.setTimeLimits(300, 1500, 300);
+    QStringList log;
+    QObject::connect(&writer, &FirmwareWriter::output,
+                     [&log](const QString &text, bool) { log.append(text); });
+    QElapsedTimer clock;
+    clock.start();
+
+    EXPECT_FALSE(writer.writeFirmware(atxmega64A3U, put("TX8_V01.35.hex", validHex()), QString()));
+
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(writer.lastFailure().contains("printed nothing for"))
+        << log.join('\n').toStdString();
+    EXPECT_EQ(log.last(), writer.lastFailure());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hangs, FlasherTimeLimitTest,
+    ::testing::Values(
+        HangCase{"Silent", "#!/bin/sh\nsleep 30\n"},
+        HangCase{"TalksForEver", "#!/bin/sh\nwhile true; do echo .; sleep 0.05; done\n"},
+        HangCase{"IgnoresTerm", "#!/bin/sh\ntrap '' TERM\nwhile true; do sleep 0.2; done\n"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // The installed 0.6 flasher parses every line we give it: with no device attached it
 // answers "no device present"; a line it did not accept would print its usage.

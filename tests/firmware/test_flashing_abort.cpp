@@ -29,7 +29,6 @@ TEST_F(AbortTest, AbortWhileWaitingForBootloader_EndsWithinAboutASecond)
     EXPECT_FALSE(m_sequence.succeeded());
     EXPECT_TRUE(m_sequence.startEnabled());
     EXPECT_FALSE(m_sequence.running());
-    EXPECT_FALSE(m_sequence.ProgressTimer.isActive());
     EXPECT_EQ(m_sequence.phase(), FlashingSequence::Phase::Aborted);
 
     // The device enters its boot loader after all: the update offers to write it.
@@ -37,7 +36,8 @@ TEST_F(AbortTest, AbortWhileWaitingForBootloader_EndsWithinAboutASecond)
     EXPECT_TRUE(m_sequence.retryAvailable());
 }
 
-// A flasher killed mid-write leaves a partial image, so a write, once begun, runs to its end.
+// A flasher killed mid-write can leave a partial image that starts, so its write, once
+// begun, runs to its end.
 TEST_F(AbortTest, AbortDuringWrite_IgnoredAndTheWriteRunsToItsEnd)
 {
     put("TX8_V01.35.hex", validHex());

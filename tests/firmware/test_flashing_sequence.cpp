@@ -4,22 +4,15 @@
 namespace
 {
 
-struct DialectCase {
-    const char *version;
-    QStringList applicationLines; // after "Writing ROM." and H; %F the flasher, %H the image
-    QString startLine;
-};
-
-class UpdateDialectTest : public SequenceTest, public ::testing::WithParamInterface<DialectCase>
+// dfu-programmer 0.7 or later, chosen in Config.ini: the three command lines, judged by
+// " Success", with the window's and the log's word that it cannot protect against a cut.
+TEST_F(SequenceTest, NewerImageThroughDfuProgrammer_WrittenAndStarted)
 {
-};
-
-TEST_P(UpdateDialectTest, NewerImage_WrittenAndStarted)
-{
-    const DialectCase &c = GetParam();
-    qputenv("TKMOBIL_FLASHER_VERSION", c.version);
     m_config.writeBool("Flash_ShowMonitor", true);
     const QString image = put("TX8_V01.35.hex", validHex());
+    QList<int> progress;
+    QObject::connect(&m_sequence, &FlashingSequence::progressChanged,
+                     [&progress](int value) { progress.append(value); });
 
     ASSERT_EQ(m_sequence.prepare(), FlashingSequence::Preparation::Armed);
     EXPECT_EQ(m_sequence.filelabel(), "Firmware V01.35 ready for flashing");
@@ -27,11 +20,13 @@ TEST_P(UpdateDialectTest, NewerImage_WrittenAndStarted)
 
     EXPECT_EQ(m_main.updateCommands, 1);
     EXPECT_EQ(m_main.monitorShown, 1);
-    QStringList expected{"Writing ROM.", image};
-    for (const QString &line : c.applicationLines)
-        expected.append(QString(line).replace("%F", flasher()).replace("%H", image));
-    expected += {"Reset....", QString(c.startLine).replace("%F", flasher())};
-    EXPECT_TRUE(containsInOrder(log(), expected));
+    EXPECT_TRUE(containsInOrder(log(), {"Writing ROM.", image,
+                                        flasher() +
+                                            " atxmega64A3U flash --force --suppress-bootloader-mem "
+                                            "--suppress-validation \"" +
+                                            image + '"',
+                                        "[>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>]  Success", "Reset....",
+                                        flasher() + " atxmega64A3U launch --no-reset"}));
     EXPECT_TRUE(log().first().startsWith("Waiting for device .."));
     EXPECT_FALSE(m_sequence.monitorText().contains("Writing EEPROM."));
     EXPECT_TRUE(m_sequence.succeeded());
@@ -39,31 +34,16 @@ TEST_P(UpdateDialectTest, NewerImage_WrittenAndStarted)
     EXPECT_EQ(m_sequence.processLabel(), "Reset....");
     EXPECT_TRUE(m_sequence.startEnabled());
     EXPECT_FALSE(m_sequence.running());
-    EXPECT_FALSE(m_sequence.ProgressTimer.isActive());
-    // The boot-loader wait in 1000 ms steps, then 100 ms after the write, 3000 ms before the
-    // start.
+    // The flasher's phases drive the bar, not a timer.
+    EXPECT_EQ(m_sequence.progress(), FlashingSequence::kProgressMax);
+    EXPECT_TRUE(progress.contains(0));
+    EXPECT_TRUE(m_sequence.warning().contains("cannot protect the device against a power cut"));
+    // The boot-loader wait in 1000 ms steps, then 3000 ms before the start.
     EXPECT_EQ(m_waits.first(), FlashingSequence::kBootloaderPollMs);
-    EXPECT_EQ(
-        m_waits.mid(m_waits.size() - 2),
-        (QList<std::uint32_t>{FlashingSequence::kAfterWriteMs, FlashingSequence::kBeforeStartMs}));
+    EXPECT_EQ(m_waits.last(), FlashingSequence::kBeforeStartMs);
     ASSERT_TRUE(launched());
     EXPECT_TRUE(m_bootloader.requests.contains("flashed 1 35"));
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Dialects, UpdateDialectTest,
-    ::testing::Values(
-        DialectCase{"0.7.2",
-                    {"%F atxmega64A3U flash --force --suppress-bootloader-mem "
-                     "--suppress-validation \"%H\"",
-                     "[>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>]  Success"},
-                    "%F atxmega64A3U launch --no-reset"},
-        DialectCase{"0.6.1",
-                    {"%F atxmega64A3U erase",
-                     "%F atxmega64A3U flash --suppress-bootloader-mem --suppress-validation \"%H\"",
-                     "16 bytes used (0.02%)"},
-                    "%F atxmega64A3U start"}),
-    [](const auto &info) { return info.param.version[2] == '7' ? "Current" : "Legacy06"; });
 
 struct EepromCase {
     const char *scenario;
@@ -96,8 +76,7 @@ TEST_P(EepromStepTest, WrittenAfterTheApplicationWhenDue)
     const QString eepromLine =
         flasher() + " atxmega64A3U flash --force --eeprom --suppress-validation \"" + eep + '"';
     if (c.written)
-        EXPECT_TRUE(
-            containsInOrder(log(), {"Writing ROM.", "Writing EEPROM.", eepromLine, "Reset...."}));
+        EXPECT_TRUE(containsInOrder(log(), {"Writing ROM.", image, eep, eepromLine, "Reset...."}));
     else
         EXPECT_FALSE(m_sequence.monitorText().contains("EEPROM"));
     EXPECT_TRUE(m_sequence.succeeded());
@@ -156,23 +135,19 @@ TEST_P(WriteOutcomeTest, StartedOnlyAfterEveryWriteWorked)
     EXPECT_TRUE(m_sequence.outcome().contains("Retry"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WriteOutcomeTest,
-    ::testing::Values(
-        OutcomeCase{"FailedWrite", "0.7.2", "application", false,
-                    FlashingSequence::Phase::Stranded},
-        OutcomeCase{"PartialWrite", "0.7.2", "partial", false, FlashingSequence::Phase::Stranded},
-        OutcomeCase{"FailedWriteEepromDue", "0.7.2", "application", true,
-                    FlashingSequence::Phase::Stranded},
-        OutcomeCase{"OnlyApplicationWorked", "0.7.2", "eeprom", true,
-                    FlashingSequence::Phase::Stranded},
-        OutcomeCase{"BothWorked", "0.7.2", "", true, FlashingSequence::Phase::Succeeded},
-        OutcomeCase{"LegacyFailedWrite", "0.6.1", "application", false,
-                    FlashingSequence::Phase::Stranded},
-        OutcomeCase{"LegacyPartialWrite", "0.6.1", "partial", false,
-                    FlashingSequence::Phase::Stranded},
-        OutcomeCase{"LegacyWorked", "0.6.1", "", false, FlashingSequence::Phase::Succeeded}),
-    [](const auto &info) { return std::string(info.param.scenario); });
+INSTANTIATE_TEST_SUITE_P(Cases, WriteOutcomeTest,
+                         ::testing::Values(OutcomeCase{"FailedWrite", "0.7.2", "application", false,
+                                                       FlashingSequence::Phase::Stranded},
+                                           OutcomeCase{"PartialWrite", "0.7.2", "partial", false,
+                                                       FlashingSequence::Phase::Stranded},
+                                           OutcomeCase{"FailedWriteEepromDue", "0.7.2",
+                                                       "application", true,
+                                                       FlashingSequence::Phase::Stranded},
+                                           OutcomeCase{"OnlyApplicationWorked", "0.7.2", "eeprom",
+                                                       true, FlashingSequence::Phase::Stranded},
+                                           OutcomeCase{"BothWorked", "0.7.2", "", true,
+                                                       FlashingSequence::Phase::Succeeded}),
+                         [](const auto &info) { return std::string(info.param.scenario); });
 
 TEST_F(SequenceTest, ApplicationWriteFailed_NoEepromWrittenOverIt)
 {
@@ -181,7 +156,7 @@ TEST_F(SequenceTest, ApplicationWriteFailed_NoEepromWrittenOverIt)
     put("TX8_V01.35.xxx", "[eeprom]\nMinFirmware=V01.35\n");
     put("TX8_V01.35.eep", validHex());
     showAndRun();
-    EXPECT_FALSE(m_sequence.monitorText().contains("Writing EEPROM."))
+    EXPECT_FALSE(m_sequence.monitorText().contains("--eeprom"))
         << "nothing more is written over a failed application";
 }
 
@@ -367,7 +342,6 @@ TEST_F(SequenceTest, PortClosedAtUpdateCommand_ErrorAfterClosingSteps)
     EXPECT_TRUE(m_bootloader.requests.isEmpty());
     EXPECT_TRUE(m_sequence.startEnabled());
     EXPECT_FALSE(m_sequence.running());
-    EXPECT_FALSE(m_sequence.ProgressTimer.isActive());
 }
 
 TEST_F(SequenceTest, NoController_NothingHappens)
@@ -389,16 +363,25 @@ TEST_F(SequenceTest, NothingNewer_NotArmedAndNotStarted)
     EXPECT_EQ(m_main.updateCommands, 0);
 }
 
-TEST_F(SequenceTest, ProgressBar_ReachesMaximumAfter50TicksAndStays)
+TEST_F(SequenceTest, RetryAfterAFailedWrite_ClearsTheOldOutcomeWhileItRuns)
 {
-    QList<int> values;
-    for (int tick = 0; tick < 60; ++tick) {
-        m_sequence.ProgressTimerTimer();
-        values.append(m_sequence.progress());
-    }
-    EXPECT_EQ(values.at(48), 490);
-    EXPECT_EQ(values.at(49), 500);
-    EXPECT_EQ(values.last(), 500);
+    qputenv("TKMOBIL_FLASHER_FAIL", "application");
+    put("TX8_V01.35.hex", validHex());
+    showAndRun();
+    ASSERT_FALSE(m_sequence.outcome().isEmpty());
+    qunsetenv("TKMOBIL_FLASHER_FAIL");
+    QStringList outcomesWhileWriting;
+    QObject::connect(&m_sequence, &FlashingSequence::phaseChanged, &m_sequence,
+                     [this, &outcomesWhileWriting](FlashingSequence::Phase phase) {
+                         if (phase == FlashingSequence::Phase::Writing)
+                             outcomesWhileWriting.append(m_sequence.outcome());
+                     });
+
+    m_sequence.Retry();
+
+    EXPECT_EQ(outcomesWhileWriting, QStringList{QString()});
+    EXPECT_TRUE(m_sequence.succeeded());
+    EXPECT_TRUE(launched());
 }
 
 // Whatever the device would need after "*U" is checked first; nothing is sent when it fails.
@@ -437,7 +420,6 @@ TEST_P(RefusedBeforeUpdateCommandTest, NothingSentAndWhySaid)
     EXPECT_TRUE(m_sequence.outcome().contains(c.messageContains));
     EXPECT_TRUE(m_sequence.startEnabled());
     EXPECT_FALSE(m_sequence.running());
-    EXPECT_FALSE(m_sequence.ProgressTimer.isActive());
 }
 
 void replaceFlasher(SequenceTest &t, const QByteArray &content)
@@ -474,14 +456,17 @@ INSTANTIATE_TEST_SUITE_P(
                         t.put("TX8_V01.35.eep", ":0100000055AA\n");
                     },
                     "TX8_V01.35.eep"},
-        // 0.6.1 writes the application, then fails the EEPROM on an XMEGA.
-        RefusalCase{"EepromDueButFlasherTooOld",
+        // 0.6.1 drops the top of the application section without a word.
+        RefusalCase{"FlasherTooOld",
+                    [](SequenceTest &) { qputenv("TKMOBIL_FLASHER_VERSION", "0.6.1"); },
+                    "top 4 KiB (atxmega64A3U) or 8 KiB (atxmega128A3U)"},
+        RefusalCase{"ImageLargerThanTheApplicationSection",
                     [](SequenceTest &t) {
-                        qputenv("TKMOBIL_FLASHER_VERSION", "0.6.1");
-                        t.put("TX8_V01.35.xxx", "[eeprom]\nMinFirmware=V01.35\n");
-                        t.put("TX8_V01.35.eep", validHex());
+                        t.put("TX8_V01.35.hex",
+                              ":020000040001F9\n:10000000000102030405060708090A0B0C0D0E0F78\n"
+                              ":00000001FF\n");
                     },
-                    "needs dfu-programmer 0.7.0 or later"},
+                    "beyond the application section of the atxmega64A3U"},
         RefusalCase{"BootloaderNotReachable",
                     [](SequenceTest &t) { t.bootloaderReachable = false; }, "60-tkmobil.rules"},
         RefusalCase{"UnknownFlasherSetting",

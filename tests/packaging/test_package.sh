@@ -13,7 +13,8 @@ dpkg-deb -x "$deb" "$root"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
-[ "$(dpkg-deb -f "$deb" Recommends)" = "dfu-programmer" ] || fail "Recommends"
+# The built-in client writes the firmware; Debian's dfu-programmer (0.6) would be refused.
+[ -z "$(dpkg-deb -f "$deb" Recommends)" ] || fail "Recommends something"
 # grep reads to the end (no -q): under pipefail an early exit would make the writer's
 # SIGPIPE fail the check at random.
 dpkg-deb -f "$deb" Depends | grep "libqt6widgets6" > /dev/null || fail "Depends lacks the Qt libraries"

@@ -64,6 +64,8 @@ protected:
         FirmwareFolderTest::SetUp();
         qputenv("TKMOBIL_SIM_CONTROL", m_controlPath.toUtf8());
         qunsetenv("TKMOBIL_FLASHER_FAIL");
+        // These tests drive the window through the external flasher's runs.
+        m_config.writeString("Flasher", "dfu-programmer");
         ASSERT_TRUE(QFile::link(qEnvironmentVariable("TK_BIN_DIR") + "/tkmobil-sim-flasher",
                                 m_folder + "dfu-programmer"));
         m_form.FormFirmwareFiles = &m_files;
@@ -443,7 +445,7 @@ TEST_F(MainformFirmwareTest, NoNewsInTheLanguage_BadgeClickShowsNothing)
 
 TEST_F(MainformFirmwareTest, PortDiscovery_ReachesTheFlashingWindow)
 {
-    m_main->bootloaderArrived(atxmega64A3U);
+    m_main->bootloaderArrived(atxmega64A3U, QStringLiteral("1-1"));
     EXPECT_TRUE(m_update->sequence().Bootloader_Ready);
     m_update->show();
     QCoreApplication::processEvents();

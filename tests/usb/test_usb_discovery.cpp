@@ -39,9 +39,10 @@ public:
         if (onCloseDeviceWindows)
             onCloseDeviceWindows();
     }
-    void bootloaderArrived(TController controller) override
+    void bootloaderArrived(TController controller, const QString &busPath) override
     {
-        calls << "bootloader " + controllerTargetName(controller);
+        calls << "bootloader " + controllerTargetName(controller) +
+                     (busPath.isEmpty() ? QString() : " at " + busPath);
     }
     void bootloaderLeft() override { calls << "bootloader left"; }
     bool updateAwaitsBootloader() const override { return updateAwaits; }

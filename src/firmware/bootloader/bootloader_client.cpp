@@ -15,11 +15,12 @@ constexpr quint32 kPageSpan = 0x10000;
 // dfu-programmer, which real devices take, sends its CRC as 0 too.
 constexpr int kCommandBlockBytes = 64;
 constexpr int kSuffixBytes = 16;
-constexpr int kMaxPollMs = 100;
 
-QString hexAddress(quint32 address)
+QString hexAddress(quint64 address)
 {
-    return QStringLiteral("%1").arg(address, 5, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("%1")
+        .arg(std::min<quint64>(address, 0xFFFFFFFF), 5, 16, QLatin1Char('0'))
+        .toUpper();
 }
 
 QByteArray rangeCommand(quint8 group, quint8 command, quint32 start, quint32 last)
@@ -42,72 +43,86 @@ QByteArray writeRequest(const MemoryBlock &block)
     return request;
 }
 
+qint64 byteCount(const QList<MemoryBlock> &blocks)
+{
+    qint64 total = 0;
+    for (const MemoryBlock &block : blocks)
+        total += block.bytes.size();
+    return total;
+}
+
+// The flash blocks cut in two: the first page alone, and the rest.
+std::pair<MemoryBlock, QList<MemoryBlock>> splitFirstPage(QList<MemoryBlock> blocks,
+                                                          quint32 pageBytes)
+{
+    MemoryBlock first{0, blocks.first().bytes.first(pageBytes)};
+    if (blocks.first().bytes.size() > qsizetype(pageBytes))
+        blocks.first() = {pageBytes, blocks.first().bytes.sliced(pageBytes)};
+    else
+        blocks.removeFirst();
+    return {first, blocks};
+}
+
 } // namespace
 
+QString imageFitProblem(const BootloaderTarget &target, const MemoryImage &flash,
+                        const MemoryImage *eeprom)
+{
+    if (flash.isEmpty())
+        return tk::tr("the firmware image holds no data");
+    if (flash.end() > target.applicationBytes)
+        return tk::tr("the firmware image ends at 0x%1, beyond the application section of the "
+                      "%2, which ends at 0x%3")
+            .arg(hexAddress(flash.end()), target.name, hexAddress(target.applicationBytes));
+    const QList<MemoryBlock> pages = flash.pageBlocks(target.flashPageBytes, target.flashPageBytes);
+    if (pages.first().address != 0 || pages.first().bytes.startsWith("\xFF\xFF"))
+        return tk::tr("the firmware image has no start vector at address 0, so the boot loader "
+                      "would never start it");
+    if (eeprom && eeprom->isEmpty())
+        return tk::tr("the EEPROM image holds no data");
+    if (eeprom && eeprom->end() > target.eepromBytes)
+        return tk::tr("the EEPROM image ends at 0x%1, beyond the EEPROM of the %2, which ends "
+                      "at 0x%3")
+            .arg(hexAddress(eeprom->end()), target.name, hexAddress(target.eepromBytes));
+    return {};
+}
+
 BootloaderClient::BootloaderClient(UsbControlPipe &pipe, const BootloaderTarget &target,
-                                   BootloaderProgress progress, Clock clock)
-    : m_session(pipe), m_target(target), m_progress(std::move(progress)), m_clock(std::move(clock))
+                                   BootloaderProgress progress, StopRequested stopRequested)
+    : m_session(pipe), m_target(target), m_progress(std::move(progress)),
+      m_stopRequested(std::move(stopRequested))
 {
 }
 
-void BootloaderClient::eraseApplication()
+void BootloaderClient::writeFirmware(const MemoryImage &flash, const MemoryImage *eeprom)
 {
-    const BootloaderStep step = BootloaderStep::Erase;
-    if (m_progress.stepStarted)
-        m_progress.stepStarted(step);
-    m_session.makeIdle(step);
-    const QString what = tk::tr("the application section was not erased");
-    const char command[] = {0x04, 0x00, char(0xFF)};
-    m_session.download(step, QByteArrayView(command, sizeof command), what);
-    // The boot loader may answer busy while the erase runs, asking for a pause each time.
-    const std::uint32_t start = m_clock.ticks();
-    DfuStatus answer = m_session.status(step);
-    while (answer.status == dfu::kStatusErrNotDone || answer.state == dfu::kStateDownloadBusy) {
-        if (std::uint32_t(m_clock.ticks() - start) > std::uint32_t(kEraseTimeoutMs))
-            throw BootloaderError(
-                step, tk::tr("the erase did not end within %1 s").arg(kEraseTimeoutMs / 1000),
-                UsbStatus::Ok, answer.status);
-        m_clock.wait(std::clamp<quint32>(answer.pollTimeoutMs, 1, kMaxPollMs));
-        answer = m_session.status(step);
+    const QString problem = imageFitProblem(m_target, flash, eeprom);
+    if (!problem.isEmpty())
+        throw BootloaderError(BootloaderStep::Check, problem, UsbStatus::Ok);
+    const Memory flashMem = flashMemory();
+    const auto [firstPage, otherBlocks] = splitFirstPage(
+        flash.pageBlocks(flashMem.pageBytes, flashMem.chunkBytes), flashMem.pageBytes);
+
+    stopIfAsked(BootloaderStep::ClearFirstPage);
+    clearFirstPage();
+    writeBlocks(BootloaderStep::WriteFlash, flashMem, otherBlocks);
+    if (eeprom) {
+        const Memory eepromMem = eepromMemory();
+        writeBlocks(BootloaderStep::WriteEeprom, eepromMem,
+                    eeprom->pageBlocks(eepromMem.pageBytes, eepromMem.chunkBytes));
     }
-    if (answer.status != dfu::kStatusOk) {
-        m_session.makeIdle(step);
-        throw BootloaderError(step, what, UsbStatus::Ok, answer.status);
-    }
-    m_page = -1;
-}
-
-void BootloaderClient::writeFlash(const MemoryImage &image)
-{
-    write(BootloaderStep::WriteFlash, flash(), image);
-}
-
-void BootloaderClient::verifyFlash(const MemoryImage &image)
-{
-    verify(BootloaderStep::VerifyFlash, flash(), image);
-}
-
-void BootloaderClient::writeEeprom(const MemoryImage &image)
-{
-    write(BootloaderStep::WriteEeprom, eeprom(), image);
-}
-
-void BootloaderClient::verifyEeprom(const MemoryImage &image)
-{
-    verify(BootloaderStep::VerifyEeprom, eeprom(), image);
+    writeBlocks(BootloaderStep::WriteFirstPage, flashMem, {firstPage});
 }
 
 void BootloaderClient::startApplication()
 {
     const BootloaderStep step = BootloaderStep::Start;
-    if (m_progress.stepStarted)
-        m_progress.stepStarted(step);
-    m_session.makeIdle(step);
+    beginStep(step);
     const QString what = tk::tr("the boot loader did not take the start command");
     const char jumpToZero[] = {0x04, 0x03, 0x01, 0x00, 0x00};
     m_session.download(step, QByteArrayView(jumpToZero, sizeof jumpToZero), what);
-    // The empty request makes the boot loader leave; a device that is already gone when it
-    // would answer has done what was asked.
+    // The empty request makes the boot loader reset; a device that is already gone when
+    // it would answer has done what was asked.
     try {
         m_session.download(step, {}, what);
     } catch (const BootloaderError &error) {
@@ -116,95 +131,93 @@ void BootloaderClient::startApplication()
     }
 }
 
-BootloaderClient::Memory BootloaderClient::flash() const
+BootloaderClient::Memory BootloaderClient::flashMemory() const
 {
-    return {kUnitFlash, m_target.applicationBytes, m_target.flashPageBytes};
+    return {kUnitFlash, m_target.flashPageBytes, kMaxTransferBytes};
 }
 
-BootloaderClient::Memory BootloaderClient::eeprom() const
+BootloaderClient::Memory BootloaderClient::eepromMemory() const
 {
-    return {kUnitEeprom, m_target.eepromBytes, m_target.eepromPageBytes};
+    return {kUnitEeprom, m_target.eepromPageBytes, kMaxEepromTransferBytes};
 }
 
-QList<MemoryBlock> BootloaderClient::blocksFor(BootloaderStep step, const Memory &memory,
-                                               const MemoryImage &image) const
+void BootloaderClient::clearFirstPage()
 {
-    if (image.isEmpty())
-        throw BootloaderError(step, tk::tr("the image holds no data"), UsbStatus::Ok);
-    if (image.end() > memory.bytes)
-        throw BootloaderError(
-            step,
-            tk::tr("the image ends at 0x%1, beyond the memory's end at 0x%2")
-                .arg(hexAddress(quint32(std::min<quint64>(image.end(), 0xFFFFFFFF))),
-                     hexAddress(memory.bytes)),
-            UsbStatus::Ok);
-    return image.pageBlocks(memory.pageBytes, kMaxTransferBytes);
+    const BootloaderStep step = BootloaderStep::ClearFirstPage;
+    beginStep(step);
+    const MemoryBlock blank{0, QByteArray(qsizetype(m_target.flashPageBytes), '\xFF')};
+    progress(0, blank.bytes.size());
+    select(step, kUnitFlash, 0);
+    m_session.command(step, writeRequest(blank), tk::tr("the first flash page was not cleared"));
+    progress(blank.bytes.size(), blank.bytes.size());
 }
 
-void BootloaderClient::write(BootloaderStep step, const Memory &memory, const MemoryImage &image)
+void BootloaderClient::writeBlocks(BootloaderStep step, const Memory &memory,
+                                   const QList<MemoryBlock> &blocks)
 {
-    forEachBlock(step, memory, image, [this, step](const MemoryBlock &block) {
-        m_session.command(
-            step, writeRequest(block),
-            tk::tr("the block at address 0x%1 was not written").arg(hexAddress(block.address)));
-    });
-}
-
-void BootloaderClient::verify(BootloaderStep step, const Memory &memory, const MemoryImage &image)
-{
-    forEachBlock(step, memory, image, [this, step](const MemoryBlock &block) {
-        const quint32 last = block.address + quint32(block.bytes.size()) - 1;
-        const QString what =
-            tk::tr("the block at address 0x%1 could not be read").arg(hexAddress(block.address));
-        m_session.download(step, rangeCommand(0x03, 0x00, block.address, last), what);
-        const QByteArray read = m_session.upload(step, int(block.bytes.size()), what);
-        const auto [expected, found] =
-            std::mismatch(block.bytes.begin(), block.bytes.end(), read.begin());
-        if (expected == block.bytes.end())
-            return;
-        const auto offset = quint32(expected - block.bytes.begin());
-        throw BootloaderError(step,
-                              tk::tr("the memory differs from the image at address 0x%1 "
-                                     "(0x%2 read, 0x%3 written)")
-                                  .arg(hexAddress(block.address + offset))
-                                  .arg(quint8(*found), 2, 16, QLatin1Char('0'))
-                                  .arg(quint8(*expected), 2, 16, QLatin1Char('0')),
-                              UsbStatus::Ok, dfu::kStatusErrVerify);
-    });
-}
-
-void BootloaderClient::forEachBlock(BootloaderStep step, const Memory &memory,
-                                    const MemoryImage &image,
-                                    const std::function<void(const MemoryBlock &)> &transfer)
-{
-    const QList<MemoryBlock> blocks = blocksFor(step, memory, image);
-    begin(step, memory.unit);
-    qint64 total = 0;
-    for (const MemoryBlock &block : blocks)
-        total += block.bytes.size();
+    beginStep(step);
+    const qint64 total = byteCount(blocks);
     qint64 done = 0;
     progress(done, total);
     for (const MemoryBlock &block : blocks) {
-        selectPageOf(step, block.address);
-        transfer(block);
+        stopIfAsked(step);
+        writeBlock(step, memory, block);
         done += block.bytes.size();
         progress(done, total);
     }
 }
 
-void BootloaderClient::begin(BootloaderStep step, quint8 unit)
+void BootloaderClient::writeBlock(BootloaderStep step, const Memory &memory,
+                                  const MemoryBlock &block)
+{
+    select(step, memory.unit, block.address);
+    m_session.command(
+        step, writeRequest(block),
+        tk::tr("the block at address 0x%1 was not written").arg(hexAddress(block.address)));
+    readBack(step, block);
+}
+
+void BootloaderClient::readBack(BootloaderStep step, const MemoryBlock &block)
+{
+    const quint32 last = block.address + quint32(block.bytes.size()) - 1;
+    const QString what =
+        tk::tr("the block at address 0x%1 could not be read").arg(hexAddress(block.address));
+    m_session.download(step, rangeCommand(0x03, 0x00, block.address % kPageSpan, last % kPageSpan),
+                       what);
+    const QByteArray read = m_session.upload(step, int(block.bytes.size()), what);
+    const auto [expected, found] =
+        std::mismatch(block.bytes.begin(), block.bytes.end(), read.begin());
+    if (expected == block.bytes.end())
+        return;
+    const auto offset = quint32(expected - block.bytes.begin());
+    throw BootloaderError(step,
+                          tk::tr("the memory differs from the image at address 0x%1 "
+                                 "(0x%2 read, 0x%3 written)")
+                              .arg(hexAddress(block.address + offset))
+                              .arg(quint8(*found), 2, 16, QLatin1Char('0'))
+                              .arg(quint8(*expected), 2, 16, QLatin1Char('0')),
+                          UsbStatus::Ok, dfu::kStatusErrVerify);
+}
+
+void BootloaderClient::beginStep(BootloaderStep step)
 {
     if (m_progress.stepStarted)
         m_progress.stepStarted(step);
-    m_session.makeIdle(step);
-    const char select[] = {0x06, 0x03, 0x00, char(unit)};
-    m_session.command(step, QByteArrayView(select, sizeof select),
-                      tk::tr("the boot loader did not select the memory"));
-    m_page = -1;
+    if (!m_idle) {
+        m_session.makeIdle(step);
+        m_idle = true;
+    }
 }
 
-void BootloaderClient::selectPageOf(BootloaderStep step, quint32 address)
+void BootloaderClient::select(BootloaderStep step, quint8 unit, quint32 address)
 {
+    if (m_unit != unit) {
+        const char memory[] = {0x06, 0x03, 0x00, char(unit)};
+        m_session.command(step, QByteArrayView(memory, sizeof memory),
+                          tk::tr("the boot loader did not select the memory"));
+        m_unit = unit;
+        m_page = -1;
+    }
     const int page = int(address / kPageSpan);
     if (page == m_page)
         return;
@@ -212,6 +225,12 @@ void BootloaderClient::selectPageOf(BootloaderStep step, quint32 address)
     m_session.command(step, QByteArrayView(select, sizeof select),
                       tk::tr("the boot loader did not select the 64 KiB page %1").arg(page));
     m_page = page;
+}
+
+void BootloaderClient::stopIfAsked(BootloaderStep step) const
+{
+    if (m_stopRequested && m_stopRequested())
+        throw BootloaderError::stoppedBefore(step);
 }
 
 void BootloaderClient::progress(qint64 done, qint64 total) const

@@ -28,18 +28,18 @@ QString usbStatusText(UsbStatus status)
 QString bootloaderStepText(BootloaderStep step)
 {
     switch (step) {
+    case BootloaderStep::Check:
+        return tk::tr("Checking the images");
     case BootloaderStep::Open:
         return tk::tr("Opening the boot loader");
-    case BootloaderStep::Erase:
-        return tk::tr("Erasing the application section");
+    case BootloaderStep::ClearFirstPage:
+        return tk::tr("Clearing the first flash page");
     case BootloaderStep::WriteFlash:
-        return tk::tr("Writing the application");
-    case BootloaderStep::VerifyFlash:
-        return tk::tr("Verifying the application");
+        return tk::tr("Writing and verifying the application");
     case BootloaderStep::WriteEeprom:
-        return tk::tr("Writing the EEPROM");
-    case BootloaderStep::VerifyEeprom:
-        return tk::tr("Verifying the EEPROM");
+        return tk::tr("Writing and verifying the EEPROM");
+    case BootloaderStep::WriteFirstPage:
+        return tk::tr("Writing and verifying the first flash page");
     case BootloaderStep::Start:
         break;
     }
@@ -76,4 +76,11 @@ BootloaderError::BootloaderError(BootloaderStep step, const QString &detail, Usb
     : TkError(errorText(step, detail, usb, dfuStatus)), m_step(step), m_usb(usb),
       m_dfuStatus(dfuStatus)
 {
+}
+
+BootloaderError BootloaderError::stoppedBefore(BootloaderStep step)
+{
+    BootloaderError error(step, tk::tr("stopped on request"), UsbStatus::Ok);
+    error.m_stopped = true;
+    return error;
 }

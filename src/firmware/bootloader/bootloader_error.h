@@ -6,13 +6,14 @@
 #include "app/tk_error.h"
 #include "firmware/bootloader/usb_control_pipe.h"
 
+// The steps of an update through the built-in client, in the order it takes them.
 enum class BootloaderStep {
-    Open,
-    Erase,
-    WriteFlash,
-    VerifyFlash,
-    WriteEeprom,
-    VerifyEeprom,
+    Check,          // the images against the boot loader's memories, before any transfer
+    Open,           // the boot loader's USB device
+    ClearFirstPage, // the first flash page written blank
+    WriteFlash,     // the other pages, each read back
+    WriteEeprom,    // the EEPROM, each block read back
+    WriteFirstPage, // the first page's own content, read back
     Start,
 };
 
@@ -38,6 +39,9 @@ class BootloaderError : public TkError
 public:
     static constexpr int kNoDfuStatus = -1;
 
+    // The run ended on request between two transfers, before step was done.
+    static BootloaderError stoppedBefore(BootloaderStep step);
+
     // detail: what happened, translated; usb: the transfer's end; dfuStatus: a DFU status
     // code, or kNoDfuStatus.
     BootloaderError(BootloaderStep step, const QString &detail, UsbStatus usb,
@@ -46,9 +50,11 @@ public:
     BootloaderStep step() const noexcept { return m_step; }
     UsbStatus usbStatus() const noexcept { return m_usb; }
     int dfuStatus() const noexcept { return m_dfuStatus; }
+    bool stopped() const noexcept { return m_stopped; }
 
 private:
     BootloaderStep m_step;
     UsbStatus m_usb;
     int m_dfuStatus;
+    bool m_stopped = false;
 };

@@ -54,10 +54,8 @@ void DfuSession::makeIdle(BootloaderStep step)
 {
     const QString what = tk::tr("the boot loader could not be made ready");
     const DfuStatus answer = status(step);
-    if (answer.state == dfu::kStateError)
+    if (answer.state == dfu::kStateError || answer.status != dfu::kStatusOk)
         request(step, dfu::kRequestClearStatus, what);
-    else if (answer.state != dfu::kStateIdle)
-        request(step, dfu::kRequestAbort, what);
 }
 
 void DfuSession::request(BootloaderStep step, quint8 request, const QString &what)

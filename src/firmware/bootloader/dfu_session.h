@@ -1,7 +1,9 @@
-// The class requests of USB DFU 1.1 on one boot-loader interface:
-// DNLOAD and UPLOAD with their block counter, GETSTATUS, CLRSTATUS and ABORT. A failed
-// transfer becomes a BootloaderError for the step in hand; after a stall the boot loader's
-// status is read into the error and cleared, so the next request finds it idle.
+// The class requests of USB DFU 1.1 on one boot-loader interface, as the XMEGA boot loader
+// implements them: DNLOAD and UPLOAD with their block counter, GETSTATUS and CLRSTATUS.
+// ABORT and GETSTATE are not implemented there (they stall), and every command leaves the
+// boot loader in dfuIDLE, so only dfuERROR needs clearing. A failed transfer becomes a
+// BootloaderError for the step in hand; after a stall the boot loader's status is read into
+// the error and cleared, so the next request finds it idle.
 #pragma once
 
 #include "firmware/bootloader/bootloader_error.h"
@@ -13,12 +15,8 @@ constexpr quint8 kRequestDownload = 1;
 constexpr quint8 kRequestUpload = 2;
 constexpr quint8 kRequestGetStatus = 3;
 constexpr quint8 kRequestClearStatus = 4;
-constexpr quint8 kRequestAbort = 6;
 
 constexpr int kStateIdle = 2;
-constexpr int kStateDownloadBusy = 4;
-constexpr int kStateDownloadIdle = 5;
-constexpr int kStateUploadIdle = 9;
 constexpr int kStateError = 10;
 
 constexpr int kStatusReplyBytes = 6;
@@ -41,7 +39,7 @@ public:
     DfuStatus status(BootloaderStep step);
     // DNLOAD, then GETSTATUS: an error unless the boot loader reports OK.
     void command(BootloaderStep step, QByteArrayView payload, const QString &what);
-    // Brings the boot loader to dfuIDLE from an error or an unfinished transfer.
+    // Clears an error an earlier run left behind.
     void makeIdle(BootloaderStep step);
 
 private:

@@ -4,7 +4,9 @@
 #include "app/udev_rules.h"
 #include "firmware/bootloader/bootloader_error.h"
 
+#include <QFile>
 #include <libusb.h>
+#include <optional>
 
 namespace
 {
@@ -52,21 +54,61 @@ QString deviceName(const BootloaderTarget &target)
     throw BootloaderError(BootloaderStep::Open, detail, usb);
 }
 
-// The first device on the bus with the target's ids, opened; the error code when none is.
-libusb_device_handle *openFirst(libusb_context *context, const BootloaderTarget &target,
-                                int &result)
+// The bus number and address sysfs gives the USB device at busPath; nullopt when there is
+// none (the file system under /sys/bus/usb/devices, as umockdev may replace it).
+std::optional<std::pair<int, int>> busAddressOf(const QString &busPath)
 {
+    const QString folder = QStringLiteral("/sys/bus/usb/devices/") + busPath + QLatin1Char('/');
+    const auto number = [&folder](const char *name) {
+        QFile file(folder + QLatin1String(name));
+        bool ok = false;
+        const int value = file.open(QIODevice::ReadOnly)
+                              ? QString::fromLatin1(file.readAll()).trimmed().toInt(&ok)
+                              : 0;
+        return ok ? value : -1;
+    };
+    const int bus = number("busnum");
+    const int address = number("devnum");
+    if (bus < 0 || address < 0)
+        return std::nullopt;
+    return std::pair{bus, address};
+}
+
+// The device on the bus with the target's ids (at busPath when given), opened; the error
+// code when none is, LIBUSB_ERROR_OVERFLOW when more than one would do.
+libusb_device_handle *openMatching(libusb_context *context, const BootloaderTarget &target,
+                                   const QString &busPath, int &result)
+{
+    std::optional<std::pair<int, int>> wanted;
+    if (!busPath.isEmpty()) {
+        wanted = busAddressOf(busPath);
+        if (!wanted) {
+            result = LIBUSB_ERROR_NOT_FOUND;
+            return nullptr;
+        }
+    }
     libusb_device **devices = nullptr;
     const ssize_t count = libusb_get_device_list(context, &devices);
     result = count < 0 ? int(count) : LIBUSB_ERROR_NOT_FOUND;
-    libusb_device_handle *handle = nullptr;
-    for (ssize_t i = 0; i < count && !handle; ++i) {
+    libusb_device *match = nullptr;
+    for (ssize_t i = 0; i < count; ++i) {
         libusb_device_descriptor descriptor{};
         if (libusb_get_device_descriptor(devices[i], &descriptor) != 0 ||
             descriptor.idVendor != target.vendorId || descriptor.idProduct != target.productId)
             continue;
-        result = libusb_open(devices[i], &handle);
+        if (wanted && (libusb_get_bus_number(devices[i]) != wanted->first ||
+                       libusb_get_device_address(devices[i]) != wanted->second))
+            continue;
+        if (match) {
+            result = LIBUSB_ERROR_OVERFLOW;
+            match = nullptr;
+            break;
+        }
+        match = devices[i];
     }
+    libusb_device_handle *handle = nullptr;
+    if (match)
+        result = libusb_open(match, &handle);
     if (devices)
         libusb_free_device_list(devices, 1);
     return handle;
@@ -80,13 +122,14 @@ QString bootloaderAccessDeniedMessage(const QString &deviceName)
            QLatin1Char(' ') + udevRulesInstructions();
 }
 
-std::unique_ptr<LibusbControlPipe> LibusbControlPipe::open(const BootloaderTarget &target)
+std::unique_ptr<LibusbControlPipe> LibusbControlPipe::open(const BootloaderTarget &target,
+                                                           const QString &busPath)
 {
     libusb_context *context = nullptr;
     int result = libusb_init(&context);
     if (result != 0)
         openFailed(target, result);
-    libusb_device_handle *handle = openFirst(context, target, result);
+    libusb_device_handle *handle = openMatching(context, target, busPath, result);
     if (handle) {
         libusb_set_auto_detach_kernel_driver(handle, 1);
         result = libusb_claim_interface(handle, kInterface);
@@ -97,7 +140,16 @@ std::unique_ptr<LibusbControlPipe> LibusbControlPipe::open(const BootloaderTarge
     libusb_exit(context);
     if (result == LIBUSB_ERROR_NOT_FOUND)
         throw BootloaderError(BootloaderStep::Open,
-                              tk::tr("no boot loader %1 is connected").arg(deviceName(target)),
+                              busPath.isEmpty()
+                                  ? tk::tr("no boot loader %1 is connected").arg(deviceName(target))
+                                  : tk::tr("no boot loader %1 is connected at USB port %2")
+                                        .arg(deviceName(target), busPath),
+                              UsbStatus::NotFound);
+    if (result == LIBUSB_ERROR_OVERFLOW)
+        throw BootloaderError(BootloaderStep::Open,
+                              tk::tr("several boot loaders %1 are connected; the one to write "
+                                     "must be named by its USB port")
+                                  .arg(deviceName(target)),
                               UsbStatus::NotFound);
     openFailed(target, result);
 }

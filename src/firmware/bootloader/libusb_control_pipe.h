@@ -1,5 +1,8 @@
-// The control pipe to a boot loader on the USB bus, through libusb-1.0: the first device
-// with the target's vendor and product id, its interface 0 claimed for the program.
+// The control pipe to a boot loader on the USB bus, through libusb-1.0: the device with
+// the target's vendor and product id at the given bus path (1-2.3, as sysfs names it), or
+// the only one with those ids when no path is given; its interface 0 claimed for the
+// program. Two boot loaders of one kind and no path are refused: writing the wrong one
+// would leave the right one waiting and the other one half written.
 #pragma once
 
 #include "firmware/bootloader/bootloader_target.h"
@@ -13,11 +16,13 @@ struct libusb_device_handle;
 class LibusbControlPipe final : public UsbControlPipe
 {
 public:
-    static constexpr unsigned kTransferTimeoutMs = 10000;
+    // dfu-programmer waits as long; the 64 KiB parts take seconds for an EEPROM block.
+    static constexpr unsigned kTransferTimeoutMs = 20000;
 
     // Throws BootloaderError (step Open) when no such boot loader is connected or it cannot
     // be opened; a denied open names the udev rules that grant access.
-    static std::unique_ptr<LibusbControlPipe> open(const BootloaderTarget &target);
+    static std::unique_ptr<LibusbControlPipe> open(const BootloaderTarget &target,
+                                                   const QString &busPath = {});
     ~LibusbControlPipe() override;
 
     UsbStatus controlOut(quint8 request, quint16 value, QByteArrayView data) override;

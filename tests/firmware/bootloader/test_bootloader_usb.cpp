@@ -1,7 +1,8 @@
 // The simulated boot loader at the USB level, through umockdev's usbdevfs emulation: Debian's
 // dfu-programmer (an independent client) and the built-in client, each through libusb,
-// erase, write and start the application and leave the same memory. The EEPROM, the faults
-// as libusb reports them, and a device node without permission are the built-in client's.
+// write and start the application and leave the same memory. The EEPROM, the faults and
+// cuts as libusb reports them, two boot loaders of one kind told apart by their USB port,
+// and a device node without permission are the built-in client's.
 #include "firmware/bootloader/bootloader_target.h"
 #include "hex_writer.h"
 
@@ -113,16 +114,15 @@ TEST_P(UsbLevelTargets, DfuProgrammerAndBuiltInClient_LeaveTheSameApplicationAnd
          QStringList{QStringLiteral("dfu-programmer"), dfuTarget} + kDfuFlash + QStringList{image},
          {QStringLiteral("dfu-programmer"), dfuTarget, QStringLiteral("start")}});
     ASSERT_EQ(external.exitCode, 0) << external.output.toStdString();
-    const HostRun builtIn =
-        runHost(target, {}, {client(target, {"--erase", "--flash", image, "--start"})});
+    const HostRun builtIn = runHost(target, {}, {client(target, {"--flash", image, "--start"})});
     ASSERT_EQ(builtIn.exitCode, 0) << builtIn.output.toStdString();
 
     EXPECT_TRUE(external.flash == expected) << "dfu-programmer's memory differs from the image";
     EXPECT_TRUE(builtIn.flash == external.flash) << "the two clients' memories differ";
-    for (const HostRun &run : {external, builtIn}) {
-        EXPECT_TRUE(run.output.contains(QLatin1String("1 erase(s), application started")))
-            << run.output.toStdString();
-    }
+    EXPECT_TRUE(external.output.contains(QLatin1String("1 erase(s), application started")))
+        << external.output.toStdString();
+    EXPECT_TRUE(builtIn.output.contains(QLatin1String("0 erase(s), application started")))
+        << builtIn.output.toStdString();
 }
 
 TEST_P(UsbLevelTargets, TopOfTheApplicationSection_BuiltInClientWritesWhatDfuProgrammer061LeavesOut)
@@ -154,16 +154,74 @@ TEST_F(UsbLevel, BuiltInClient_WritesTheEepromAndLeavesTheApplication)
     const QString hex = writeHex("app.hex", {{0, application}});
     const QString eep = writeHex("app.eep", {{0x40, settings}});
 
-    const HostRun run = runHost(
-        QStringLiteral("atxmega64A3U"), {},
-        {client(QStringLiteral("atxmega64A3U"), {"--erase", "--flash", hex, "--eeprom", eep})});
+    const HostRun run =
+        runHost(QStringLiteral("atxmega64A3U"), {},
+                {client(QStringLiteral("atxmega64A3U"), {"--flash", hex, "--eeprom", eep})});
 
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_TRUE(run.eeprom.sliced(0x40, settings.size()) == settings);
     EXPECT_TRUE(run.eeprom.first(0x40) == QByteArray(0x40, '\xFF'));
     EXPECT_TRUE(run.flash.first(application.size()) == application);
-    EXPECT_TRUE(run.output.contains(QLatin1String("Verifying the EEPROM")))
+    EXPECT_TRUE(run.output.contains(QLatin1String("Writing and verifying the EEPROM")))
         << run.output.toStdString();
+}
+
+// The 64 KiB part writes its EEPROM byte by byte inside each request: 2 KiB take about 24 s,
+// and every request must end well within libusb's time limit (spent here at a tenth).
+TEST_F(UsbLevel, SlowEepromOf64KiBPart_WrittenWithinTheTimeouts)
+{
+    const QString hex = writeHex("app.hex", {{0, randomBytes(0x400, 7)}});
+    const QByteArray eeprom = randomBytes(0x800, 8);
+    const QString eep = writeHex("app.eep", {{0, eeprom}});
+
+    const HostRun run =
+        runHost(QStringLiteral("atxmega64A3U"), {"--time-scale", "0.1", "--host-timeout", "20000"},
+                {client(QStringLiteral("atxmega64A3U"), {"--flash", hex, "--eeprom", eep})});
+
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.eeprom == eeprom);
+}
+
+// A cut half-way through a write request; at power-up the boot loader keeps the device,
+// and the next run finishes the update.
+TEST_F(UsbLevel, CutHalfWay_NoHalfImageStartsAndTheNextRunFinishes)
+{
+    const QByteArray application = randomBytes(0x6000, 9);
+    const QString hex = writeHex("app.hex", {{0, application}});
+
+    const HostRun run = runHost(QStringLiteral("atxmega128A3U"), {"--cut-at-write", "7"},
+                                {client(QStringLiteral("atxmega128A3U"), {"--flash", hex}),
+                                 client(QStringLiteral("atxmega128A3U"), {"--flash", hex})});
+
+    EXPECT_TRUE(run.output.contains(QLatin1String("application does not start at power-up")))
+        << run.output.toStdString();
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.flash.startsWith(application));
+}
+
+// Two boot loaders of one kind: the client writes the one at the USB port it is given, and
+// without a port it refuses rather than guess.
+TEST_F(UsbLevel, TwoBootloadersOfOneKind_TheOneAtTheGivenUsbPortIsWritten)
+{
+    const QByteArray application = randomBytes(0x800, 10);
+    const QString hex = writeHex("app.hex", {{0, application}});
+    const QString second = file("second.bin");
+
+    const HostRun guessed = runHost(QStringLiteral("atxmega64A3U"),
+                                    {"--second-at", "1-2", "--second-flash-out", second},
+                                    {client(QStringLiteral("atxmega64A3U"), {"--flash", hex})});
+    EXPECT_EQ(guessed.exitCode, 1);
+    EXPECT_TRUE(guessed.output.contains(QLatin1String("several boot loaders")))
+        << guessed.output.toStdString();
+
+    const HostRun run = runHost(
+        QStringLiteral("atxmega64A3U"), {"--second-at", "1-2", "--second-flash-out", second},
+        {client(QStringLiteral("atxmega64A3U"), {"--usb-path", "1-2", "--flash", hex})});
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    QFile written(second);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().startsWith(application));
+    EXPECT_TRUE(run.flash == QByteArray(0x10000, '\xFF')) << "the boot loader at 1-1 was written";
 }
 
 // dfu-programmer 0.6.1 marks an EEPROM block with 0x01 in the write command, which the XMEGA
@@ -195,9 +253,9 @@ TEST_P(UsbLevelFaults, BuiltInClient_ReportsTheStepAndTheUsbStatusAndDoesNotStar
 {
     const QString image = writeHex("app.hex", {{0, randomBytes(0x4000, 6)}});
 
-    const HostRun run = runHost(
-        QStringLiteral("atxmega128A3U"), GetParam().options,
-        {client(QStringLiteral("atxmega128A3U"), {"--erase", "--flash", image, "--start"})});
+    const HostRun run =
+        runHost(QStringLiteral("atxmega128A3U"), GetParam().options,
+                {client(QStringLiteral("atxmega128A3U"), {"--flash", image, "--start"})});
 
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.output.contains(QLatin1String(GetParam().message))) << run.output.toStdString();
@@ -209,7 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UsbFault{"Stall",
                  {"--stall-write-at", "2100"},
-                 "Writing the application failed: the block at address 0x02000 was not written "
+                 "Writing and verifying the application failed: the block at address 0x02000 "
+                 "was not written "
                  "(USB: the device refused the request (stall); DFU status errWRITE)"},
         UsbFault{"DeviceGone", {"--gone-after", "20"}, "(USB: the device has left the USB bus)"}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -217,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UsbLevel, OtherControllersBootloader_NotFoundAndNamed)
 {
     const HostRun run = runHost(QStringLiteral("atxmega64A3U"), {},
-                                {client(QStringLiteral("atxmega128A3U"), {"--erase"})});
+                                {client(QStringLiteral("atxmega128A3U"), {"--start"})});
 
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.output.contains(
@@ -228,7 +287,7 @@ TEST_F(UsbLevel, OtherControllersBootloader_NotFoundAndNamed)
 
 TEST_F(UsbLevel, NodeWithoutPermission_ErrorNamesTheRulesAndTheirInstallation)
 {
-    QStringList command = client(QStringLiteral("atxmega64A3U"), {"--erase"});
+    QStringList command = client(QStringLiteral("atxmega64A3U"), {"--start"});
     // Root may open anything: the client runs as nobody, as a user without the rules does.
     if (::getuid() == 0)
         command = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
