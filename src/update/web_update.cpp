@@ -136,12 +136,12 @@ bool WebUpdateCheck::canCheck()
     if (!isAllowedUpdateUrl(m_settings.baseUrl)) {
         qCWarning(lcUpdate) << "refused update address" << m_settings.baseUrl
                             << "(https, or http to this machine only)";
-        m_view.setStatusLine(tk::tr("The update address must begin with https://."));
+        m_view.setStatusLine(tk::tr("The update address is not https"));
         return false;
     }
     if (m_keys.isEmpty()) {
         qCWarning(lcUpdate) << "no key to verify a version file with: no update is offered";
-        m_view.setStatusLine(tk::tr("This build has no key to verify updates."));
+        m_view.setStatusLine(tk::tr("No key to verify updates"));
         return false;
     }
     return true;
@@ -231,7 +231,7 @@ std::optional<QByteArray> WebUpdateCheck::fetchVerifiedVersionFile(const QString
     }
     if (outcome == Outcome::RedirectRefused) {
         qCWarning(lcUpdate) << m_versionTransfer->errorText();
-        refuse(m_versionTransfer->errorText());
+        refuse(tk::tr("Redirect refused"), m_versionTransfer->errorText());
         return std::nullopt;
     }
     if (outcome != Outcome::Complete)
@@ -251,7 +251,7 @@ std::optional<QByteArray> WebUpdateCheck::fetchVerifiedVersionFile(const QString
                               {}};
     if (!verdict.valid()) {
         qCWarning(lcUpdate) << "the version file is not believed:" << verdict.detail;
-        refuse(unverifiedText());
+        refuse(tk::tr("Update information not verified"), unverifiedText());
         return std::nullopt;
     }
     qCInfo(lcUpdate) << "version file verified:" << verdict.detail << "trusted comment"
@@ -378,15 +378,15 @@ void WebUpdateCheck::install(const QString &pkexec, const QString &version)
             warn(tk::tr("The program could not be restarted. Please start it again."));
         return;
     case PackageInstaller::kDismissed:
-        m_view.setStatusLine(tk::tr("The installation was cancelled."));
+        m_view.setStatusLine(tk::tr("Installation cancelled"));
         warn(tk::tr("The installation was cancelled."));
         return;
     case PackageInstaller::kNotAuthorized:
-        m_view.setStatusLine(tk::tr("The system did not allow the installation."));
+        m_view.setStatusLine(tk::tr("Installation not allowed"));
         warn(tk::tr("The system did not allow the installation."));
         return;
     default:
-        m_view.setStatusLine(tk::tr("The installation failed."));
+        m_view.setStatusLine(tk::tr("Installation failed"));
         warn(tk::tr("The installation failed (exit code %1):\n%2")
                  .arg(QString::number(m_installer->exitCode()), m_installer->outputTail()));
     }
@@ -422,11 +422,11 @@ void WebUpdateCheck::inform(const QString &text)
                           MessagePlacement::CentredOnActiveWindow);
 }
 
-void WebUpdateCheck::refuse(const QString &text)
+void WebUpdateCheck::refuse(const QString &status, const QString &message)
 {
-    m_view.setStatusLine(text);
+    m_view.setStatusLine(status);
     if (m_trigger == Trigger::Requested)
-        warn(text);
+        warn(message);
 }
 
 void WebUpdateCheck::versionFileEnded(HttpDownload::Outcome outcome)

@@ -6,16 +6,17 @@
 //
 // A check, automatic (CheckAutoUpdate) or asked for (checkOnRequest):
 //   0. no update server: status "This build has no update server."; an address that is
-//      neither https nor http to this machine, or no key to verify with: status and log
-//      say so and nothing is asked for
+//      neither https nor http to this machine, or no key to verify with: the status line
+//      and the log say so and nothing is asked for
 //   1. clear the flags, program line "Program: "<title>""; no connection: warning
 //   2. "Searching for information", GET <base>tkmobil.ver into memory (64 KiB at most),
 //      wait until received, failed or stopped, then 100 ms; stopped: end silently; an
 //      HTTP error status or an oversized file: "No update information available"
 //   3. GET <base>tkmobil.ver.minisig (16 KiB at most) and verify it with the trusted keys;
-//      missing, malformed, another key's or not matching: "The update information could
-//      not be verified." on the status line and in the log, as a warning only in a check
-//      asked for; nothing more is downloaded
+//      missing, malformed, another key's or not matching: the status line and the log
+//      say so, and in a check asked for the warning "The update information could not be
+//      verified."; nothing more is downloaded. A redirect to plain http or another scheme
+//      is refused the same way
 //   4. from the verified file only: FileStamp empty or not digits: "No update information
 //      available"; no valid time: warning "Exception on connecting to server"
 //   5. installed stamp from tkmobil.ver in the program folder, else 000101010101; the
@@ -143,8 +144,8 @@ private:
     void waitUntil(const std::function<bool()> &done);
     void warn(const QString &text);
     void inform(const QString &text);
-    // On the status line; in a message too when the user asked for the check.
-    void refuse(const QString &text);
+    // The status line says it; a message too when the user asked for the check.
+    void refuse(const QString &status, const QString &message);
     void versionFileEnded(HttpDownload::Outcome outcome);
     void packageEnded(HttpDownload::Outcome outcome);
 

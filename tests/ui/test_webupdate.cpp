@@ -235,7 +235,7 @@ TEST_F(WebUpdateWindowTest, StartWithUntrustedRelease_OnlyVersionFileAndSignatur
         QTest::mouseClick(form.Startbutton, Qt::LeftButton);
 
         EXPECT_EQ(server.requestedPaths(), (QList<QByteArray>{kVersionPath, kSignaturePath}));
-        EXPECT_EQ(form.Label1->text(), kUnverified);
+        EXPECT_EQ(form.Label1->text(), kNotVerifiedStatus);
         EXPECT_EQ(m_dialogs.texts(), QStringList{kUnverified});
         EXPECT_TRUE(form.Startbutton->isEnabled());
         EXPECT_EQ(downloadedFiles(), QStringList());

@@ -166,21 +166,21 @@ INSTANTIATE_TEST_SUITE_P(
                     [](auto &, auto &server) {
                         server.serve(kVersionPath, RefusalTest::signedRelease());
                     },
-                    false, kUnverified, kUnverified},
+                    false, kUnverified, kNotVerifiedStatus},
         RefusalCase{"SignatureFromAnotherKey",
                     [](auto &, auto &server) {
                         const QByteArray body = RefusalTest::signedRelease();
                         server.serve(kVersionPath, body);
                         server.serve(kSignaturePath, UpdateFixture::strangerKey().sign(body));
                     },
-                    false, kUnverified, kUnverified},
+                    false, kUnverified, kNotVerifiedStatus},
         RefusalCase{"VersionFileChangedAfterSigning",
                     [](auto &, auto &server) {
                         const QByteArray body = RefusalTest::signedRelease();
                         server.serve(kVersionPath, QByteArray(body).replace("2.5.0", "2.6.0"));
                         server.serve(kSignaturePath, UpdateFixture::trustedKey().sign(body));
                     },
-                    false, kUnverified, kUnverified},
+                    false, kUnverified, kNotVerifiedStatus},
         RefusalCase{"SignatureFileChanged",
                     [](auto &, auto &server) {
                         const QByteArray body = RefusalTest::signedRelease();
@@ -189,13 +189,13 @@ INSTANTIATE_TEST_SUITE_P(
                                      UpdateFixture::trustedKey().sign(body, {}, "release 2.5.0")
                                          .replace("release 2.5.0", "release 2.6.0"));
                     },
-                    false, kUnverified, kUnverified},
+                    false, kUnverified, kNotVerifiedStatus},
         RefusalCase{"SignatureNotBase64",
                     [](auto &, auto &server) {
                         server.serve(kVersionPath, RefusalTest::signedRelease());
                         server.serve(kSignaturePath, "untrusted comment: x\n!!!\n");
                     },
-                    false, kUnverified, kUnverified},
+                    false, kUnverified, kNotVerifiedStatus},
         RefusalCase{"PackageBytesChanged",
                     [](auto &fixture, auto &server) {
                         static_cast<RefusalTest &>(fixture).serveSignedRelease();
@@ -230,8 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](auto &, auto &server) {
                         server.redirect(kVersionPath, "ftp://127.0.0.1/tkmobil.ver");
                     },
-                    false, kRedirectRefused.arg("ftp://127.0.0.1/tkmobil.ver"),
-                    kRedirectRefused.arg("ftp://127.0.0.1/tkmobil.ver")},
+                    false, kRedirectRefused.arg("ftp://127.0.0.1/tkmobil.ver"), "Redirect refused"},
         RefusalCase{"VersionFileRedirectedToAFile",
                     [](auto &, auto &server) {
                         server.redirect(kVersionPath, "file:///etc/hostname");
@@ -276,7 +275,7 @@ TEST_F(UpdateFixture, AutomaticCheckUnverified_StatusOnlyNoBox)
 
     update.CheckAutoUpdate();
 
-    EXPECT_EQ(m_view.status, kUnverified);
+    EXPECT_EQ(m_view.status, kNotVerifiedStatus);
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
     EXPECT_EQ(m_server.requestedPaths(), (QList<QByteArray>{kVersionPath, kSignaturePath}));
 }
@@ -469,13 +468,13 @@ TEST_F(UpdateFixture, NothingToCheckWith_StatusSaysWhyNothingAsked)
     } cases[] = {
         {"no server", [](auto &s) { s.baseUrl.clear(); }, "This build has no update server."},
         {"http elsewhere", [](auto &s) { s.baseUrl = "http://download.example/downloads/"; },
-         "The update address must begin with https://."},
+         "The update address is not https"},
         {"ftp", [](auto &s) { s.baseUrl = "ftp://127.0.0.1/downloads/"; },
-         "The update address must begin with https://."},
+         "The update address is not https"},
         {"no key", [](auto &s) { s.trustedKeys.clear(); },
-         "This build has no key to verify updates."},
+         "No key to verify updates"},
         {"no valid key", [](auto &s) { s.trustedKeys = {"RWnotakey"}; },
-         "This build has no key to verify updates."},
+         "No key to verify updates"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

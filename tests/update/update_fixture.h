@@ -68,6 +68,7 @@ inline const QString kConnectionWarning = QStringLiteral("Exception on connectin
 inline const QString kQuestion =
     QStringLiteral("Update of \"Tarvesk Mobil Setup\" available. Start download?");
 inline const QString kUnverified = QStringLiteral("The update information could not be verified.");
+inline const QString kNotVerifiedStatus = QStringLiteral("Update information not verified");
 inline const QString kMismatch =
     QStringLiteral("The downloaded update does not match its signed description and was deleted.");
 
