@@ -44,10 +44,10 @@ public:
         return signature.readAll();
     }
 
-private:
     QString publicKeyFile() const { return m_dir->filePath("key.pub"); }
     QString secretKeyFile() const { return m_dir->filePath("key.key"); }
 
+private:
     static void run(const QStringList &arguments)
     {
         const QString minisign = QStandardPaths::findExecutable("minisign");
