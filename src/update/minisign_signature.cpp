@@ -8,8 +8,7 @@ namespace
 
 constexpr std::size_t kAlgorithmBytes = 2;
 constexpr std::size_t kKeyIdBytes = 8;
-constexpr std::size_t kSignatureLineBytes =
-    kAlgorithmBytes + kKeyIdBytes + crypto_sign_BYTES; // 74
+constexpr std::size_t kSignatureLineBytes = kAlgorithmBytes + kKeyIdBytes + crypto_sign_BYTES; // 74
 constexpr std::size_t kPublicKeyBytes =
     kAlgorithmBytes + kKeyIdBytes + crypto_sign_PUBLICKEYBYTES; // 42
 
@@ -124,8 +123,9 @@ MinisignVerdict verifyMinisign(const QByteArray &message, const QByteArray &sign
         return std::equal(k.keyId.begin(), k.keyId.end(), keyId);
     });
     if (key == trustedKeys.end())
-        return verdict(Result::UnknownKey,
-                       QStringLiteral("signed with key %1, which is not trusted").arg(idText(keyId)));
+        return verdict(
+            Result::UnknownKey,
+            QStringLiteral("signed with key %1, which is not trusted").arg(idText(keyId)));
 
     const QByteArray signature = signatureLine->mid(kAlgorithmBytes + kKeyIdBytes);
     const bool prehashed = algorithm == kEd25519Prehashed;
@@ -138,9 +138,9 @@ MinisignVerdict verifyMinisign(const QByteArray &message, const QByteArray &sign
         return verdict(Result::BadTrustedComment,
                        QStringLiteral("the global signature does not match the trusted comment"));
 
-    return MinisignVerdict{Result::Valid,
-                           QStringLiteral("signed with key %1 (%2)")
-                               .arg(key->idText(), prehashed ? QStringLiteral("prehashed")
-                                                             : QStringLiteral("legacy")),
-                           QString::fromUtf8(trustedComment)};
+    return MinisignVerdict{
+        Result::Valid,
+        QStringLiteral("signed with key %1 (%2)")
+            .arg(key->idText(), prehashed ? QStringLiteral("prehashed") : QStringLiteral("legacy")),
+        QString::fromUtf8(trustedComment)};
 }

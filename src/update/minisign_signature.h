@@ -27,10 +27,10 @@ inline constexpr qint64 kMinisignSignatureMaxBytes = qint64{16} * 1024;
 struct MinisignVerdict {
     enum class Result {
         Valid,
-        Malformed,            // not a minisign signature file
-        UnknownKey,           // made with a key that is not trusted
-        BadSignature,         // the file is not what was signed
-        BadTrustedComment,    // the trusted comment or the global signature was changed
+        Malformed,         // not a minisign signature file
+        UnknownKey,        // made with a key that is not trusted
+        BadSignature,      // the file is not what was signed
+        BadTrustedComment, // the trusted comment or the global signature was changed
     };
     Result result = Result::Malformed;
     QString detail; // why, for the log

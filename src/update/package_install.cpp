@@ -12,12 +12,12 @@ namespace
 {
 
 // What apt keeps of a long installer log is of no use in a message box.
-constexpr qsizetype kOutputKept = 64 * 1024;
+constexpr qsizetype kOutputKept = qsizetype{64} * 1024;
 
 QString shellQuoted(const QString &word)
 {
-    static const QString kPlain = QStringLiteral(
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+");
+    static const QString kPlain =
+        QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+");
     if (!word.isEmpty() &&
         std::all_of(word.begin(), word.end(), [](QChar c) { return kPlain.contains(c); }))
         return word;
@@ -75,12 +75,13 @@ bool PackageInstaller::start(const QString &pkexecPath, const QString &packageFi
     m_process = new QProcess(this);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     connect(m_process, &QProcess::readyRead, this, &PackageInstaller::readOutput);
-    connect(m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
-        readOutput();
-        m_exitCode = status == QProcess::NormalExit ? exitCode : -1;
-        qCInfo(lcInstall) << "installer ended with" << m_exitCode;
-        Q_EMIT finished();
-    });
+    connect(m_process, &QProcess::finished, this,
+            [this](int exitCode, QProcess::ExitStatus status) {
+                readOutput();
+                m_exitCode = status == QProcess::NormalExit ? exitCode : -1;
+                qCInfo(lcInstall) << "installer ended with" << m_exitCode;
+                Q_EMIT finished();
+            });
     qCInfo(lcInstall) << "starting" << pkexecPath << aptInstallArguments(packageFile);
     m_process->start(pkexecPath, aptInstallArguments(packageFile));
     if (!m_process->waitForStarted()) {

@@ -11,9 +11,8 @@
 class QProcess;
 
 // Whether programPath is a file of the installed package, as dpkg's list of its files says.
-bool runsFromPackage(const QString &programPath,
-                     const QString &packageFileList = QStringLiteral(
-                         "/var/lib/dpkg/info/tkmobil.list"));
+bool runsFromPackage(const QString &programPath, const QString &packageFileList = QStringLiteral(
+                                                     "/var/lib/dpkg/info/tkmobil.list"));
 
 // apt-get's arguments for installing the package file.
 QStringList aptInstallArguments(const QString &packageFile);

@@ -34,10 +34,8 @@ void PrivateDownloadFolder::prepare() const
     const QFileInfo folder(m_path);
     // A link or a folder someone else owns could hand the download to another user.
     if (folder.isSymLink() || !folder.isDir() || folder.ownerId() != ::getuid())
-        throw TkError(
-            tk::tr("The folder %1 is not a folder of your own.").arg(nativePath(m_path)));
-    if (!QFile::setPermissions(m_path,
-                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        throw TkError(tk::tr("The folder %1 is not a folder of your own.").arg(nativePath(m_path)));
+    if (!QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         throw TkError(tk::tr("The folder %1 cannot be made private.").arg(nativePath(m_path)));
 }
 
@@ -55,6 +53,7 @@ std::unique_ptr<QTemporaryFile> PrivateDownloadFolder::createFile(const QString 
     auto file = std::make_unique<QTemporaryFile>(
         QDir(m_path).filePath(QStringLiteral("tkmobil-XXXXXXXXXXXX") + suffix));
     if (!file->open())
-        throw TkError(tk::tr("The file %1 cannot be written.").arg(nativePath(file->fileTemplate())));
+        throw TkError(
+            tk::tr("The file %1 cannot be written.").arg(nativePath(file->fileTemplate())));
     return file;
 }

@@ -23,7 +23,8 @@ VersionInfo versionInfo(const IniFile &ini)
 
 bool isPackagePath(const QString &path)
 {
-    static const QRegularExpression kPath(QStringLiteral("^[A-Za-z0-9._+~-]+(/[A-Za-z0-9._+~-]+)*$"));
+    static const QRegularExpression kPath(
+        QStringLiteral("^[A-Za-z0-9._+~-]+(/[A-Za-z0-9._+~-]+)*$"));
     return kPath.match(path).hasMatch() && path.endsWith(QStringLiteral(".deb")) &&
            !path.split(QLatin1Char('/')).contains(QStringLiteral("..")) &&
            !path.split(QLatin1Char('/')).contains(QStringLiteral("."));

@@ -74,8 +74,7 @@ WebUpdateCheck::WebUpdateCheck(WebUpdateView &view, DialogService &dialogs,
     : QObject(parent), m_view(view), m_dialogs(dialogs), m_settings(std::move(settings)),
       m_keys(parseKeys(m_settings.trustedKeys)), m_network(new QNetworkAccessManager(this)),
       m_versionTransfer(new HttpDownload(*m_network, this)),
-      m_packageTransfer(new HttpDownload(*m_network, this)),
-      m_installer(new PackageInstaller(this))
+      m_packageTransfer(new HttpDownload(*m_network, this)), m_installer(new PackageInstaller(this))
 {
     m_network->setProxyFactory(new SystemProxyFactory);
     for (HttpDownload *transfer : {m_versionTransfer, m_packageTransfer}) {

@@ -158,7 +158,7 @@ private:
     HttpDownload *m_packageTransfer;
     PackageInstaller *m_installer;
     Trigger m_trigger = Trigger::Automatic;
-    VersionInfo m_release;  // the verified version file of the download
+    VersionInfo m_release; // the verified version file of the download
     QString m_packageFile; // the verified package of this check
     bool m_running = false;
     bool m_quitting = false;

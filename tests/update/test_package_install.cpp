@@ -49,8 +49,12 @@ protected:
         QFile script(m_bin.filePath("pkexec"));
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         script.write("#!/bin/sh\n"
-                     "printf '%s\\n' \"$@\" > '" + m_record.toUtf8() + "'\n"
-                     "cp \"$4\" '" + m_record.toUtf8() + ".package'\n"
+                     "printf '%s\\n' \"$@\" > '" +
+                     m_record.toUtf8() +
+                     "'\n"
+                     "cp \"$4\" '" +
+                     m_record.toUtf8() +
+                     ".package'\n"
                      "echo 'Reading package lists...'\n"
                      "echo \"$STANDIN_OUTPUT\"\n"
                      "exit ${STANDIN_EXIT:-0}\n");

@@ -62,7 +62,8 @@ TEST_F(ReleaseFilesTest, Signed_TheProgramBelievesItAndTheFileMatches)
     ASSERT_TRUE(package) << why.toStdString();
     EXPECT_EQ(package->filename, "tkmobil_2.5.0.0_amd64.deb");
     EXPECT_EQ(package->size, m_bytes.size());
-    EXPECT_EQ(package->sha256, QCryptographicHash::hash(m_bytes, QCryptographicHash::Sha256).toHex());
+    EXPECT_EQ(package->sha256,
+              QCryptographicHash::hash(m_bytes, QCryptographicHash::Sha256).toHex());
     EXPECT_EQ(read("tkmobil_2.5.0.0_amd64.deb"), m_bytes);
 }
 

@@ -119,9 +119,8 @@ TEST(ReleasePackage, OnlyACheckableDebIsAPackage)
     };
     for (const auto &c : cases) {
         QString why;
-        const auto package = releasePackage(VersionInfo{"2.5", c.filename, "202401311300",
-                                                        c.sha256, c.size},
-                                            &why);
+        const auto package =
+            releasePackage(VersionInfo{"2.5", c.filename, "202401311300", c.sha256, c.size}, &why);
         EXPECT_EQ(bool(package), c.accepted)
             << c.filename.toStdString() << " " << c.size.toStdString() << " "
             << c.sha256.toStdString();

@@ -75,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                      false, false},
         DecisionCase{"NoInstalledLaterOnServer", nullptr, release("000101010102"), kAvailable,
                      false, true},
-        DecisionCase{"InstalledInvalid", "202413010000", release("000101010102"), kAvailable,
-                     false, true},
+        DecisionCase{"InstalledInvalid", "202413010000", release("000101010102"), kAvailable, false,
+                     true},
         DecisionCase{"TenDigits", "202401311259", release("2024013113"), kSearching, true, false},
         DecisionCase{"NoSuchDate", "202401311259", release("202402300000"), kSearching, true,
                      false},
@@ -87,10 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "<html><body>Service unavailable</body></html>", kNoInfo, false, false},
         DecisionCase{"LowerVersionLaterStamp", "202401311259",
                      "[info]\nVersion=0.1\nFilename=a.deb\nFileStamp=202401311300\nSize=3000\n"
-                     "SHA256=" + kSha + "\n",
+                     "SHA256=" +
+                         kSha + "\n",
                      kAvailable, false, true},
         DecisionCase{"NamesWithoutCase", "202401311259",
-                     "[INFO]\nFILENAME=a.deb\nfilestamp=202401311300\nsize=1\nsha256=" + kSha + "\n",
+                     "[INFO]\nFILENAME=a.deb\nfilestamp=202401311300\nsize=1\nsha256=" + kSha +
+                         "\n",
                      kAvailable, false, true},
         DecisionCase{"ShaInCapitals", "202401311259",
                      releaseWith("Size=1\r\nSHA256=" + kSha.toUpper() + "\r\n"), kAvailable, false,
@@ -106,14 +108,13 @@ INSTANTIATE_TEST_SUITE_P(
                      false},
         DecisionCase{"LaterWithoutSha", "202401311259", releaseWith("Size=3000\r\n"), kNoInfo,
                      false, false},
-        DecisionCase{"LaterSetupProgram", "202401311259",
-                     "[info]\nFilename=TKMobil.exe\nFileStamp=202401311300\nSize=1\nSHA256=" +
-                         kSha + "\n",
-                     kNoInfo, false, false},
         DecisionCase{
-            "VersionFileOver64KiB", "202401311259",
-            release("202401311300") + ";" + QByteArray(qsizetype(64) * 1024, 'x') + "\n",
-            kNoInfo, false, false}),
+            "LaterSetupProgram", "202401311259",
+            "[info]\nFilename=TKMobil.exe\nFileStamp=202401311300\nSize=1\nSHA256=" + kSha + "\n",
+            kNoInfo, false, false},
+        DecisionCase{"VersionFileOver64KiB", "202401311259",
+                     release("202401311300") + ";" + QByteArray(qsizetype(64) * 1024, 'x') + "\n",
+                     kNoInfo, false, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Every way a release can be wrong, against one signed and newer release: nothing is
@@ -162,11 +163,10 @@ const QString kRedirectRefused =
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusalTest,
     ::testing::Values(
-        RefusalCase{"Unsigned",
-                    [](auto &, auto &server) {
-                        server.serve(kVersionPath, RefusalTest::signedRelease());
-                    },
-                    false, kUnverified, kNotVerifiedStatus},
+        RefusalCase{
+            "Unsigned",
+            [](auto &, auto &server) { server.serve(kVersionPath, RefusalTest::signedRelease()); },
+            false, kUnverified, kNotVerifiedStatus},
         RefusalCase{"SignatureFromAnotherKey",
                     [](auto &, auto &server) {
                         const QByteArray body = RefusalTest::signedRelease();
@@ -186,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                         const QByteArray body = RefusalTest::signedRelease();
                         server.serve(kVersionPath, body);
                         server.serve(kSignaturePath,
-                                     UpdateFixture::trustedKey().sign(body, {}, "release 2.5.0")
+                                     UpdateFixture::trustedKey()
+                                         .sign(body, {}, "release 2.5.0")
                                          .replace("release 2.5.0", "release 2.6.0"));
                     },
                     false, kUnverified, kNotVerifiedStatus},
@@ -201,52 +202,67 @@ INSTANTIATE_TEST_SUITE_P(
                         static_cast<RefusalTest &>(fixture).serveSignedRelease();
                         server.serve(kPackagePath, QByteArray(kPackage).replace(0, 1, "Z"));
                     },
-                    true, kMismatch, {}},
+                    true,
+                    kMismatch,
+                    {}},
         RefusalCase{"MoreBytesThanSize",
                     [](auto &fixture, auto &server) {
                         static_cast<RefusalTest &>(fixture).serveSignedRelease();
                         server.serve(kPackagePath, kPackage + "more");
                     },
-                    true, kMismatch, {}},
+                    true,
+                    kMismatch,
+                    {}},
         RefusalCase{"FewerBytesThanSize",
                     [](auto &fixture, auto &server) {
                         static_cast<RefusalTest &>(fixture).serveSignedRelease();
                         server.serve(kPackagePath, kPackage.left(kPackage.size() - 1));
                     },
-                    true, kMismatch, {}},
+                    true,
+                    kMismatch,
+                    {}},
         RefusalCase{"TruncatedTransfer",
                     [](auto &fixture, auto &server) {
                         static_cast<RefusalTest &>(fixture).serveSignedRelease();
                         server.serve(kPackagePath, kPackage, Mode::Truncated);
                     },
-                    true, kConnectionWarning, {}},
+                    true,
+                    kConnectionWarning,
+                    {}},
         RefusalCase{"PackageRedirectedToHttp",
                     [](auto &fixture, auto &server) {
                         static_cast<RefusalTest &>(fixture).serveSignedRelease();
                         server.redirect(kPackagePath, "http://127.0.0.1:1/other.deb");
                     },
-                    true, kRedirectRefused.arg("http://127.0.0.1:1/other.deb"), {}},
+                    true,
+                    kRedirectRefused.arg("http://127.0.0.1:1/other.deb"),
+                    {}},
         RefusalCase{"VersionFileRedirectedToFtp",
                     [](auto &, auto &server) {
                         server.redirect(kVersionPath, "ftp://127.0.0.1/tkmobil.ver");
                     },
                     false, kRedirectRefused.arg("ftp://127.0.0.1/tkmobil.ver"), "Redirect refused"},
-        RefusalCase{"VersionFileRedirectedToAFile",
-                    [](auto &, auto &server) {
-                        server.redirect(kVersionPath, "file:///etc/hostname");
-                    },
-                    false, kRedirectRefused.arg("file:///etc/hostname"), {}},
+        RefusalCase{
+            "VersionFileRedirectedToAFile",
+            [](auto &, auto &server) { server.redirect(kVersionPath, "file:///etc/hostname"); },
+            false,
+            kRedirectRefused.arg("file:///etc/hostname"),
+            {}},
         RefusalCase{"DroppedConnection",
                     [](auto &, auto &server) {
                         server.serve(kVersionPath, RefusalTest::signedRelease(), Mode::Close);
                     },
-                    false, kConnectionWarning, {}},
+                    false,
+                    kConnectionWarning,
+                    {}},
         RefusalCase{"DroppedConnectionForThePackage",
                     [](auto &fixture, auto &server) {
                         static_cast<RefusalTest &>(fixture).serveSignedRelease();
                         server.serve(kPackagePath, kPackage, Mode::Close);
                     },
-                    true, kConnectionWarning, {}}),
+                    true,
+                    kConnectionWarning,
+                    {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Older or equal stamps offer nothing and fetch no package (also in the decision table).
@@ -269,7 +285,8 @@ TEST_F(UpdateFixture, OlderOrEqualSignedStamp_NoPackageAsked)
 TEST_F(UpdateFixture, AutomaticCheckUnverified_StatusOnlyNoBox)
 {
     m_server.serve(kVersionPath, releaseVersionFile("202401311300", kPackage));
-    m_server.serve(kSignaturePath, strangerKey().sign(releaseVersionFile("202401311300", kPackage)));
+    m_server.serve(kSignaturePath,
+                   strangerKey().sign(releaseVersionFile("202401311300", kPackage)));
     m_server.serve(kPackagePath, kPackage);
     WebUpdateCheck update(m_view, m_dialogs, settings());
 
@@ -309,7 +326,8 @@ TEST_F(UpdateFixture, SignedAndNewer_FetchedVerifiedOfferedFileNamed)
         << file.toStdString();
     EXPECT_EQ(QFileInfo(m_downloadFolder).permissions() & kPermissionBits,
               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(QFileInfo(file).permissions() & kPermissionBits, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(QFileInfo(file).permissions() & kPermissionBits,
+              QFile::ReadOwner | QFile::WriteOwner);
     QFile received(file);
     ASSERT_TRUE(received.open(QIODevice::ReadOnly));
     EXPECT_EQ(received.readAll(), kPackage);
@@ -471,8 +489,7 @@ TEST_F(UpdateFixture, NothingToCheckWith_StatusSaysWhyNothingAsked)
          "The update address is not https"},
         {"ftp", [](auto &s) { s.baseUrl = "ftp://127.0.0.1/downloads/"; },
          "The update address is not https"},
-        {"no key", [](auto &s) { s.trustedKeys.clear(); },
-         "No key to verify updates"},
+        {"no key", [](auto &s) { s.trustedKeys.clear(); }, "No key to verify updates"},
         {"no valid key", [](auto &s) { s.trustedKeys = {"RWnotakey"}; },
          "No key to verify updates"},
     };

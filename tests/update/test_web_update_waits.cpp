@@ -20,8 +20,8 @@ protected:
     // The package transfer is under way once the view has been raised for it.
     bool packageTransferRunning() const
     {
-        return m_view.shown > 0 && !m_view.progress.isEmpty() &&
-               m_view.progress.last().first > 0 && m_view.progress.last().first < m_package.size();
+        return m_view.shown > 0 && !m_view.progress.isEmpty() && m_view.progress.last().first > 0 &&
+               m_view.progress.last().first < m_package.size();
     }
 
     QByteArray m_package;

@@ -149,7 +149,8 @@ protected:
     }
 
     // The version file as given, with the trusted key's signature beside it.
-    void serveSigned(const QByteArray &body, LocalHttpServer::Mode mode = LocalHttpServer::Mode::Normal)
+    void serveSigned(const QByteArray &body,
+                     LocalHttpServer::Mode mode = LocalHttpServer::Mode::Normal)
     {
         m_server.serve(kVersionPath, body, mode);
         m_server.serve(kSignaturePath, trustedKey().sign(body));
