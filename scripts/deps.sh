@@ -18,6 +18,7 @@ packages=(
   libxkbcommon-dev
   libudev-dev
   nlohmann-json3-dev
+  libsodium-dev
   # fuzz targets
   clang
   libclang-rt-14-dev
@@ -48,6 +49,8 @@ packages=(
   fonts-dejavu-core
   fonts-liberation2
   python3
+  # signs version files: the release, the demo's update server and the update tests
+  minisign
   # the firmware update's flasher
   dfu-programmer
 )

@@ -221,7 +221,7 @@ void TFormwebupdate::StartbuttonClick()
     setProgress(0, 0);
     Startbutton->setEnabled(false);
     const auto enable = qScopeGuard([this] { Startbutton->setEnabled(true); });
-    m_check->CheckAutoUpdate();
+    m_check->checkOnRequest();
 }
 
 void TFormwebupdate::setProgramLine(const QString &text)

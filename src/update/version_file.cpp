@@ -3,6 +3,8 @@
 #include "app/ini_file.h"
 #include "app/tk_error.h"
 
+#include <QRegularExpression>
+
 namespace
 {
 
@@ -15,10 +17,38 @@ VersionInfo versionInfo(const IniFile &ini)
         ini.profileString(kSection, QStringLiteral("Filename")),
         ini.profileString(kSection, QStringLiteral("FileStamp")),
         ini.profileString(kSection, QStringLiteral("SHA256")),
+        ini.profileString(kSection, QStringLiteral("Size")),
     };
 }
 
+bool isPackagePath(const QString &path)
+{
+    static const QRegularExpression kPath(
+        QStringLiteral("^[A-Za-z0-9._+~-]+(/[A-Za-z0-9._+~-]+)*$"));
+    return kPath.match(path).hasMatch() && path.endsWith(QStringLiteral(".deb")) &&
+           !path.split(QLatin1Char('/')).contains(QStringLiteral("..")) &&
+           !path.split(QLatin1Char('/')).contains(QStringLiteral("."));
+}
+
 } // namespace
+
+std::optional<ReleasePackage> releasePackage(const VersionInfo &info, QString *why)
+{
+    static const QRegularExpression kSha256(QStringLiteral("^[0-9A-Fa-f]{64}$"));
+    static const QRegularExpression kDigits(QStringLiteral("^[0-9]{1,10}$"));
+    ReleasePackage package{info.filename, info.size.toLongLong(), info.sha256.toLower().toLatin1()};
+    if (!isPackagePath(info.filename))
+        *why = QStringLiteral("Filename is no relative path of a .deb: ") + info.filename;
+    else if (!kDigits.match(info.size).hasMatch() || package.size < 1 ||
+             package.size > kPackageMaxBytes)
+        *why = QStringLiteral("Size is no number of bytes from 1 to %1: ").arg(kPackageMaxBytes) +
+               info.size;
+    else if (!kSha256.match(info.sha256).hasMatch())
+        *why = QStringLiteral("SHA256 is not 64 hexadecimal digits: ") + info.sha256;
+    else
+        return package;
+    return std::nullopt;
+}
 
 VersionInfo parseVersionFile(const QByteArray &bytes)
 {

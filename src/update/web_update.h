@@ -1,38 +1,47 @@
-// The program's update from the maker's download directory: fetch the version file,
-// compare its release stamp with the installed one, and when the server's is later and the
-// user agrees, download the setup program, start it and end the program.
+// The program's update from the maker's download directory: fetch the version file and its
+// signature, believe it only when a trusted key signed it, compare its release stamp with
+// the installed one, and when the server's is later and the user agrees, download the
+// package into a private folder, check it against the signed size and SHA-256, and install
+// it with pkexec apt-get (a program started from a build tree only says where it lies).
 //
-// CheckAutoUpdate:
-//   0. no update server in this build: status "This build has no update server.", end
-//   1. reserve a unique temporary name "TKMobil.exe.XXXXXX"; the setup goes to it + ".exe"
-//   2. CheckServerVersion; stop when it gives false
-//   3. wait (nested event loop) until the setup is received or the check is stopped
-//   4. setup file present and not stopped: confirmation "Download with success." /
-//      "Application will be closed now" centred on the active window, start the setup
-//      without arguments, end the program
-// CheckServerVersion:
-//   1. clear the flags, program line "Program: "<title>""
-//   2. no connection: warning "No connection to internet"
-//   3. "Searching for information", GET <base>tkmobil.ver into "tkmobil.ver.XXXXXX"
-//   4. wait until received, failed or stopped, then 100 ms
-//   5. stopped: end silently
-//   6-7. FileStamp empty or not all digits, the file over 64 KiB, or an HTTP error
-//      status instead of the file: "No update information available"
-//   8-10. installed stamp from tkmobil.ver in the program folder, else 000101010101
-//   11. server stamp strictly later: ask; Yes: show the window, "Downloading update",
-//      GET <base><Filename> into the setup target, wait until it ends or is stopped,
-//      check its SHA256 when the version file gives one; No: "Update available";
-//      otherwise "No update is needed"
-//   12. any failure in 3-11 (bad server stamp, failed transfer, wrong checksum):
-//      warning "Exception on connecting to server"
-// A temporary name that cannot be reserved ends the check with a warning naming the folder.
-// Transfers fail after 30 s without a byte. Every wait also ends when the check is stopped
-// (Close, stop()) or the application is asked to quit. Temporary files are removed except
-// a completely received setup program that is started.
+// A check, automatic (CheckAutoUpdate) or asked for (checkOnRequest):
+//   0. no update server: status "This build has no update server."; an address that is
+//      neither https nor http to this machine, or no key to verify with: the status line
+//      and the log say so and nothing is asked for
+//   1. clear the flags, program line "Program: "<title>""; no connection: warning
+//   2. "Searching for information", GET <base>tkmobil.ver into memory (64 KiB at most),
+//      wait until received, failed or stopped, then 100 ms; stopped: end silently; an
+//      HTTP error status or an oversized file: "No update information available"
+//   3. GET <base>tkmobil.ver.minisig (16 KiB at most) and verify it with the trusted keys;
+//      missing, malformed, another key's or not matching: the status line and the log
+//      say so, and in a check asked for the warning "The update information could not be
+//      verified."; nothing more is downloaded. A redirect to plain http or another scheme
+//      is refused the same way
+//   4. from the verified file only: FileStamp empty or not digits: "No update information
+//      available"; no valid time: warning "Exception on connecting to server"
+//   5. installed stamp from tkmobil.ver in the program folder, else 000101010101; the
+//      server's not strictly later: "No update is needed"
+//   6. Filename, Size and SHA256 no package description: "No update information available"
+//   7. ask; No: "Update available"; Yes: show the window, "Downloading update", GET
+//      <base><Filename> into a new file of the private folder; the transfer stops as soon
+//      as it passes Size; a size or SHA-256 that differs, or a refused redirect, removes
+//      the file with a warning that says so
+//   8. started from a build tree: a message names the version and the verified file
+//   9. installed from the package: ask to install; pkexec missing: a message with the
+//      command to type; else "pkexec apt-get install -y <file>" and wait for it; success:
+//      the file is removed and a restart offered; failure: a warning with its last lines
+//   A transfer that fails otherwise (no answer, broken connection, 30 s without a byte)
+//   ends the check with the warning "Exception on connecting to server".
+// Every wait also ends when the check is stopped (Close, stop()) or the application is
+// asked to quit, except the wait for a running installer: apt runs as root and is left to
+// finish. Partial and refused downloads are removed.
 #pragma once
 
 #include "app/clock.h"
 #include "update/http_download.h"
+#include "update/minisign_signature.h"
+#include "update/update_transport.h"
+#include "update/version_file.h"
 
 #include <QObject>
 #include <QString>
@@ -41,6 +50,8 @@
 
 class DialogService;
 class ConfigStore;
+class PackageInstaller;
+class QFileDevice;
 class QNetworkAccessManager;
 
 // The window as the check sees it.
@@ -56,30 +67,33 @@ public:
 };
 
 struct WebUpdateSettings {
-    QString baseUrl;       // the download directory, ending with "/"
-    QString programFolder; // where the installed tkmobil.ver lies, ending with a separator
-    QString tempFolder;    // where the downloads go
+    QString baseUrl; // the download directory, ending with "/"
+    // Base64 lines of the minisign public keys whose signature is believed.
+    QList<QByteArray> trustedKeys;
+    QString programFolder;  // where the installed tkmobil.ver lies, ending with a separator
+    QString downloadFolder; // the private folder the package is received into
+    // Installed from the package (else started from a build tree: nothing is installed).
+    bool runsFromPackage = false;
     int transferTimeoutMs = HttpDownload::kDefaultTransferTimeoutMs;
     std::function<bool()> internetAvailable;
-    // Starts the program without arguments and without waiting; false when it could not.
-    std::function<bool(const QString &program)> startProgram;
-    std::function<void()> endProgram;
+    // Has a new copy of the program start once this one has ended, and ends this one;
+    // false when it could not.
+    std::function<bool()> restartProgram;
     // The short fixed waits after a transfer starts or ends.
     Clock clock = Clock::steady();
 
     // The running program's: base URL from $TKMOBIL_UPDATE_URL, else Config.ini
-    // ([Application] UpdateURL), else the build's TK_UPDATE_URL; the installed version file
-    // in its resource folder, the system's temporary folder, the system's network
-    // information (none asked for a server on this machine), a detached process and
-    // QCoreApplication::quit().
+    // ([Application] UpdateURL), else the build's TK_UPDATE_URL; the build's key
+    // TK_UPDATE_PUBKEY and, for a server on this machine, $TKMOBIL_UPDATE_PUBKEY; the
+    // installed version file in its resource folder, the private folder in the user's
+    // cache, whether dpkg lists the program as the package's, the system's network
+    // information (none asked for a server on this machine).
     static WebUpdateSettings forProgram(const ConfigStore &config);
 };
 
 // The first non-blank of the candidate URLs, with "/" added when it lacks one; empty when
 // all are blank: then there is no update server.
 QString updateBaseUrl(std::initializer_list<QString> candidates);
-// A server on this machine (loopback address or "localhost").
-bool isLocalServer(const QString &baseUrl);
 
 class WebUpdateCheck : public QObject
 {
@@ -90,10 +104,13 @@ public:
                    QObject *parent = nullptr);
     ~WebUpdateCheck() override;
 
-    // Returns when the check and any accepted download have ended. A call while a check
-    // runs returns at once: both would share the transfers.
+    // The check at start-up. Returns when it and any accepted download or installation
+    // have ended. A call while a check runs returns at once: both would share the transfers.
     void CheckAutoUpdate();
-    // Ends the running check without a message: stops both transfers, ends every wait.
+    // The check the user asked for: as the automatic one, but a version file that cannot
+    // be verified is also reported in a message.
+    void checkOnRequest();
+    // Ends the running check without a message: stops the transfers, ends every wait.
     void stop();
 
     bool running() const { return m_running; }
@@ -102,7 +119,7 @@ public:
     bool InternetAvailable() const;
 
     bool verfile = false;      // the version file has been received
-    bool downloadfile = false; // the setup program has been received
+    bool downloadfile = false; // the package has been received
     bool stopped = false;      // the check was stopped
 
 Q_SIGNALS:
@@ -110,25 +127,39 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
+    enum class Trigger { Automatic, Requested };
+
+    void check(Trigger trigger);
+    bool canCheck();
     bool CheckServerVersion(const QString &versionFileName, const QString &baseUrl,
-                            const QString &programFolder, const QString &setupTarget,
-                            const QString &title);
+                            const QString &programFolder, const QString &title);
     bool fetchAndOffer(const QString &versionFileName, const QString &baseUrl,
-                       const QString &programFolder, const QString &setupTarget,
-                       const QString &title);
-    bool download(const QString &url, const QString &target, const QString &sha256);
-    void startSetup(const QString &setupTarget);
-    QString reserveTempName(const QString &prefix) const;
+                       const QString &programFolder, const QString &title);
+    std::optional<QByteArray> fetchVerifiedVersionFile(const QString &url);
+    std::optional<HttpDownload::Outcome> fetchIntoMemory(const QString &url, qint64 maximum);
+    bool download(const QString &url, const ReleasePackage &package);
+    bool receivedAsSigned(QFileDevice &file, const ReleasePackage &package);
+    void deliver(const QString &version);
+    void install(const QString &pkexec, const QString &version);
     void waitUntil(const std::function<bool()> &done);
     void warn(const QString &text);
+    void inform(const QString &text);
+    // The status line says it; a message too when the user asked for the check.
+    void refuse(const QString &status, const QString &message);
     void versionFileEnded(HttpDownload::Outcome outcome);
-    void setupEnded(HttpDownload::Outcome outcome);
+    void packageEnded(HttpDownload::Outcome outcome);
 
     WebUpdateView &m_view;
     DialogService &m_dialogs;
     WebUpdateSettings m_settings;
+    QList<MinisignPublicKey> m_keys;
     QNetworkAccessManager *m_network;
-    HttpDownload *m_versionTransfer;
-    HttpDownload *m_setupTransfer;
+    HttpDownload *m_versionTransfer; // the version file, then its signature
+    HttpDownload *m_packageTransfer;
+    PackageInstaller *m_installer;
+    Trigger m_trigger = Trigger::Automatic;
+    VersionInfo m_release; // the verified version file of the download
+    QString m_packageFile; // the verified package of this check
     bool m_running = false;
+    bool m_quitting = false;
 };

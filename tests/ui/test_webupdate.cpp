@@ -89,7 +89,7 @@ TEST_F(WebUpdateWindowTest, ShownForManualCheck_CentredOnceStartHiddenOnClose)
 TEST_F(WebUpdateWindowTest, StartWithEqualStamps_NoUpdateStartEnabledAgain)
 {
     installStamp("202401311259");
-    m_server.serve("/downloads/tkmobil.ver", versionFile("202401311259"));
+    serveSigned(releaseVersionFile("202401311259", packageBytes()));
     m_form->showForManualCheck();
 
     QTest::mouseClick(m_form->Startbutton, Qt::LeftButton);
@@ -120,7 +120,7 @@ TEST_F(WebUpdateWindowTest, NoServer_CheckUpdateSaysSoAtOnceStartDisabled)
 TEST_F(WebUpdateWindowTest, FailedVersionFile_BarLeftEmptyNotBusy)
 {
     for (const auto mode : {LocalHttpServer::Mode::NotFound, LocalHttpServer::Mode::Close}) {
-        m_server.serve("/downloads/tkmobil.ver", {}, mode);
+        m_server.serve(kVersionPath, {}, mode);
         m_form->showForManualCheck();
 
         QTest::mouseClick(m_form->Startbutton, Qt::LeftButton);
@@ -139,9 +139,8 @@ TEST_F(WebUpdateWindowTest, CloseDuringSlowDownload_NoMessageNoFileProgramRuns)
         {"Escape", [](TFormwebupdate &w) { QTest::keyClick(&w, Qt::Key_Escape); }},
         {"close box", [](TFormwebupdate &w) { w.close(); }},
     };
-    m_server.serve("/downloads/tkmobil.ver", versionFile("202401311300"));
-    const QByteArray setup = setupScript() + "# " + QByteArray(4000, 'x') + "\n";
-    m_server.serve("/downloads/setup.sh", setup, LocalHttpServer::Mode::Slow);
+    const QByteArray setup = packageBytes(4000);
+    serveRelease(setup, LocalHttpServer::Mode::Slow);
     for (const auto &[way, closeWindow] : ways) {
         SCOPED_TRACE(way);
         m_dialogs.shown.clear();
@@ -161,9 +160,7 @@ TEST_F(WebUpdateWindowTest, CloseDuringSlowDownload_NoMessageNoFileProgramRuns)
         EXPECT_EQ(total, setup.size());
         EXPECT_FALSE(m_form->isVisible());
         EXPECT_EQ(m_dialogs.texts(), QStringList{kQuestion});
-        EXPECT_TRUE(m_started.isEmpty());
-        EXPECT_EQ(m_ended, 0);
-        EXPECT_EQ(tempFiles(), QStringList());
+        EXPECT_EQ(downloadedFiles(), QStringList());
 
         // "Check Update" brings it back with Start.
         m_form->showForManualCheck();
@@ -174,9 +171,8 @@ TEST_F(WebUpdateWindowTest, CloseDuringSlowDownload_NoMessageNoFileProgramRuns)
 
 TEST_F(WebUpdateWindowTest, UnsizedDownload_BarBusyWhileItRuns)
 {
-    m_server.serve("/downloads/tkmobil.ver", versionFile("202401311300"));
-    const QByteArray setup = setupScript() + "# " + QByteArray(1000, 'x') + "\n";
-    m_server.serve("/downloads/setup.sh", setup, LocalHttpServer::Mode::SlowUnsized);
+    const QByteArray setup = packageBytes(1000);
+    serveRelease(setup, LocalHttpServer::Mode::SlowUnsized);
     bool busySeen = false;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
@@ -192,21 +188,58 @@ TEST_F(WebUpdateWindowTest, UnsizedDownload_BarBusyWhileItRuns)
     EXPECT_EQ(m_form->Progressbar1->value(), setup.size());
 }
 
-TEST_F(WebUpdateWindowTest, AcceptedDownload_WindowShownBarFullSetupStarted)
+TEST_F(WebUpdateWindowTest, AcceptedDownload_WindowShownBarFullFileNamed)
 {
-    m_server.serve("/downloads/tkmobil.ver", versionFile("202401311300"));
-    const QByteArray setup = setupScript();
-    m_server.serve("/downloads/setup.sh", setup);
+    const QByteArray package = packageBytes();
+    serveRelease(package);
 
     m_form->CheckAutoUpdate();
 
     EXPECT_TRUE(m_form->isVisible());
-    EXPECT_EQ(m_form->Label1->text(), "Downloading update");
-    EXPECT_EQ(m_form->Progressbar1->maximum(), setup.size());
-    EXPECT_EQ(m_form->Progressbar1->value(), setup.size());
-    EXPECT_EQ(m_started.size(), 1);
-    EXPECT_TRUE(setupRan());
-    EXPECT_EQ(m_ended, 1);
+    EXPECT_EQ(m_form->Label1->text(), "Update downloaded and verified");
+    EXPECT_EQ(m_form->Progressbar1->maximum(), package.size());
+    EXPECT_EQ(m_form->Progressbar1->value(), package.size());
+    ASSERT_EQ(downloadedFiles().size(), 1);
+    EXPECT_TRUE(m_dialogs.shown.last().text.endsWith(downloadedFiles().first()));
+}
+
+// Through the window, against the local server, with the test key as the build's key: an
+// unsigned, a wrong-key and a tampered release are never downloaded, only the version file
+// and its signature are asked for; Start reports it in a message.
+TEST_F(WebUpdateWindowTest, StartWithUntrustedRelease_OnlyVersionFileAndSignatureAsked)
+{
+    const QByteArray package = packageBytes();
+    const QByteArray body = releaseVersionFile("202401311300", package);
+    const struct {
+        const char *name;
+        QByteArray signature; // empty: none served
+        QByteArray served;
+    } cases[] = {
+        {"unsigned", {}, body},
+        {"wrong key", strangerKey().sign(body), body},
+        {"tampered", trustedKey().sign(body), QByteArray(body).replace("Size=", "Size=1")},
+    };
+    m_server.serve(kPackagePath, package);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer server;
+        server.serve(kVersionPath, c.served);
+        if (!c.signature.isEmpty())
+            server.serve(kSignaturePath, c.signature);
+        WebUpdateSettings s = settings();
+        s.baseUrl = server.baseUrl();
+        TFormwebupdate form(m_dialogs, std::move(s), &m_mainform);
+        m_dialogs.shown.clear();
+        form.showForManualCheck();
+
+        QTest::mouseClick(form.Startbutton, Qt::LeftButton);
+
+        EXPECT_EQ(server.requestedPaths(), (QList<QByteArray>{kVersionPath, kSignaturePath}));
+        EXPECT_EQ(form.Label1->text(), kNotVerifiedStatus);
+        EXPECT_EQ(m_dialogs.texts(), QStringList{kUnverified});
+        EXPECT_TRUE(form.Startbutton->isEnabled());
+        EXPECT_EQ(downloadedFiles(), QStringList());
+    }
 }
 
 } // namespace

@@ -19,6 +19,8 @@ public:
         SlowUnsized, // as Slow, without a length: the body ends when the connection closes
         Close,       // the connection closed without an answer
         Stall,       // headers and half the body, then silence
+        Truncated,   // headers and half the body, then the connection closes
+        Redirect,    // 302 to the body as Location
     };
 
     struct Request {
@@ -36,12 +38,23 @@ public:
     {
         m_files.insert(path, {body, mode});
     }
+    void redirect(const QByteArray &path, const QByteArray &location)
+    {
+        serve(path, location, Mode::Redirect);
+    }
     // "http://127.0.0.1:<port>/downloads/"
     QString baseUrl() const
     {
         return QStringLiteral("http://127.0.0.1:%1/downloads/").arg(m_server.serverPort());
     }
     const QList<Request> &requests() const { return m_requests; }
+    QList<QByteArray> requestedPaths() const
+    {
+        QList<QByteArray> paths;
+        for (const Request &request : m_requests)
+            paths << request.path;
+        return paths;
+    }
 
     // A base URL on which every connection is refused.
     static QString refusedBaseUrl()
@@ -104,6 +117,14 @@ private:
             return;
         case Mode::Stall:
             socket->write(head("200 OK", file.body.size()) + file.body.left(file.body.size() / 2));
+            return;
+        case Mode::Truncated:
+            socket->write(head("200 OK", file.body.size()) + file.body.left(file.body.size() / 2));
+            socket->disconnectFromHost();
+            return;
+        case Mode::Redirect:
+            socket->write("HTTP/1.1 302 Found\r\nLocation: " + file.body +
+                          "\r\nContent-Length: 0\r\n\r\n");
             return;
         case Mode::Slow:
             socket->write(head("200 OK", file.body.size()));

@@ -1,5 +1,4 @@
 #include "app/config_store.h"
-#include "update/update_fixture.h"
 #include "update/web_update.h"
 
 #include <QCoreApplication>
@@ -33,14 +32,74 @@ TEST(UpdateBaseUrl, LocalServer_LoopbackOrLocalhostOnly)
     EXPECT_TRUE(isLocalServer("http://[::1]:8000/"));
     EXPECT_FALSE(isLocalServer("https://download.example/downloads/"));
     EXPECT_FALSE(isLocalServer("http://192.168.1.10/"));
+    EXPECT_FALSE(isLocalServer("http://127.0.0.1.example/"));
     EXPECT_FALSE(isLocalServer(""));
+}
+
+TEST(UpdateTransport, HttpsEverywherePlainHttpOnThisMachine)
+{
+    const struct {
+        const char *url;
+        bool allowed;
+    } cases[] = {
+        {"https://download.example/downloads/", true},
+        {"https://127.0.0.1:8443/", true},
+        {"http://127.0.0.1:8080/downloads/", true},
+        {"http://localhost/", true},
+        {"http://[::1]/", true},
+        {"http://download.example/downloads/", false},
+        {"http://192.168.1.10/", false},
+        {"ftp://127.0.0.1/", false},
+        {"file:///var/www/downloads/", false},
+        {"https:///downloads/", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isAllowedUpdateUrl(c.url), c.allowed) << c.url;
+}
+
+TEST(UpdateTransport, RedirectOnlyToHttps)
+{
+    EXPECT_TRUE(isAllowedRedirect(QUrl("https://mirror.example/downloads/a.deb")));
+    EXPECT_FALSE(isAllowedRedirect(QUrl("http://mirror.example/downloads/a.deb")));
+    // Not even to this machine: a server on it may redirect only to https as well.
+    EXPECT_FALSE(isAllowedRedirect(QUrl("http://127.0.0.1/a.deb")));
+    EXPECT_FALSE(isAllowedRedirect(QUrl("ftp://mirror.example/a.deb")));
+    EXPECT_FALSE(isAllowedRedirect(QUrl("file:///etc/passwd")));
+    EXPECT_FALSE(isAllowedRedirect(QUrl("data:,x")));
+}
+
+// The environment's key only for a server on this machine, never for a real one.
+TEST(UpdateTransport, TrustedKeys_EnvironmentKeyOnlyOnLoopback)
+{
+    const QString build = "RWbuild";
+    const QString environment = " RWenvironment\n";
+    const struct {
+        QString buildKey;
+        QString url;
+        QList<QByteArray> expected;
+    } cases[] = {
+        {build, "https://download.example/", {"RWbuild"}},
+        {build, "http://127.0.0.1:9/", {"RWbuild", "RWenvironment"}},
+        {"", "https://download.example/", {}},
+        {"", "http://download.example/", {}},
+        {"", "http://localhost:9/", {"RWenvironment"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(trustedKeyLines(c.buildKey, environment, c.url), c.expected)
+            << c.url.toStdString();
+    EXPECT_EQ(trustedKeyLines(build, "  ", "http://127.0.0.1/"), QList<QByteArray>{"RWbuild"});
 }
 
 class ProgramSettingsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { qunsetenv("TKMOBIL_UPDATE_URL"); }
-    void TearDown() override { qunsetenv("TKMOBIL_UPDATE_URL"); }
+    void SetUp() override { TearDown(); }
+    void TearDown() override
+    {
+        qunsetenv("TKMOBIL_UPDATE_URL");
+        qunsetenv("TKMOBIL_UPDATE_PUBKEY");
+    }
 
     ConfigStore configWith(const QByteArray &text)
     {
@@ -63,9 +122,30 @@ TEST_F(ProgramSettingsTest, ForProgram_UpdateUrlFromConfigIni)
 
     EXPECT_EQ(settings.baseUrl, "http://127.0.0.1:8080/service/");
     EXPECT_EQ(settings.programFolder, QCoreApplication::applicationDirPath() + "/");
-    EXPECT_TRUE(settings.startProgram && settings.endProgram);
+    EXPECT_TRUE(settings.restartProgram);
     // A server on this machine is reached without a network.
     EXPECT_TRUE(settings.internetAvailable());
+    // The test program is no file of an installed package; its downloads go to the cache.
+    EXPECT_FALSE(settings.runsFromPackage);
+    EXPECT_TRUE(settings.downloadFolder.endsWith("/tkmobil/updates"))
+        << settings.downloadFolder.toStdString();
+}
+
+// The test build has no key of its own: the environment's counts for a server on this
+// machine only.
+TEST_F(ProgramSettingsTest, ForProgram_EnvironmentKeyForALocalServerOnly)
+{
+    qputenv("TKMOBIL_UPDATE_PUBKEY", "RWdemo");
+    const struct {
+        QByteArray configured;
+        QList<QByteArray> keys;
+    } cases[] = {
+        {"[Application]\r\nUpdateURL=http://127.0.0.1:8080/\r\n", {"RWdemo"}},
+        {"[Application]\r\nUpdateURL=https://download.example/\r\n", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WebUpdateSettings::forProgram(configWith(c.configured)).trustedKeys, c.keys)
+            << c.configured.toStdString();
 }
 
 TEST_F(ProgramSettingsTest, ForProgram_EnvironmentBeforeConfigIni)
@@ -80,22 +160,6 @@ TEST_F(ProgramSettingsTest, ForProgram_EnvironmentBeforeConfigIni)
 TEST_F(ProgramSettingsTest, ForProgram_NothingConfigured_NoServer)
 {
     EXPECT_EQ(WebUpdateSettings::forProgram(ConfigStore(m_dir.filePath("none.ini"))).baseUrl, "");
-}
-
-TEST_F(UpdateFixture, NoServer_StatusSaysSoNothingAsked)
-{
-    WebUpdateSettings s = settings();
-    s.baseUrl.clear();
-    bool asked = false;
-    s.internetAvailable = [&asked] { return asked = true; };
-
-    check(std::move(s));
-
-    EXPECT_EQ(m_view.status, "This build has no update server.");
-    EXPECT_TRUE(m_dialogs.shown.isEmpty());
-    EXPECT_FALSE(asked);
-    EXPECT_TRUE(m_server.requests().isEmpty());
-    EXPECT_EQ(tempFiles(), QStringList());
 }
 
 } // namespace

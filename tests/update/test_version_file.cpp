@@ -86,4 +86,50 @@ TEST_F(VersionFileTest, InstalledStamp_MissingOrInvalidIsTheOldest)
     EXPECT_EQ(readInstalledStamp(write("[info]\nFileStamp=202401311259\n")), "202401311259");
 }
 
+// The download believes only a package description it can check completely.
+TEST(ReleasePackage, OnlyACheckableDebIsAPackage)
+{
+    const QString sha(64, QLatin1Char('a'));
+    const struct {
+        QString filename;
+        QString size;
+        QString sha256;
+        bool accepted;
+    } cases[] = {
+        {"tkmobil_2.5.0.0_amd64.deb", "1", sha, true},
+        {"pool/main/tkmobil_2.5.0.0_amd64.deb", "536870912", sha.toUpper(), true},
+        {"tkmobil_2.5.0.0_amd64.deb", "536870913", sha, false}, // over 512 MiB
+        {"tkmobil_2.5.0.0_amd64.deb", "0", sha, false},
+        {"tkmobil_2.5.0.0_amd64.deb", "", sha, false},
+        {"tkmobil_2.5.0.0_amd64.deb", "-5", sha, false},
+        {"tkmobil_2.5.0.0_amd64.deb", "12 ", sha, false},
+        {"tkmobil_2.5.0.0_amd64.deb", "99999999999999999999", sha, false},
+        {"tkmobil_2.5.0.0_amd64.deb", "1", sha.left(63), false},
+        {"tkmobil_2.5.0.0_amd64.deb", "1", sha.left(63) + "g", false},
+        {"tkmobil_2.5.0.0_amd64.deb", "1", "", false},
+        {"", "1", sha, false},
+        {"TKMobil.exe", "1", sha, false},
+        {"setup.sh", "1", sha, false},
+        {"../tkmobil.deb", "1", sha, false},
+        {"pool/../tkmobil.deb", "1", sha, false},
+        {"/tkmobil.deb", "1", sha, false},
+        {"https://elsewhere.example/tkmobil.deb", "1", sha, false},
+        {"tkmobil.deb?x=1", "1", sha, false},
+        {"pool//tkmobil.deb", "1", sha, false},
+    };
+    for (const auto &c : cases) {
+        QString why;
+        const auto package =
+            releasePackage(VersionInfo{"2.5", c.filename, "202401311300", c.sha256, c.size}, &why);
+        EXPECT_EQ(bool(package), c.accepted)
+            << c.filename.toStdString() << " " << c.size.toStdString() << " "
+            << c.sha256.toStdString();
+        EXPECT_EQ(why.isEmpty(), c.accepted);
+        if (package) {
+            EXPECT_EQ(package->size, c.size.toLongLong());
+            EXPECT_EQ(package->sha256, c.sha256.toLower().toLatin1());
+        }
+    }
+}
+
 } // namespace

@@ -12,24 +12,27 @@ using Mode = LocalHttpServer::Mode;
 class WaitTest : public UpdateFixture
 {
 protected:
-    void serveSlowSetup()
+    void serveSlowPackage()
     {
-        m_server.serve("/downloads/tkmobil.ver", versionFile("202401311300"));
-        m_setup = setupScript() + "# " + QByteArray(4000, 'x') + "\n";
-        m_server.serve("/downloads/setup.sh", m_setup, Mode::Slow);
+        m_package = packageBytes(4000);
+        serveRelease(m_package, Mode::Slow);
     }
-    // The setup transfer is under way once the view has been raised for it.
-    bool setupTransferRunning() const { return m_view.shown > 0 && m_view.progress.size() > 2; }
+    // The package transfer is under way once the view has been raised for it.
+    bool packageTransferRunning() const
+    {
+        return m_view.shown > 0 && !m_view.progress.isEmpty() && m_view.progress.last().first > 0 &&
+               m_view.progress.last().first < m_package.size();
+    }
 
-    QByteArray m_setup;
+    QByteArray m_package;
 };
 
 TEST_F(WaitTest, StopDuringSlowDownload_NoMessageNoFileNextCheckWorks)
 {
-    serveSlowSetup();
+    serveSlowPackage();
     WebUpdateCheck update(m_view, m_dialogs, settings());
     m_view.onProgress = [&] {
-        if (setupTransferRunning())
+        if (packageTransferRunning())
             update.stop();
     };
 
@@ -37,57 +40,53 @@ TEST_F(WaitTest, StopDuringSlowDownload_NoMessageNoFileNextCheckWorks)
 
     EXPECT_TRUE(update.stopped);
     EXPECT_EQ(m_dialogs.texts(), QStringList{kQuestion});
-    EXPECT_TRUE(m_started.isEmpty());
-    EXPECT_EQ(tempFiles(), QStringList());
+    EXPECT_EQ(downloadedFiles(), QStringList());
 
     // The flags start afresh: the next check downloads to the end.
     m_view = RecordingView{};
     update.CheckAutoUpdate();
     EXPECT_FALSE(update.stopped);
-    EXPECT_EQ(m_started.size(), 1);
-    EXPECT_TRUE(setupRan());
-    EXPECT_EQ(m_ended, 1);
+    EXPECT_TRUE(update.downloadfile);
+    EXPECT_EQ(downloadedFiles().size(), 1);
 }
 
 TEST_F(WaitTest, SlowDownload_ProgressFollowsTheTransfer)
 {
-    serveSlowSetup();
+    serveSlowPackage();
 
     check();
 
     ASSERT_GT(m_view.progress.size(), 3);
-    const auto setupProgress = m_view.progress.mid(m_view.progress.size() - 3);
+    const auto packageProgress = m_view.progress.mid(m_view.progress.size() - 3);
     qint64 last = 0;
-    for (const auto &[received, total] : setupProgress) {
-        EXPECT_EQ(total, m_setup.size());
+    for (const auto &[received, total] : packageProgress) {
+        EXPECT_EQ(total, m_package.size());
         EXPECT_GE(received, last);
         last = received;
     }
-    EXPECT_EQ(last, m_setup.size());
+    EXPECT_EQ(last, m_package.size());
 }
 
 // While the size is unknown the view hears so (-1); at the end the bar is full.
 TEST_F(WaitTest, UnsizedDownload_BusyUntilItEndsFull)
 {
-    m_server.serve("/downloads/tkmobil.ver", versionFile("202401311300"));
-    m_setup = setupScript() + "# " + QByteArray(1000, 'x') + "\n";
-    m_server.serve("/downloads/setup.sh", m_setup, Mode::SlowUnsized);
+    m_package = packageBytes(1000);
+    serveRelease(m_package, Mode::SlowUnsized);
 
     check();
 
     ASSERT_FALSE(m_view.progress.isEmpty());
     EXPECT_TRUE(std::any_of(m_view.progress.begin(), m_view.progress.end(),
                             [](const auto &step) { return step.second == -1; }));
-    const QPair<qint64, qint64> end{m_setup.size(), m_setup.size()};
+    const QPair<qint64, qint64> end{m_package.size(), m_package.size()};
     EXPECT_EQ(m_view.progress.last(), end);
-    EXPECT_EQ(m_started.size(), 1);
+    EXPECT_EQ(downloadedFiles().size(), 1);
 }
 
 // A failed transfer ends with an empty bar.
 TEST_F(WaitTest, FailedDownload_EndsWithAnEmptyBar)
 {
-    m_server.serve("/downloads/tkmobil.ver", versionFile("202401311300"));
-    m_server.serve("/downloads/setup.sh", {}, Mode::Close);
+    serveRelease(packageBytes(), Mode::Close);
 
     check();
 
@@ -98,7 +97,7 @@ TEST_F(WaitTest, FailedDownload_EndsWithAnEmptyBar)
 struct StallCase {
     const char *name;
     Mode versionMode;
-    Mode setupMode;
+    Mode packageMode;
 };
 
 class StallTest : public WaitTest, public ::testing::WithParamInterface<StallCase>
@@ -107,30 +106,30 @@ class StallTest : public WaitTest, public ::testing::WithParamInterface<StallCas
 
 TEST_P(StallTest, TransferTimeout_WarningNoHang)
 {
-    m_server.serve("/downloads/tkmobil.ver", versionFile("202401311300"), GetParam().versionMode);
-    m_server.serve("/downloads/setup.sh", setupScript(), GetParam().setupMode);
+    const QByteArray package = packageBytes();
+    serveSigned(releaseVersionFile("202401311300", package), GetParam().versionMode);
+    m_server.serve(kPackagePath, package, GetParam().packageMode);
     WebUpdateSettings s = settings();
     s.transferTimeoutMs = 500;
 
     check(std::move(s));
 
     EXPECT_EQ(m_dialogs.shown.last().text, kConnectionWarning);
-    EXPECT_TRUE(m_started.isEmpty());
-    EXPECT_EQ(tempFiles(), QStringList());
+    EXPECT_EQ(downloadedFiles(), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stalls, StallTest,
                          ::testing::Values(StallCase{"VersionFile", Mode::Stall, Mode::Normal},
-                                           StallCase{"Setup", Mode::Normal, Mode::Stall}),
+                                           StallCase{"Package", Mode::Normal, Mode::Stall}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(WaitTest, ApplicationQuits_EveryWaitEnds)
 {
-    serveSlowSetup();
+    serveSlowPackage();
     WebUpdateCheck update(m_view, m_dialogs, settings());
     bool returned = false;
     m_view.onProgress = [&] {
-        if (setupTransferRunning())
+        if (packageTransferRunning())
             QCoreApplication::quit();
     };
     QTimer::singleShot(0, [&] {
@@ -147,9 +146,7 @@ TEST_F(WaitTest, ApplicationQuits_EveryWaitEnds)
 
     EXPECT_TRUE(returned);
     EXPECT_TRUE(update.stopped);
-    EXPECT_TRUE(m_started.isEmpty());
-    EXPECT_EQ(m_ended, 0);
-    EXPECT_EQ(tempFiles(), QStringList());
+    EXPECT_EQ(downloadedFiles(), QStringList());
 }
 
 } // namespace
