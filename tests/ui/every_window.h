@@ -65,7 +65,7 @@ public:
             check(QStringLiteral("main window, ") + QLatin1String(what), main.get());
         }
         showPage(deNone);
-        main->bootloaderArrived(atxmega128A3U);
+        main->bootloaderArrived(atxmega128A3U, QStringLiteral("1-1"));
         settle();
         check(QStringLiteral("main window, device in its boot loader"), main.get());
         main->bootloaderLeft();
