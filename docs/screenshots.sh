@@ -29,11 +29,10 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$port" ] || { echo "The local update server did not start:" >&2; cat "$home/http.log" >&2; exit 1; }
-printf '[Application]\nLanguage=%s\nUpdateURL=http://127.0.0.1:%s/\n' "${TK_LANGUAGE:-en}" "$port" \
-  > "$config/Config.ini"
+printf '[Application]\nLanguage=%s\nUpdateURL=http://127.0.0.1:%s/\nFlasherPath=%s\n' \
+  "${TK_LANGUAGE:-en}" "$port" "$bin/tkmobil-sim-flasher" > "$config/Config.ini"
 cp resources/demo/firmware.hex "$firmware/RX8_V01.53.hex"
 cp resources/demo/news.xxx "$firmware/RX8_V01.53.xxx"
-ln -s "$bin/tkmobil-sim-flasher" "$firmware/dfu-programmer"
 
 # shoot NAME "X Y WAIT ..." [simulator arguments...]: starts the program (and the simulator
 # on a bus of its own), waits for the device, clicks at each X,Y and waits WAIT seconds after

@@ -30,8 +30,8 @@ QString FlasherWriter::eepromLimitation() const
 {
     return tk::tr("This firmware also needs its EEPROM image written, and %1 cannot write the "
                   "EEPROM of these devices: that needs dfu-programmer 0.7.0 or later. Install "
-                  "dfu-programmer 0.7 or later, or put it into the firmware folder, then start "
-                  "the update again.")
+                  "dfu-programmer 0.7 or later, or give its full path in Config.ini "
+                  "(FlasherPath), then start the update again.")
         .arg(m_flasher.versionText());
 }
 

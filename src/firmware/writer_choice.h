@@ -26,6 +26,7 @@ struct WriterChoice {
 // asked for.
 WriterChoice chooseWriter(const QString &setting, const std::function<Flasher()> &probe);
 
-// The writer for a firmware folder, as the setting chooses it.
+// The writer the setting chooses; flasherPath is Config.ini's FlasherPath (empty for the
+// system's dfu-programmer).
 std::unique_ptr<FirmwareWriter> makeFirmwareWriter(const QString &setting,
-                                                   const QString &firmwareFolder);
+                                                   const QString &flasherPath);

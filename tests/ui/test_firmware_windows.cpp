@@ -64,8 +64,12 @@ protected:
         FirmwareFolderTest::SetUp();
         qputenv("TKMOBIL_SIM_CONTROL", m_controlPath.toUtf8());
         qunsetenv("TKMOBIL_FLASHER_FAIL");
+        // Named in Config.ini: one lying in the firmware folder would never run.
+        const QString flasher = m_root.path() + "/bin/dfu-programmer";
+        ASSERT_TRUE(QDir().mkpath(m_root.path() + "/bin"));
         ASSERT_TRUE(QFile::link(qEnvironmentVariable("TK_BIN_DIR") + "/tkmobil-sim-flasher",
-                                m_folder + "dfu-programmer"));
+                                flasher));
+        m_config.writeString("FlasherPath", flasher);
         m_form.FormFirmwareFiles = &m_files;
         m_form.FormMonitor = &m_monitor;
         m_main.sequence = &m_form.sequence();
