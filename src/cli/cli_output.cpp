@@ -99,7 +99,8 @@ QByteArray Output::localText(const QString &text)
         return text.toUtf8();
     QByteArray result;
     for (const uint codePoint : text.toUcs4()) {
-        const QString character = QString::fromUcs4(reinterpret_cast<const char32_t *>(&codePoint), 1);
+        const QString character =
+            QString::fromUcs4(reinterpret_cast<const char32_t *>(&codePoint), 1);
         QByteArray encoded;
         if (m_locale.isValid()) {
             // One converter per character: its error state outlives a reset.
@@ -222,8 +223,9 @@ bool isStandardStream(const QString &path)
 QByteArray readInput(const QString &path)
 {
     QFile file;
-    const bool opened = isStandardStream(path) ? file.open(stdin, QIODevice::ReadOnly)
-                                               : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+    const bool opened = isStandardStream(path)
+                            ? file.open(stdin, QIODevice::ReadOnly)
+                            : (file.setFileName(path), file.open(QIODevice::ReadOnly));
     if (!opened)
         throw CliFailure(ExitCode::Refused,
                          tk::tr("%1 cannot be read: %2").arg(path, file.errorString()));

@@ -198,16 +198,14 @@ CheckResult checkFlasher(const SystemFacts &facts)
                                             "that folder.")
                                          .arg(flasher.ignored);
     if (flasher.program.isEmpty())
-        return failed(CheckId::Flasher, tk::tr("No dfu-programmer was found.") + ignored,
-                      install);
+        return failed(CheckId::Flasher, tk::tr("No dfu-programmer was found.") + ignored, install);
     if (!flasher.error.isEmpty())
         return failed(CheckId::Flasher,
                       flasher.program + QStringLiteral(": ") + flasher.error + ignored, install);
     const QString found = flasher.program + QStringLiteral(", ") + flasher.versionText;
     if (flasherWritesXmegaEeprom(flasher.dialect))
         return ok(CheckId::Flasher, found + QStringLiteral("; ") +
-                                        tk::tr("writes the application and the EEPROM.") +
-                                        ignored);
+                                        tk::tr("writes the application and the EEPROM.") + ignored);
     return ok(CheckId::Flasher,
               found + QStringLiteral("; ") +
                   tk::tr("writes the application but not the EEPROM (version 0.7 or later "

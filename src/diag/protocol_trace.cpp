@@ -35,9 +35,8 @@ QString hex(QByteArrayView bytes)
 QString maskedRecord(const QByteArray &record)
 {
     const QByteArrayView id = QByteArrayView(record).first(std::min(record.size(), kIdSize));
-    const QByteArrayView nameField =
-        QByteArrayView(record).sliced(id.size()).first(
-            std::min<qsizetype>(record.size() - id.size(), kRecordNameSize));
+    const QByteArrayView nameField = QByteArrayView(record).sliced(id.size()).first(
+        std::min<qsizetype>(record.size() - id.size(), kRecordNameSize));
     const qsizetype zero = nameField.indexOf('\0');
     const QString name = QStringLiteral("name[%1]").arg(zero < 0 ? nameField.size() : zero);
     const QByteArrayView rest = QByteArrayView(record).sliced(id.size() + nameField.size());

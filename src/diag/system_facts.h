@@ -20,7 +20,7 @@ struct FlasherFacts {
     QString program; // empty: none found
     QString versionText;
     FlasherDialect dialect = FlasherDialect::Current;
-    QString error; // why it could not be used
+    QString error;   // why it could not be used
     QString ignored; // a dfu-programmer in the firmware folder, which is never run
 };
 

@@ -48,11 +48,11 @@ bool UpdateLog::write(const QString &body) const
     if (m_path.isEmpty())
         return false;
     try {
-        writeWholeFile(m_path,
-                       (m_header.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + body +
-                        QLatin1Char('\n'))
-                           .toUtf8(),
-                       FileAccess::Private);
+        writeWholeFile(
+            m_path,
+            (m_header.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + body + QLatin1Char('\n'))
+                .toUtf8(),
+            FileAccess::Private);
     } catch (const TkError &error) {
         qCWarning(lcFirmware).noquote() << error.message();
         return false;

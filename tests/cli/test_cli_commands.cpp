@@ -685,8 +685,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(JsonOutcomeCase{"UnknownOption", {"--json", "info", "--bogus"}, 2, "error"},
                       JsonOutcomeCase{"UnknownCommand", {"fly", "--json"}, 2, "error"},
                       JsonOutcomeCase{"MissingValue", {"--json", "info", "--port"}, 2, "error"},
-                      JsonOutcomeCase{"WrongLanguage", {"--json", "--lang", "fr", "info"}, 2,
-                                      "error"},
+                      JsonOutcomeCase{
+                          "WrongLanguage", {"--json", "--lang", "fr", "info"}, 2, "error"},
                       JsonOutcomeCase{"NoCommand", {"--json"}, 2, "error"},
                       JsonOutcomeCase{"NoDevice", {"--json", "info"}, 3, "error"},
                       JsonOutcomeCase{"Help", {"--json", "list", "get", "--help"}, 0, "help"},
@@ -712,8 +712,7 @@ struct OutputFailureCase {
     const char *message;
 };
 
-class CliOutputFailureTest : public CliTest,
-                             public ::testing::WithParamInterface<OutputFailureCase>
+class CliOutputFailureTest : public CliTest, public ::testing::WithParamInterface<OutputFailureCase>
 {
 };
 
@@ -751,8 +750,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OutputFailureCase{"DevFull", {"-o", "/dev/full"}, {}, {}, "No space left on device"},
         OutputFailureCase{"StandardOutputOnDevFull", {}, "/dev/full", {}, "No space left"},
-        OutputFailureCase{"ClosedPipe", {"-o", "-"}, {}, closedPipeAsStandardOutput,
-                          "Broken pipe"},
+        OutputFailureCase{"ClosedPipe", {"-o", "-"}, {}, closedPipeAsStandardOutput, "Broken pipe"},
         // A disk that fills up in the middle of the file: the limit cuts every write.
         OutputFailureCase{"FileCutShort",
                           {"-o", "FILE"},
@@ -786,7 +784,8 @@ TEST_F(CliTest, DryRunChanges_InTheLocalesEncoding)
     const QString file = m_dir.path() + "/list.json";
     ASSERT_EQ(run({"list", "get", "-o", file, "--port", port()}).exitCode, 0);
     sim.setRecords({});
-    for (const auto &[lang, shown] : {std::pair{"C.UTF-8", QByteArray("K\xC3\xBC" "che")},
+    for (const auto &[lang, shown] : {std::pair{"C.UTF-8", QByteArray("K\xC3\xBC"
+                                                                      "che")},
                                       std::pair{"C", QByteArray("K?che")}}) {
         m_extraEnv.insert("LANG", lang);
         const CliResult r = run({"list", "put", file, "--dry-run", "--port", port()});

@@ -36,8 +36,7 @@ mode_t modeOf(const QString &path)
 {
     struct stat status {
     };
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777
-                                                                       : 0;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
 std::vector<Frame> framesOf(const ProtocolTrace &trace)

@@ -67,8 +67,8 @@ protected:
         // Named in Config.ini: one lying in the firmware folder would never run.
         const QString flasher = m_root.path() + "/bin/dfu-programmer";
         ASSERT_TRUE(QDir().mkpath(m_root.path() + "/bin"));
-        ASSERT_TRUE(QFile::link(qEnvironmentVariable("TK_BIN_DIR") + "/tkmobil-sim-flasher",
-                                flasher));
+        ASSERT_TRUE(
+            QFile::link(qEnvironmentVariable("TK_BIN_DIR") + "/tkmobil-sim-flasher", flasher));
         m_config.writeString("FlasherPath", flasher);
         m_form.FormFirmwareFiles = &m_files;
         m_form.FormMonitor = &m_monitor;
