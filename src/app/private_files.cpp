@@ -57,7 +57,8 @@ void writeDirectly(const QString &path, const QByteArray &bytes)
 
 bool makePrivateFolder(const QString &folder)
 {
-    const QFileInfo info(folder);
+    // "Logs/" names the folder Logs, not an empty name inside it.
+    const QFileInfo info(QDir::cleanPath(folder));
     if (info.isDir()) {
         if (info.ownerId() == ::geteuid() && info.permissions() != kPrivateFolder)
             QFile::setPermissions(folder, kPrivateFolder);

@@ -158,8 +158,16 @@ TEST_F(DiagnosisWindowTest, ListRead_ProtocolLogHoldsNoNameAndIsPrivate)
     qputenv("TKMOBIL_SHARED_DOCUMENTS", m_dir.path().toUtf8());
     const QByteArray record =
         tksim::DeviceSimulator::makeRecord("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a", "Smith");
+    // A receiver that identifies itself, so the window keeps its port open.
+    const tksim::DeviceSimulator receiver(deRX8);
+    const QByteArray identification = "*D" + receiver.identification() + '\n';
+    const QByteArray version = "*V" + receiver.versionLine() + '\n';
     auto port = std::make_unique<MemoryComPort>();
-    port->setResponder([record](const QByteArray &sent) {
+    port->setResponder([=](const QByteArray &sent) {
+        if (sent == "*D")
+            return identification;
+        if (sent == "*V")
+            return version;
         return sent == "*r" ? QByteArray("*r\x01\x21", 4) + record : QByteArray();
     });
     TMainform &form = open(std::move(port));
