@@ -39,8 +39,9 @@ TSubscriberList loadCheckedListFile(const QString &file)
 {
     TSubscriberList list;
     QList<int> lossy;
+    const QByteArray bytes = readInput(file);
     try {
-        ReadJson(list, file, &lossy);
+        list = parseListFile(bytes, file, &lossy);
         checkListForReceiver(list, lossy);
     } catch (const TkError &error) {
         throw CliFailure(ExitCode::Refused, error.message());
@@ -120,21 +121,26 @@ QStringList changesText(const ListChanges &changes)
 
 void runListGet(CliContext &cx)
 {
-    const QString file = cx.line().value(QStringLiteral("output"));
-    if (!file.isEmpty() && !QFileInfo(QFileInfo(file).absolutePath()).isDir())
+    QString file = cx.line().value(QStringLiteral("output"));
+    if (file.isEmpty())
+        file = QStringLiteral("-");
+    if (!isStandardStream(file) && !QFileInfo(QFileInfo(file).absolutePath()).isDir())
         throw CliFailure(ExitCode::Refused,
                          tk::tr("The folder of \"%1\" does not exist.").arg(file));
     const auto session = cx.openDevice();
     const TSubscriberList list = readWholeList(*session);
-    if (file.isEmpty()) {
-        cx.out().data(listFileBytes(list, listFileInfo(), QDateTime::currentDateTime()));
+    const QByteArray bytes = listFileBytes(list, listFileInfo(), QDateTime::currentDateTimeUtc());
+    if (isStandardStream(file) && cx.out().json()) {
+        // The one document of --json holds the list file's content, in UTF-8 like the rest.
+        cx.out().document({{"port", jsonText(session->portName())},
+                           {"transmitters", list.count()},
+                           {"list", Json::parse(ansiToUtf8(bytes))}});
         return;
     }
-    try {
-        WriteJson(list, file, listFileInfo());
-    } catch (const TkError &error) {
-        throw CliFailure(ExitCode::DeviceError, error.message());
-    }
+    // A list file keeps its Windows-1252 bytes, also on standard output.
+    cx.out().file(file, bytes, FileAccess::Shared);
+    if (isStandardStream(file))
+        return;
     if (cx.out().json())
         cx.out().document({{"port", jsonText(session->portName())},
                            {"file", jsonText(file)},

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -42,6 +43,10 @@ protected:
     {
         QProcess process;
         process.setProcessEnvironment(environment());
+        if (!m_standardOutputFile.isEmpty())
+            process.setStandardOutputFile(m_standardOutputFile);
+        if (m_childSetup)
+            process.setChildProcessModifier(m_childSetup);
         QEventLoop loop;
         QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
@@ -79,6 +84,10 @@ protected:
 
     QTemporaryDir m_dir;
     QHash<QString, QString> m_extraEnv;
+    // Where the program's standard output goes instead of the test (a file, /dev/full).
+    QString m_standardOutputFile;
+    // Run in the child before the program starts (limits, a closed pipe).
+    std::function<void()> m_childSetup;
     std::vector<std::unique_ptr<tksim::DeviceSimulator>> m_sims;
     QStringList m_ports;
 };

@@ -15,7 +15,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using tksim::DeviceSimulator;
 using tksim::Fault;
@@ -189,6 +193,9 @@ TEST_F(CliBusTest, Ports_ListsKindAndUsbIds)
     ASSERT_EQ(r.exitCode, 0) << r;
     EXPECT_TRUE(r.out.contains(port(0).toUtf8() + "  receiver  1F26:8003")) << r;
     EXPECT_TRUE(r.out.contains(port(1).toUtf8() + "  repeater  1F26:800B")) << r;
+    const CliResult json = run({"ports", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json;
+    EXPECT_EQ(jsonOf(json.out)["ports"].toArray().size(), 2) << json;
 }
 
 TEST_F(CliBusTest, Watch_PrintsArrivalAndRemovalUntilInterrupted)
@@ -646,4 +653,170 @@ TEST_F(CliTest, SupportReport_HoldsEverySectionInAFileOrOnStandardOutput)
         EXPECT_TRUE(text.contains(section.toUtf8())) << section.toStdString();
         EXPECT_TRUE(shown.out.contains(section.toUtf8())) << section.toStdString();
     }
+}
+
+// --- Scripts --------------------------------------------------------------------------
+
+struct JsonOutcomeCase {
+    const char *name;
+    QStringList arguments;
+    int exitCode;
+    const char *member; // what the document holds besides the exit code
+};
+
+class CliJsonOutcomeTest : public CliTest, public ::testing::WithParamInterface<JsonOutcomeCase>
+{
+};
+
+TEST_P(CliJsonOutcomeTest, EveryOutcome_OneJsonDocumentWithItsExitCode)
+{
+    const CliResult r = run(GetParam().arguments);
+    EXPECT_EQ(r.exitCode, GetParam().exitCode) << r;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(r.out, &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << r;
+    ASSERT_TRUE(document.isObject()) << r;
+    EXPECT_EQ(document.object()["exitCode"].toInt(-1), GetParam().exitCode) << r;
+    EXPECT_TRUE(document.object().contains(GetParam().member)) << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, CliJsonOutcomeTest,
+    ::testing::Values(JsonOutcomeCase{"UnknownOption", {"--json", "info", "--bogus"}, 2, "error"},
+                      JsonOutcomeCase{"UnknownCommand", {"fly", "--json"}, 2, "error"},
+                      JsonOutcomeCase{"MissingValue", {"--json", "info", "--port"}, 2, "error"},
+                      JsonOutcomeCase{
+                          "WrongLanguage", {"--json", "--lang", "fr", "info"}, 2, "error"},
+                      JsonOutcomeCase{"NoCommand", {"--json"}, 2, "error"},
+                      JsonOutcomeCase{"NoDevice", {"--json", "info"}, 3, "error"},
+                      JsonOutcomeCase{"Help", {"--json", "list", "get", "--help"}, 0, "help"},
+                      JsonOutcomeCase{"Version", {"--json", "--version"}, 0, "version"},
+                      JsonOutcomeCase{"Ports", {"--json", "ports"}, 0, "ports"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A closed pipe: the program's standard output is a pipe whose reader is gone.
+static void closedPipeAsStandardOutput()
+{
+    int ends[2];
+    if (::pipe(ends) == 0) {
+        ::close(ends[0]);
+        ::dup2(ends[1], STDOUT_FILENO);
+    }
+}
+
+struct OutputFailureCase {
+    const char *name;
+    QStringList arguments; // after "list get --port PORT"
+    QString standardOutput;
+    std::function<void()> childSetup;
+    const char *message;
+};
+
+class CliOutputFailureTest : public CliTest, public ::testing::WithParamInterface<OutputFailureCase>
+{
+};
+
+// A script must never take a cut output for a whole one.
+TEST_P(CliOutputFailureTest, ListGet_FailsWithAMessageAndLeavesNoPartialFile)
+{
+    DeviceSimulator &sim = device(deRX8);
+    sim.setRecords(sampleRecords());
+    const QString file = m_dir.path() + "/list.json";
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    m_standardOutputFile = GetParam().standardOutput;
+    m_childSetup = GetParam().childSetup;
+    QStringList arguments{"list", "get", "--port", port()};
+    for (const QString &argument : GetParam().arguments)
+        arguments << QString(argument).replace("FILE", file);
+    const CliResult r = run(arguments);
+    EXPECT_EQ(r.exitCode, 1) << r;
+    EXPECT_TRUE(r.err.contains(GetParam().message)) << r;
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "old") << "the old file is whole";
+    EXPECT_EQ(QDir(m_dir.path()).entryList({"list.json*"}, QDir::Files), QStringList{"list.json"})
+        << "no partial file is left";
+    struct stat full {
+    };
+    ASSERT_EQ(::stat("/dev/full", &full), 0);
+    EXPECT_TRUE(S_ISCHR(full.st_mode)) << "the device stays a device";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, CliOutputFailureTest,
+    ::testing::Values(
+        OutputFailureCase{"DevFull", {"-o", "/dev/full"}, {}, {}, "No space left on device"},
+        OutputFailureCase{"StandardOutputOnDevFull", {}, "/dev/full", {}, "No space left"},
+        OutputFailureCase{"ClosedPipe", {"-o", "-"}, {}, closedPipeAsStandardOutput, "Broken pipe"},
+        // A disk that fills up in the middle of the file: the limit cuts every write.
+        OutputFailureCase{"FileCutShort",
+                          {"-o", "FILE"},
+                          {},
+                          [] {
+                              std::signal(SIGXFSZ, SIG_IGN);
+                              const rlimit limit{100, 100};
+                              ::setrlimit(RLIMIT_FSIZE, &limit);
+                          },
+                          "cannot be written"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, ListPutFromStandardInput_WritesTheList)
+{
+    DeviceSimulator &sim = device(deRX8);
+    sim.setRecords(sampleRecords());
+    const CliResult get = run({"list", "get", "-o", "-", "--port", port()});
+    ASSERT_EQ(get.exitCode, 0) << get;
+    sim.setRecords({});
+    const CliResult put = run({"list", "put", "-", "--yes", "--port", port()}, get.out);
+    ASSERT_EQ(put.exitCode, 0) << put;
+    EXPECT_EQ(sim.records(), sampleRecords());
+}
+
+// Names from a receiver keep their Windows-1252 bytes in a list file; shown to a person
+// they are in the terminal's encoding.
+TEST_F(CliTest, DryRunChanges_InTheLocalesEncoding)
+{
+    DeviceSimulator &sim = device(deRX8);
+    sim.setRecords(sampleRecords());
+    const QString file = m_dir.path() + "/list.json";
+    ASSERT_EQ(run({"list", "get", "-o", file, "--port", port()}).exitCode, 0);
+    sim.setRecords({});
+    for (const auto &[lang, shown] : {std::pair{"C.UTF-8", QByteArray("K\xC3\xBC"
+                                                                      "che")},
+                                      std::pair{"C", QByteArray("K?che")}}) {
+        m_extraEnv.insert("LANG", lang);
+        const CliResult r = run({"list", "put", file, "--dry-run", "--port", port()});
+        ASSERT_EQ(r.exitCode, 0) << r;
+        EXPECT_TRUE(r.out.contains("+ A0B1C2D3E4:F506:0708:09  " + shown)) << lang << r;
+        EXPECT_FALSE(r.err.contains("Detected locale")) << r;
+    }
+}
+
+// A program that holds the device under another of its names holds it all the same.
+TEST_F(CliInfoTest, PortHeldUnderAnotherName_RefusedNamingTheHolderBeforeAnyByte)
+{
+    DeviceSimulator &sim = device(deRX8);
+    const QString alias = m_dir.path() + "/by-id-receiver";
+    ASSERT_TRUE(QFile::link(port(), alias));
+    QtComPort window;
+    window.setPortName(alias);
+    window.open();
+    const CliResult r = run({"--json", "info", "--port", port()});
+    EXPECT_EQ(r.exitCode, 1) << r;
+    EXPECT_TRUE(r.err.contains("is in use by")) << r;
+    EXPECT_TRUE(r.err.contains(QByteArray::number(QCoreApplication::applicationPid()))) << r;
+    EXPECT_EQ(jsonOf(r.out)["exitCode"].toInt(), 1) << r;
+    EXPECT_TRUE(received(sim).isEmpty());
+}
+
+TEST_F(CliBusTest, Doctor_ChecksTheDevicesOnTheSimulatedBus)
+{
+    plugIn(deRX8);
+    const CliResult r = run({"doctor", "--json"});
+    const QJsonArray ports = jsonOf(r.out)["ports"].toArray();
+    ASSERT_EQ(ports.size(), 1) << r;
+    EXPECT_EQ(ports[0].toObject()["port"].toString(), port()) << r;
 }
