@@ -3,6 +3,7 @@
 #include "ui/umain.h"
 
 #include "device/com_port.h"
+#include "device/device_capabilities.h"
 #include "device/device_settings.h"
 #include "firmware/firmware_catalogue.h"
 #include "ui/info_window.h"
@@ -64,7 +65,7 @@ void TMainform::ActionSetTimeDateUpdate()
 
 void TMainform::ActionTransmitterListUpdate()
 {
-    ActionTransmitterList->setEnabled(receiverWithClockAndList(*m_connection));
+    ActionTransmitterList->setEnabled(deviceCapabilities(*m_connection).listWrite);
 }
 
 bool TMainform::IsShortCut() const
