@@ -40,8 +40,9 @@ void addOptions(QCommandLineParser &parser)
          "1000"},
         {"in-bootloader", "Start in the boot loader, without a valid application (as after a "
                           "power cut during a firmware update)."},
-        {"stores-wrongly", "Receiver: store byte N of every list written altered (0 is the first "
-                           "record's first byte), as a failing memory would.",
+        {"stores-wrongly",
+         "Receiver: store byte N of every list written altered (0 is the first "
+         "record's first byte), as a failing memory would.",
          "N"},
     });
 }

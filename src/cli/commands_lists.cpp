@@ -108,8 +108,9 @@ Json differencesDocument(const QList<StoredDifference> &differences)
     };
     Json array = Json::array();
     for (const StoredDifference &d : differences)
-        array.push_back(
-            {{"transmitter", d.position + 1}, {"sent", entry(d.sent)}, {"stored", entry(d.stored)}});
+        array.push_back({{"transmitter", d.position + 1},
+                         {"sent", entry(d.sent)},
+                         {"stored", entry(d.stored)}});
     return array;
 }
 
@@ -219,6 +220,23 @@ QStringList changesText(const ListChanges &changes)
     return lines;
 }
 
+Json backupDocument(const ListBackupInfo &backup, const ListOrigin &origin)
+{
+    Json names = Json::array();
+    for (const QString &first : backup.firstNames)
+        names.push_back(jsonText(first));
+    return {{"file", jsonText(QDir::toNativeSeparators(backup.path))},
+            {"time", jsonText(backup.savedAt.toUTC().toString(Qt::ISODate))},
+            {"identification", jsonText(origin.identification)},
+            {"firmware", jsonText(origin.firmware)},
+            {"usbSerial", jsonText(origin.usbSerial)},
+            {"usbPort", jsonText(origin.usbPort)},
+            {"serialPort", jsonText(origin.serialPort)},
+            {"program", jsonText(backup.program)},
+            {"transmitters", backup.count},
+            {"firstNames", names}};
+}
+
 } // namespace
 
 void runListGet(CliContext &cx)
@@ -323,29 +341,18 @@ void runListBackups(CliContext &cx)
     Json array = Json::array();
     QStringList lines;
     for (const ListBackupInfo &backup : listBackups(TransmitterListsFileFolder())) {
+        // Backups older than the record of their receiver name it in "Info" alone.
         const ListOrigin origin =
             backup.origin.value_or(ListOrigin{toAnsi(backup.info), {}, {}, {}, {}});
         const QString name = QFileInfo(backup.path).fileName();
-        const QString time = backup.savedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        const QString details =
-            QStringList{name, time, originText(origin), origin.serialPort, backup.program,
-                        backup.firstNames.join(u' ')}
-                .join(u'\n');
-        if (!filter.isEmpty() && !details.contains(filter, Qt::CaseInsensitive))
+        const QString time =
+            backup.savedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QStringList searched{name, time, originText(origin), origin.serialPort,
+                                   backup.program};
+        if (!filter.isEmpty() &&
+            !(searched + backup.firstNames).join(u'\n').contains(filter, Qt::CaseInsensitive))
             continue;
-        Json names = Json::array();
-        for (const QString &first : backup.firstNames)
-            names.push_back(jsonText(first));
-        array.push_back({{"file", jsonText(QDir::toNativeSeparators(backup.path))},
-                         {"time", jsonText(backup.savedAt.toUTC().toString(Qt::ISODate))},
-                         {"identification", jsonText(origin.identification)},
-                         {"firmware", jsonText(origin.firmware)},
-                         {"usbSerial", jsonText(origin.usbSerial)},
-                         {"usbPort", jsonText(origin.usbPort)},
-                         {"serialPort", jsonText(origin.serialPort)},
-                         {"program", jsonText(backup.program)},
-                         {"transmitters", backup.count},
-                         {"firstNames", names}});
+        array.push_back(backupDocument(backup, origin));
         lines << QStringLiteral("%1  %2\n    %3\n    %4")
                      .arg(time, name, originText(origin),
                           tk::tr("%1 transmitters: %2")

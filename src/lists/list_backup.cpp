@@ -117,7 +117,8 @@ std::optional<ListBackupInfo> backupInfo(const QFileInfo &file)
         if (entry.is_object())
             info.firstNames << textMember(entry, "Name");
     }
-    if (const auto member = root->find(kListOriginMember); member != root->end() && member->is_object())
+    if (const auto member = root->find(kListOriginMember);
+        member != root->end() && member->is_object())
         info.program = textMember(*member, "Program");
     return info;
 }

@@ -21,8 +21,7 @@
 QString formatListDateTime(const QDateTime &time);
 
 // The bytes of a list file; the members of extras (an object, UTF-8) follow "Transmitters".
-QByteArray listFileBytes(const TSubscriberList &list, const QString &Info,
-                         const QDateTime &savedAt,
+QByteArray listFileBytes(const TSubscriberList &list, const QString &Info, const QDateTime &savedAt,
                          const nlohmann::ordered_json &extras = nlohmann::ordered_json::object());
 // The entries of a list file's bytes; throws TkError (with the file name given for the
 // message) when they are not a list file. lossy, when given, receives the positions of the

@@ -18,9 +18,9 @@ class ReceiverList;
 
 struct ListReplacement {
     ListReadResult read = ListReadResult::NoReply;
-    TSubscriberList previous;           // the receiver's list before the write
-    QString backupPath;                 // empty when nothing was backed up
-    std::optional<ListSendResult> sent; // empty when nothing was written
+    TSubscriberList previous;            // the receiver's list before the write
+    QString backupPath;                  // empty when nothing was backed up
+    std::optional<ListSendResult> sent;  // empty when nothing was written
     QList<StoredDifference> differences; // where the receiver holds another list (NotStored)
 };
 

@@ -37,11 +37,11 @@ enum class ListReadResult {
 
 enum class ListSendResult {
     Sent,
-    Cancelled,  // the user cancelled a clone: nothing sent
-    NoReceiver, // the connected device is no receiver: nothing sent
-    PortFailed, // the port failed; what was sent stays sent
-    Busy,       // a read of the list is waiting for its reply: nothing sent
-    NotStored,  // sent, but the list read back differs from it
+    Cancelled,   // the user cancelled a clone: nothing sent
+    NoReceiver,  // the connected device is no receiver: nothing sent
+    PortFailed,  // the port failed; what was sent stays sent
+    Busy,        // a read of the list is waiting for its reply: nothing sent
+    NotStored,   // sent, but the list read back differs from it
     NotVerified, // sent, but the list could not be read back
 };
 

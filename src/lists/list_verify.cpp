@@ -47,7 +47,8 @@ QList<StoredDifference> storedDifferences(const TSubscriberList &sent,
 QString describeStoredDifferences(const QList<StoredDifference> &differences)
 {
     QStringList lines;
-    for (const StoredDifference &d : differences.first(std::min<qsizetype>(kShown, differences.size())))
+    for (const StoredDifference &d :
+         differences.first(std::min<qsizetype>(kShown, differences.size())))
         lines << tk::tr("Transmitter %1: sent %2, the receiver holds %3.")
                      .arg(d.position + 1)
                      .arg(entryText(d.sent), entryText(d.stored));

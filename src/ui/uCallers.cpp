@@ -332,7 +332,7 @@ bool TCallersForm::reportSendResult(ListSendResult result, const QString &backup
                          "to check it.");
         if (!backup.isEmpty())
             text += u'\n' + tk::tr("The list it held before was saved to %1.")
-                                 .arg(QDir::toNativeSeparators(backup));
+                                .arg(QDir::toNativeSeparators(backup));
         m_dialogs.showMessage(MessageKind::Error, text, mbOK);
         return false;
     }

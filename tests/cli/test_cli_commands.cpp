@@ -603,8 +603,10 @@ TEST_F(CliTest, BackupWithSixteenCharacterName_RestoresWithAWarning)
 {
     DeviceSimulator &sim = device(deRX8);
     QList<QByteArray> records = sampleRecords();
-    records << DeviceSimulator::makeRecord(bytes({7, 7, 7, 7, 7, 7, 7, 7, 7, 7}), "Sixteen chars!!A")
-            << DeviceSimulator::makeRecord(bytes({8, 8, 8, 8, 8, 8, 8, 8, 8, 8}), "Sixteen chars!!B");
+    records << DeviceSimulator::makeRecord(bytes({7, 7, 7, 7, 7, 7, 7, 7, 7, 7}),
+                                           "Sixteen chars!!A")
+            << DeviceSimulator::makeRecord(bytes({8, 8, 8, 8, 8, 8, 8, 8, 8, 8}),
+                                           "Sixteen chars!!B");
     sim.setRecords(records);
     const QString file = m_dir.path() + "/backup.json";
     ASSERT_EQ(run({"list", "get", "-o", file, "--port", port()}).exitCode, 0);

@@ -41,14 +41,15 @@ TEST(ListBackup, Backups_RecordWhatTellsReceiversApartAndListNewestFirst)
 {
     QTemporaryDir dir;
     TSubscriberList list;
-    for (const char *name : {"Hall", "K\xfc"
-                                     "che",
+    for (const char *name : {"Hall",
+                             "K\xfc"
+                             "che",
                              "Gate", "Cellar"})
         list.append(makeSubscriber("0123456789:ABCD:EF00:FF", name));
     const ListOrigin origin{"RX8 V1.27", "1.27", "ttyACM0", "A1B2C3", "1-1.2"};
     const QString older = WriteListBackup(list, origin, kLocalTime, dir.path());
-    const QString newer = WriteListBackup(
-        {}, {"RX8 V1.27", "1.27", "ttyACM1", "D4E5F6", "1-1.3"}, kLocalTime.addSecs(60), dir.path());
+    const QString newer = WriteListBackup({}, {"RX8 V1.27", "1.27", "ttyACM1", "D4E5F6", "1-1.3"},
+                                          kLocalTime.addSecs(60), dir.path());
 
     QFile file(older);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -105,8 +106,10 @@ TEST(ListBackup, Write_CreatesLoadableFilesWithDistinctNames)
     list.append(makeSubscriber("0123456789:ABCD:EF00:FF", "K\xfc"
                                                           "che"));
 
-    const QString first = WriteListBackup(list, {"RX8 V1.27", "1.27", {}, {}, {}}, kLocalTime, dir.path());
-    const QString second = WriteListBackup(list, {"RX8 V1.27", "1.27", {}, {}, {}}, kLocalTime, dir.path());
+    const QString first =
+        WriteListBackup(list, {"RX8 V1.27", "1.27", {}, {}, {}}, kLocalTime, dir.path());
+    const QString second =
+        WriteListBackup(list, {"RX8 V1.27", "1.27", {}, {}, {}}, kLocalTime, dir.path());
 
     EXPECT_EQ(QFileInfo(first).absolutePath(), dir.filePath("Backups"));
     EXPECT_EQ(QFileInfo(first).fileName(), "RX8_V1.27_2025-03-02_10-05-03.json");

@@ -6,10 +6,10 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <memory>
-#include <optional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 
 using ::testing::_; // NOLINT(bugprone-reserved-identifier): the mocking library's wildcard
 using ::testing::Return;
@@ -326,10 +326,9 @@ TEST_F(TransferTest, CloneWithNoDevice_ClearsCloning)
 // an identifier in lower case are what was sent; anything else the receiver holds is named.
 TEST_F(TransferTest, ReadBack_ComparesEntriesInTheirWireForm)
 {
-    const QByteArray held = QByteArray("\x02\x21", 2) +
-                            QByteArray::fromHex("0123456789ABCDEF00FF") + "Hall" +
-                            QByteArray(19, '\0') + QByteArray(10, '\x11') + "ABCDEFGHIJKLMNO" +
-                            QByteArray(8, '\0');
+    const QByteArray held =
+        QByteArray("\x02\x21", 2) + QByteArray::fromHex("0123456789ABCDEF00FF") + "Hall" +
+        QByteArray(19, '\0') + QByteArray(10, '\x11') + "ABCDEFGHIJKLMNO" + QByteArray(8, '\0');
     struct Case {
         const char *what;
         QByteArray reply; // after "*r"; empty: the receiver stores what it is sent
@@ -338,20 +337,27 @@ TEST_F(TransferTest, ReadBack_ComparesEntriesInTheirWireForm)
     };
     const Case cases[] = {
         {"stored as sent", {}, ListSendResult::Sent, {}},
-        {"second entry missing", held.left(2 + 33).replace(0, 1, "\x01"), ListSendResult::NotStored,
+        {"second entry missing",
+         held.left(2 + 33).replace(0, 1, "\x01"),
+         ListSendResult::NotStored,
          {1}},
-        {"an entry more", QByteArray(held).replace(0, 1, "\x03") + record(33, 7, "Cellar"),
-         ListSendResult::NotStored, {2}},
+        {"an entry more",
+         QByteArray(held).replace(0, 1, "\x03") + record(33, 7, "Cellar"),
+         ListSendResult::NotStored,
+         {2}},
         {"a name altered", QByteArray(held).replace(12, 1, "x"), ListSendResult::NotStored, {0}},
-        {"an identifier altered", QByteArray(held).replace(2 + 33, 1, "\x12"),
-         ListSendResult::NotStored, {1}},
+        {"an identifier altered",
+         QByteArray(held).replace(2 + 33, 1, "\x12"),
+         ListSendResult::NotStored,
+         {1}},
         {"no reply", "", ListSendResult::NotVerified, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ClearSubscriberlist(m_list.SubscriberList);
         m_list.SubscriberList.append(makeSubscriber("0123456789:abcd:ef00:ff", "Hall"));
-        m_list.SubscriberList.append(makeSubscriber("1111111111:1111:1111:11", "ABCDEFGHIJKLMNOPQRST"));
+        m_list.SubscriberList.append(
+            makeSubscriber("1111111111:1111:1111:11", "ABCDEFGHIJKLMNOPQRST"));
         if (c.result == ListSendResult::NotVerified)
             answerRead("*x");
         else if (c.reply.isEmpty())
