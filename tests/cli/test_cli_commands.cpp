@@ -650,6 +650,32 @@ TEST_F(CliTest, ReceiverStoringWrongly_IsCaughtByTheReadBack)
     EXPECT_FALSE(jsonOf(json.out).value("backup").toString().isEmpty()) << json;
 }
 
+// A backup goes into another receiver than its own only after a question that says so.
+TEST_F(CliTest, BackupIntoAnotherReceiver_AsksFirstNamingBoth)
+{
+    DeviceSimulator &own = device(deRX8);
+    DeviceSimulator &other = device(deRX8);
+    own.setIdentification("Tarvesk Mobil RX8 House");
+    other.setIdentification("Tarvesk Mobil RX8 Garage");
+    own.setRecords(sampleRecords());
+    const QString file = m_dir.path() + "/house.json";
+    ASSERT_EQ(run({"list", "get", "-o", file, "--port", port(0)}).exitCode, 0);
+    own.clearReceived();
+
+    const CliResult declined = runOnTerminal({"list", "put", file, "--port", port(1)}, "n\n");
+    EXPECT_EQ(declined.exitCode, 4) << declined;
+    EXPECT_TRUE(declined.out.contains("is the backup of another receiver (Tarvesk Mobil RX8 "
+                                      "House, firmware 1.34)"))
+        << declined;
+    EXPECT_TRUE(declined.out.contains("(Tarvesk Mobil RX8 Garage, firmware 1.34)")) << declined;
+    EXPECT_EQ(received(other), "*D*V");
+
+    const CliResult again = runOnTerminal({"list", "put", file, "--port", port(0)}, "n\n");
+    EXPECT_EQ(again.exitCode, 4) << again;
+    EXPECT_TRUE(again.out.contains("Write the 3 transmitters of")) << again;
+    EXPECT_FALSE(again.out.contains("another receiver")) << again;
+}
+
 // Backups tell receivers apart and are listed newest first, filtered.
 TEST_F(CliTest, ListBackups_NewestFirstWithTheirReceiverAndFilter)
 {
