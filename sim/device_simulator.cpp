@@ -470,10 +470,9 @@ bool DeviceSimulator::sendReply(char command, Reply reply)
         sendPaced(reply.bytes.left(fault.bytes));
         closeLine();
         return false;
-    case Fault::Unplugged:
-        return sendPaced(reply.bytes); // the whole frame arrived before the line went
-    case Fault::StoresWrongly:
-        return sendPaced(reply.bytes); // a fault of what is stored, not of the reply
+    case Fault::Unplugged:     // the whole frame arrived before the line went
+    case Fault::StoresWrongly: // a fault of what is stored, not of the reply
+        return sendPaced(reply.bytes);
     }
     return true;
 }

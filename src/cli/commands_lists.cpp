@@ -83,7 +83,7 @@ CheckedList loadCheckedListFile(const QString &file)
 // What a receiver will hold otherwise than the list: warned, never refused.
 QStringList warn(CliContext &cx, const TSubscriberList &list, const ListNotes &notes)
 {
-    const QStringList texts = listNoteTexts(notes, list);
+    QStringList texts = listNoteTexts(notes, list);
     if (!cx.out().json()) {
         for (const QString &text : texts)
             cx.out().error(tk::tr("warning: %1").arg(text));

@@ -88,7 +88,7 @@ QByteArray readListFileBytes(const QString &filename)
         throw TkError(tk::tr("The list could not be loaded from \"%1\": %2")
                           .arg(filename, file.errorString()));
     }
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    QByteArray bytes = file.read(kMaxFileSize + 1);
     if (bytes.size() > kMaxFileSize)
         throw TkError(
             tk::tr("The file \"%1\" is too large for a list of transmitters.").arg(filename));
