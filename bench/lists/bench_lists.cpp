@@ -79,14 +79,21 @@ void benchVerifiedWrite()
     if (list.GetCallerList() != ListReadResult::Read)
         return;
 
+    const int writeBytes = 4 + kFullList * tksim::DeviceSimulator::kRecordSize;
     std::vector<double> writes;
+    std::vector<double> lags;
     std::vector<double> verified;
     std::vector<double> reads;
     for (int run = 0; run < kRuns; ++run) {
+        sim.clearReceived();
         QElapsedTimer timer;
         timer.start();
         const ListSendResult sent = sendReceiverList(port, list.SubscriberList);
         writes.push_back(timer.nsecsElapsed() / 1e6);
+        // How long the simulator, pacing its reads, still takes the write in.
+        timer.restart();
+        sim.waitForReceived(writeBytes, 5000);
+        lags.push_back(timer.nsecsElapsed() / 1e6);
         timer.restart();
         const ListSendResult checked = list.SendCallerList();
         verified.push_back(timer.nsecsElapsed() / 1e6);
@@ -95,7 +102,8 @@ void benchVerifiedWrite()
         reads.push_back(timer.nsecsElapsed() / 1e6);
         if (sent != ListSendResult::Sent || checked != ListSendResult::Sent ||
             read != ListReadResult::Read) {
-            std::printf("verified write failed\n");
+            std::printf("verified write failed: write %d, verified write %d, read %d\n", int(sent),
+                        int(checked), int(read));
             return;
         }
     }
@@ -106,8 +114,9 @@ void benchVerifiedWrite()
     std::printf("  write alone %.1f ms, write and read-back %.1f ms: the read-back adds %.1f ms\n",
                 median(writes), median(verified), added);
     std::printf("  one list read %.1f ms; wire time of a list %.1f ms; added beyond a read "
-                "%.1f ms\n",
-                median(reads), wireMs, added - median(reads));
+                "%.1f ms,\n  of which the simulator still takes the write in %.1f ms after the "
+                "program's wait\n",
+                median(reads), wireMs, added - median(reads), median(lags));
 }
 
 TSubscriberList makeList(int count)
