@@ -39,7 +39,23 @@ protected:
         return env;
     }
 
+    static QString program() { return qEnvironmentVariable("TK_BIN_DIR") + "/tkmobil-cli"; }
+
     CliResult run(const QStringList &arguments, const QByteArray &input = {})
+    {
+        return runProcess(program(), arguments, input);
+    }
+
+    // tkmobil-cli with a terminal on its standard input (script(1)), which gets input.
+    CliResult runOnTerminal(const QStringList &arguments, const QByteArray &input)
+    {
+        QStringList quoted{program()};
+        for (const QString &argument : arguments)
+            quoted << "'" + QString(argument).replace("'", R"('\'')") + "'";
+        return runProcess("script", {"-qec", quoted.join(' '), "/dev/null"}, input);
+    }
+
+    CliResult runProcess(const QString &path, const QStringList &arguments, const QByteArray &input)
     {
         QProcess process;
         process.setProcessEnvironment(environment());
@@ -50,7 +66,7 @@ protected:
         QEventLoop loop;
         QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        process.start(qEnvironmentVariable("TK_BIN_DIR") + "/tkmobil-cli", arguments);
+        process.start(path, arguments);
         process.write(input);
         process.closeWriteChannel();
         loop.exec();
