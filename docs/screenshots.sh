@@ -32,7 +32,6 @@ done
 [ -n "$port" ] || { echo "The local update server did not start:" >&2; cat "$home/http.log" >&2; exit 1; }
 cp resources/demo/firmware.hex "$firmware/RX8_V01.53.hex"
 cp resources/demo/news.xxx "$firmware/RX8_V01.53.xxx"
-ln -s "$bin/tkmobil-sim-flasher" "$firmware/dfu-programmer"
 
 # shoot NAME "KEYS WAIT ..." [simulator arguments...]: starts the program (and the simulator
 # on a bus of its own), waits for the device, presses each key combination and waits WAIT
@@ -65,8 +64,8 @@ manage_list="ctrl+l 2"
 update_device="ctrl+u 4.5"
 
 for language in en de; do
-  printf '[Application]\nLanguage=%s\nUpdateURL=http://127.0.0.1:%s/\n' "$language" "$port" \
-    > "$config/Config.ini"
+  printf '[Application]\nLanguage=%s\nUpdateURL=http://127.0.0.1:%s/\nFlasherPath=%s\n' \
+    "$language" "$port" "$bin/tkmobil-sim-flasher" > "$config/Config.ini"
   suffix=
   [ "$language" = en ] || suffix=.$language
   shoot "main-window-no-device$suffix" ""

@@ -361,6 +361,7 @@ bool DeviceSimulator::handleByte(char byte)
 
 void DeviceSimulator::applyCommand(char command, const QByteArray &payload)
 {
+    const FaultSpec fault = faultFor(command);
     std::lock_guard lock(m_mutex);
     switch (command) {
     case '{':
@@ -387,8 +388,11 @@ void DeviceSimulator::applyCommand(char command, const QByteArray &payload)
         if (m_kind == deRX8) {
             const int size = std::uint8_t(payload.at(1));
             m_records.clear();
-            for (qsizetype at = 2; at + size <= payload.size(); at += size)
-                m_records << payload.mid(at, size);
+            QByteArray stored = payload.mid(2);
+            if (fault.kind == Fault::StoresWrongly && fault.bytes < stored.size())
+                stored[fault.bytes] = char(stored.at(fault.bytes) ^ 0x01);
+            for (qsizetype at = 0; size > 0 && at + size <= stored.size(); at += size)
+                m_records << stored.mid(at, size);
         }
         break;
     default:
@@ -466,8 +470,9 @@ bool DeviceSimulator::sendReply(char command, Reply reply)
         sendPaced(reply.bytes.left(fault.bytes));
         closeLine();
         return false;
-    case Fault::Unplugged:
-        return sendPaced(reply.bytes); // the whole frame arrived before the line went
+    case Fault::Unplugged:     // the whole frame arrived before the line went
+    case Fault::StoresWrongly: // a fault of what is stored, not of the reply
+        return sendPaced(reply.bytes);
     }
     return true;
 }

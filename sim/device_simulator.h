@@ -40,6 +40,10 @@ enum class Fault {
     // The pty is closed once `bytes` bytes of the command (its head included) arrived: the
     // device unplugged while the program still sends (a list write).
     Unplugged,
+    // "*s" only: the list is taken without complaint, but byte `bytes` of its records (0 is
+    // the first record's first identifier byte) is stored altered, as by a failing memory
+    // cell; a later "*r" sends what was stored.
+    StoresWrongly,
 };
 
 struct FaultSpec {

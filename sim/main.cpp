@@ -22,6 +22,7 @@ struct Options {
     QByteArray version;
     QByteArray identification;
     int transmitters = -1;
+    int storesWrongly = -1;
 };
 
 void addOptions(QCommandLineParser &parser)
@@ -43,6 +44,10 @@ void addOptions(QCommandLineParser &parser)
          "How much of a real boot loader's time each of its requests takes (0: none, 1: as "
          "long as the device's).",
          "factor", "0"},
+        {"stores-wrongly",
+         "Receiver: store byte N of every list written altered (0 is the first "
+         "record's first byte), as a failing memory would.",
+         "N"},
     });
 }
 
@@ -63,6 +68,12 @@ Options readOptions(QCommandLineParser &parser)
         options.transmitters = parser.value("transmitters").toInt(&ok);
         if (!ok || options.transmitters < 0 || options.transmitters > 255)
             usageError("--transmitters must be 0 to 255");
+    }
+    if (parser.isSet("stores-wrongly")) {
+        bool ok = false;
+        options.storesWrongly = parser.value("stores-wrongly").toInt(&ok);
+        if (!ok || options.storesWrongly < 0)
+            usageError("--stores-wrongly must be a byte offset, 0 or more");
     }
     return options;
 }
@@ -85,6 +96,8 @@ int main(int argc, char **argv)
         simulator.setIdentification(options.identification);
     if (options.transmitters >= 0)
         simulator.setTransmitterCount(options.transmitters);
+    if (options.storesWrongly >= 0)
+        simulator.setFault('s', {tksim::Fault::StoresWrongly, options.storesWrongly});
 
     std::printf("%s\n", qPrintable(simulator.start()));
     std::fflush(stdout);

@@ -1,9 +1,10 @@
-// Figures of the transmitter lists: reading a full receiver list from the simulator, and
-// saving and loading a list file of 100 000 entries, beside Python's json module loading
-// the same file.
+// Figures of the transmitter lists: reading a full receiver list from the simulator, what
+// the read-back adds to writing one, and saving and loading a list file of 100 000
+// entries, beside Python's json module loading the same file.
 #include "device/qt_com_port.h"
 #include "device_simulator.h"
 #include "lists/list_file.h"
+#include "lists/list_transfer.h"
 #include "lists/receiver_list.h"
 
 #include <QCoreApplication>
@@ -63,6 +64,59 @@ void benchReceiverRead()
                 "overlaps it)\n",
                 total, replyBytes, wireMs);
     std::printf("  overhead beyond the wire time %.1f ms\n", total - wireMs);
+}
+
+// What reading a written list back adds to a write of a full list: about one list read
+// (4 + 255 x 33 bytes at 11 520 bytes/s, 0.73 s), and no more.
+void benchVerifiedWrite()
+{
+    tksim::DeviceSimulator sim(deRX8);
+    sim.setTransmitterCount(kFullList);
+    QtComPort port;
+    port.setPortName(sim.start());
+    port.open();
+    ReceiverList list(port, [] { return deRX8; });
+    if (list.GetCallerList() != ListReadResult::Read)
+        return;
+
+    const int writeBytes = 4 + kFullList * tksim::DeviceSimulator::kRecordSize;
+    std::vector<double> writes;
+    std::vector<double> lags;
+    std::vector<double> verified;
+    std::vector<double> reads;
+    for (int run = 0; run < kRuns; ++run) {
+        sim.clearReceived();
+        QElapsedTimer timer;
+        timer.start();
+        const ListSendResult sent = sendReceiverList(port, list.SubscriberList);
+        writes.push_back(timer.nsecsElapsed() / 1e6);
+        // How long the simulator, pacing its reads, still takes the write in.
+        timer.restart();
+        sim.waitForReceived(writeBytes, 5000);
+        lags.push_back(timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        const ListSendResult checked = list.SendCallerList();
+        verified.push_back(timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        const ListReadResult read = list.GetCallerList();
+        reads.push_back(timer.nsecsElapsed() / 1e6);
+        if (sent != ListSendResult::Sent || checked != ListSendResult::Sent ||
+            read != ListReadResult::Read) {
+            std::printf("verified write failed: write %d, verified write %d, read %d\n", int(sent),
+                        int(checked), int(read));
+            return;
+        }
+    }
+    const int replyBytes = 4 + kFullList * tksim::DeviceSimulator::kRecordSize;
+    const double wireMs = 1000.0 * replyBytes / tksim::DeviceSimulator::kWireBytesPerSecond;
+    const double added = median(verified) - median(writes);
+    std::printf("Write of %d entries with its read-back (median of %d):\n", kFullList, kRuns);
+    std::printf("  write alone %.1f ms, write and read-back %.1f ms: the read-back adds %.1f ms\n",
+                median(writes), median(verified), added);
+    std::printf("  one list read %.1f ms; wire time of a list %.1f ms; added beyond a read "
+                "%.1f ms,\n  of which the simulator still takes the write in %.1f ms after the "
+                "program's wait\n",
+                median(reads), wireMs, added - median(reads), median(lags));
 }
 
 TSubscriberList makeList(int count)
@@ -178,6 +232,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("tk.*=false"));
     benchReceiverRead();
+    benchVerifiedWrite();
     benchListFiles();
     return 0;
 }

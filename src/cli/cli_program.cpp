@@ -28,7 +28,6 @@ void applyGlobalOptions(const CommandLine &line, Output &out)
         throw CliFailure(
             ExitCode::Usage,
             tk::tr("--lang takes de or en, not \"%1\".").arg(line.value(QStringLiteral("lang"))));
-    out.setJson(line.isSet(QStringLiteral("json")));
     out.setQuiet(line.isSet(QStringLiteral("quiet")));
     out.setVerbose(line.isSet(QStringLiteral("verbose")));
 }
@@ -38,12 +37,25 @@ int fail(Output &out, ExitCode code, QString message, const Json &details = Json
     if (code == ExitCode::Usage)
         message += u' ' + tk::tr("See \"%1 --help\".").arg(kProgram);
     out.error(message);
-    if (out.json()) {
-        Json document{{"error", message.toStdString()}, {"exitCode", int(code)}};
+    if (out.json() && out.standardOutputWorks()) {
+        Json document{{"error", message.toStdString()}};
         document.update(details);
-        out.document(document);
+        try {
+            out.document(document, code);
+        } catch (const CliFailure &failure) {
+            out.error(failure.message());
+        }
     }
     return int(code);
+}
+
+// The help and the version: text, or with --json a document.
+void show(Output &out, const char *key, const QString &text)
+{
+    if (out.json())
+        out.document({{key, jsonText(text)}});
+    else
+        out.data(out.localText(text));
 }
 
 } // namespace
@@ -62,6 +74,8 @@ QString environmentLanguage()
 int runCli(const QStringList &arguments, const QString &programFolder)
 {
     Output out;
+    // Known before the command line is understood, so that its errors are documents too.
+    out.setJson(hasFlag(arguments, QStringLiteral("json")));
     tk::bindLanguage(programFolder, chosenLanguage(arguments));
     const QList<OptionSpec> globals = globalOptions();
     const QList<CommandSpec> commands = commandTable();
@@ -69,13 +83,13 @@ int runCli(const QStringList &arguments, const QString &programFolder)
         const CommandLine line = parseCommandLine(arguments, globals, commands);
         applyGlobalOptions(line, out);
         if (line.isSet(QStringLiteral("help"))) {
-            out.data((line.command ? commandHelp(kProgram, *line.command, globals)
-                                   : programHelp(kProgram, globals, commands))
-                         .toUtf8());
+            show(out, "help",
+                 line.command ? commandHelp(kProgram, *line.command, globals)
+                              : programHelp(kProgram, globals, commands));
             return 0;
         }
         if (line.isSet(QStringLiteral("version"))) {
-            out.line(kProgram + u' ' + QStringLiteral(TK_VERSION_STRING));
+            show(out, "version", kProgram + u' ' + QStringLiteral(TK_VERSION_STRING) + u'\n');
             return 0;
         }
         if (!line.command)

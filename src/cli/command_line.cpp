@@ -169,6 +169,18 @@ QString peekOptionValue(const QStringList &arguments, const QString &name)
     return {};
 }
 
+bool hasFlag(const QStringList &arguments, const QString &name)
+{
+    const QString flag = QStringLiteral("--") + name;
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1String("--"))
+            return false;
+        if (argument == flag)
+            return true;
+    }
+    return false;
+}
+
 QString programHelp(const QString &program, const QList<OptionSpec> &globals,
                     const QList<CommandSpec> &commands)
 {

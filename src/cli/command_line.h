@@ -49,6 +49,9 @@ CommandLine parseCommandLine(const QStringList &arguments, const QList<OptionSpe
 // (the language); empty when absent.
 QString peekOptionValue(const QStringList &arguments, const QString &name);
 
+// Whether the flag --name stands among the options of arguments (before any "--").
+bool hasFlag(const QStringList &arguments, const QString &name);
+
 QString programHelp(const QString &program, const QList<OptionSpec> &globals,
                     const QList<CommandSpec> &commands);
 QString commandHelp(const QString &program, const CommandSpec &command,

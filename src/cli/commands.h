@@ -20,6 +20,7 @@ void runReset(CliContext &cx);
 void runListGet(CliContext &cx);
 void runListPut(CliContext &cx);
 void runListCopy(CliContext &cx);
+void runListBackups(CliContext &cx);
 void runFirmwareList(CliContext &cx);
 void runFirmwareUpdate(CliContext &cx);
 void runFirmwareRecover(CliContext &cx);

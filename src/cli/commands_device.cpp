@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/device_session.h"
 #include "cli/option_values.h"
+#include "device/device_capabilities.h"
 #include "lists/receiver_list.h"
 
 #include <optional>
@@ -19,13 +20,17 @@ QString labelled(const QString &label, const QString &value)
     return label + QStringLiteral(": ") + value;
 }
 
+QString firmwareRefusal(const DeviceSession &session)
+{
+    return tk::tr("The firmware %1 of the %2 on %3 has no settings commands.")
+        .arg(session.firmwareVersion(), kindName(session.device()), session.portName());
+}
+
+// Reading the infrared code needs the settings commands, as changing it does.
 void requireSettingsCommands(const DeviceSession &session)
 {
     if (!hasSettingsCommands(session.connection().Version_Minor))
-        throw CliFailure(
-            ExitCode::Refused,
-            tk::tr("The firmware %1 of the %2 on %3 has no settings commands.")
-                .arg(session.firmwareVersion(), kindName(session.device()), session.portName()));
+        throw CliFailure(ExitCode::Refused, firmwareRefusal(session));
 }
 
 int receiverListSize(DeviceSession &session)
@@ -88,7 +93,8 @@ void runIrSet(CliContext &cx)
     cx.requireConfirmable();
     const auto session = cx.openDevice();
     session->requireKind(deTX8);
-    requireSettingsCommands(*session);
+    if (!deviceCapabilities(session->connection()).irChange)
+        throw CliFailure(ExitCode::Refused, firmwareRefusal(*session));
     cx.confirmOrStop(tk::tr("Set the infrared code of the transmitter on %1 to \"%2\"?")
                          .arg(session->portName(), irChoiceName(choice)));
     // A change of the choice starts the window's debounce timer; its end is the send.
@@ -108,7 +114,7 @@ void runClockSet(CliContext &cx)
     cx.requireConfirmable();
     const auto session = cx.openDevice();
     session->requireKind(deRX8);
-    if (!session->settings().ActionSetTimeDateUpdate())
+    if (!deviceCapabilities(session->connection()).clockSet)
         throw CliFailure(ExitCode::Refused,
                          tk::tr("The clock of a receiver can be set from firmware 1.27 on (in the "
                                 "1.x line); the receiver on %1 has %2.")
@@ -141,7 +147,8 @@ void runReset(CliContext &cx)
                          tk::tr("Only transmitters and receivers have settings to reset; the "
                                 "device on %1 is a %2.")
                              .arg(session->portName(), kindName(session->device())));
-    requireSettingsCommands(*session);
+    if (!deviceCapabilities(session->connection()).settingsReset)
+        throw CliFailure(ExitCode::Refused, firmwareRefusal(*session));
     // The core asks its own question (through cx) and sends nothing on any answer but yes.
     session->settings().ActionRXResetSettingsExecute();
     session->settings().TXChangeTimer.stop();

@@ -1,5 +1,6 @@
 // doctor and support-report: the window's connection check and support information file,
 // from the command line, on the same core functions.
+#include "app/app_settings.h"
 #include "app/config_store.h"
 #include "app/folders.h"
 #include "app/translate.h"
@@ -67,9 +68,11 @@ Json diagnosisDocument(const PortDiagnosis &diagnosis)
             {"checks", checks}};
 }
 
-SystemFacts systemFacts()
+// The facts as the window sees them: the devices on the simulated bus count as well.
+SystemFacts systemFacts(CliContext &cx)
 {
-    return SystemFacts::live(FirmwareUpdatesFolder());
+    return SystemFacts::live(FirmwareUpdatesFolder(), configuredFlasherPath(ConfigStore()),
+                             &cx.finder().usb());
 }
 
 } // namespace
@@ -77,7 +80,7 @@ SystemFacts systemFacts()
 void runDoctor(CliContext &cx)
 {
     const QList<PortDiagnosis> diagnoses =
-        runConnectionCheck(systemFacts(), cx.line().value(QStringLiteral("port")));
+        runConnectionCheck(systemFacts(cx), cx.line().value(QStringLiteral("port")));
     Json ports = Json::array();
     for (const PortDiagnosis &diagnosis : diagnoses)
         ports.push_back(diagnosisDocument(diagnosis));
@@ -98,12 +101,15 @@ void runDoctor(CliContext &cx)
 void runSupportReport(CliContext &cx)
 {
     const QString given = cx.line().value(QStringLiteral("output"));
-    const SupportReportInputs inputs =
-        gatherSupportReport(systemFacts(), ConfigStore().filePath(),
-                            tailOfLog(logsFolder() + QLatin1String(ProtocolTrace::kLogFileName),
-                                      kSupportReportTraceLines));
-    if (given == QLatin1String("-")) {
-        cx.out().data(supportReportText(inputs).toUtf8());
+    const ConfigStore config;
+    const SupportReportInputs inputs = gatherSupportReport(
+        systemFacts(cx), config.filePath(),
+        traceLogTail(logsFolder() + QLatin1String(ProtocolTrace::kLogFileName),
+                     kSupportReportTraceLines,
+                     traceNamesInFull(config) ? TraceNames::InFull : TraceNames::LengthOnly));
+    const QByteArray report = supportReportText(inputs).toUtf8();
+    if (isStandardStream(given)) {
+        cx.out().data(report);
         return;
     }
     const QString path = QDir::current().absoluteFilePath(
@@ -111,7 +117,7 @@ void runSupportReport(CliContext &cx)
             ? QStringLiteral("tkmobil-support-%1.txt")
                   .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")))
             : given);
-    writeSupportReport(path, inputs);
+    cx.out().file(path, report, FileAccess::Private);
     if (cx.out().json())
         cx.out().document({{"file", jsonText(path)}});
     else

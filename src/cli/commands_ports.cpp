@@ -65,7 +65,7 @@ void runPorts(CliContext &cx)
         Json list = Json::array();
         for (const FoundPort &port : found)
             list.push_back(portDocument(port));
-        cx.out().document(list);
+        cx.out().document({{"ports", list}});
         return;
     }
     if (found.isEmpty())

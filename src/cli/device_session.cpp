@@ -1,10 +1,11 @@
 #include "cli/device_session.h"
 
+#include "app/app_settings.h"
+#include "app/config_store.h"
 #include "app/tk_error.h"
 #include "app/translate.h"
 #include "cli/cli_failure.h"
 #include "cli/cli_output.h"
-#include "device/usb_port_access.h"
 
 namespace
 {
@@ -25,6 +26,12 @@ DeviceSession::DeviceSession(const QString &portName, DialogService &dialogs, Ou
     : m_output(output)
 {
     m_port.setPortName(portName);
+    if (m_output.verbose()) {
+        m_trace.setNames(traceNamesInFull(ConfigStore()) ? TraceNames::InFull
+                                                         : TraceNames::LengthOnly);
+        m_trace.setLineSink([this](const QString &line) { m_output.trace(line); });
+        m_port.addFrameListener(&m_trace);
+    }
     m_connection = std::make_unique<DeviceConnection>(m_port, *this);
     m_settings = std::make_unique<DeviceSettings>(*m_connection, dialogs);
 }
@@ -33,6 +40,7 @@ DeviceSession::~DeviceSession()
 {
     m_settings->TXChangeTimer.stop();
     m_port.close();
+    m_port.removeFrameListener(&m_trace);
 }
 
 void DeviceSession::open()
@@ -42,12 +50,7 @@ void DeviceSession::open()
         for (int i = 0; i < kNotReadyRetries && m_connection->ReconnectionTimer.isActive(); ++i)
             m_connection->ReconnectionTimerTimer();
     } catch (const TkError &error) {
-        const QString holder = portLockHolder(portName());
-        if (!holder.isEmpty())
-            throw CliFailure(ExitCode::DeviceError,
-                             tk::tr("The port %1 is in use by %2. Close the connection there, "
-                                    "then try again.")
-                                 .arg(portName(), holder));
+        // A port in use says who holds it.
         throw CliFailure(ExitCode::DeviceError, error.message());
     }
     m_connection->ReconnectionTimer.stop();

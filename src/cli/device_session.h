@@ -7,6 +7,7 @@
 #include "device/connection.h"
 #include "device/device_settings.h"
 #include "device/qt_com_port.h"
+#include "diag/protocol_trace.h"
 #include "firmware/firmware_catalogue.h"
 #include "lists/list_transfer.h"
 
@@ -65,6 +66,7 @@ public:
 private:
     CountingComPort m_port;
     Output &m_output;
+    ProtocolTrace m_trace; // the frames of --verbose, names kept out as in every trace
     std::unique_ptr<DeviceConnection> m_connection;
     std::unique_ptr<DeviceSettings> m_settings;
     bool m_irCodeRead = false;

@@ -3,6 +3,7 @@
 #include "app/dialog_service.h"
 #include "app/translate.h"
 #include "device/com_port.h"
+#include "device/device_capabilities.h"
 #include "device/device_log.h"
 
 #include <QTimeZone>
@@ -143,15 +144,9 @@ void DeviceSettings::ActionRXResetSettingsExecute()
         ReadTransmitterIRCode();
 }
 
-bool receiverWithClockAndList(const DeviceConnection &connection)
-{
-    return connection.Version_Major == 1 && connection.Version_Minor > 26 &&
-           connection.Device == deRX8;
-}
-
 bool DeviceSettings::ActionSetTimeDateUpdate() const
 {
-    return receiverWithClockAndList(m_connection);
+    return deviceCapabilities(m_connection).clockSet;
 }
 
 void DeviceSettings::SendDateTime()

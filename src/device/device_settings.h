@@ -36,10 +36,6 @@ ClockFacts clockFactsAt(const QDateTime &time);
 // adjusted by twice the truncated daylight bias for major version 1 in daylight time.
 std::uint32_t deviceClockValue(const ClockFacts &facts, int versionMajor);
 
-// Receivers from firmware 1.27 on keep a clock and a list of paired transmitters; "Set
-// Date+Time" and "Manage list" are for them only.
-bool receiverWithClockAndList(const DeviceConnection &connection);
-
 class DeviceSettings : public QObject
 {
     Q_OBJECT
@@ -67,7 +63,7 @@ public:
     void TXChangeTimerTimer();
     void ActionRXResetSettingsExecute();
     void ActionSetTimeDateExecute() { SendDateTime(); }
-    // Whether "Set Date+Time" is enabled for the connected device.
+    // Whether "Set Date+Time" is enabled for the connected device (device_capabilities.h).
     bool ActionSetTimeDateUpdate() const;
     void SendDateTime();
 

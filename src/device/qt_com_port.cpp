@@ -6,6 +6,7 @@
 #include "device/usb_port_access.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QScopedValueRollback>
 #include <cerrno>
 #include <cstring>
@@ -53,7 +54,11 @@ bool QtComPort::isPortOpen() const
 void QtComPort::openPort(const QString &name)
 {
     m_gone = false;
-    m_serial.setPortName(name);
+    // Every name of one device (ttyACM0, /dev/serial/by-id/...) takes the one lock of the
+    // device itself, so two programs cannot both hold it under different names.
+    const QString device =
+        QFileInfo(name.contains(u'/') ? name : QStringLiteral("/dev/") + name).canonicalFilePath();
+    m_serial.setPortName(device.isEmpty() ? name : device);
     m_serial.setBaudRate(QSerialPort::Baud115200);
     m_serial.setDataBits(QSerialPort::Data8);
     m_serial.setParity(QSerialPort::NoParity);
@@ -66,6 +71,11 @@ void QtComPort::openPort(const QString &name)
         m_serial.clearError();
         if (denied && !portAccessible(name))
             throw TkError(portAccessDeniedMessage(name));
+        // Refused before a byte is sent, naming the holder so the user knows where to look.
+        if (const QString holder = portLockHolder(m_serial.portName()); !holder.isEmpty())
+            throw TkError(tk::tr("The port %1 is in use by %2. Close the connection there, "
+                                 "then try again.")
+                              .arg(name, holder));
         throw TkError(tk::tr("The serial port %1 cannot be opened: %2").arg(name, reason));
     }
     // The device wants DTR and RTS off. Opening raised them; drop them before anything is

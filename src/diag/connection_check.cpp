@@ -188,21 +188,29 @@ CheckResult checkFlasher(const SystemFacts &facts)
 {
     const FlasherFacts flasher = facts.flasher();
     const QString install = tk::tr("Install dfu-programmer 0.7 or later (on Debian and Ubuntu: "
-                                   "sudo apt install dfu-programmer), or put it in the firmware "
-                                   "folder.");
+                                   "sudo apt install dfu-programmer), or give its full path in "
+                                   "Config.ini (FlasherPath in the section [Application]).");
+    // Said whatever else is found: the user may believe that one is used.
+    const QString ignored =
+        flasher.ignored.isEmpty()
+            ? QString()
+            : QStringLiteral("; ") + tk::tr("%1 was found and ignored: other users can write to "
+                                            "that folder.")
+                                         .arg(flasher.ignored);
     if (flasher.program.isEmpty())
-        return failed(CheckId::Flasher, tk::tr("No dfu-programmer was found."), install);
+        return failed(CheckId::Flasher, tk::tr("No dfu-programmer was found.") + ignored, install);
     if (!flasher.error.isEmpty())
-        return failed(CheckId::Flasher, flasher.program + QStringLiteral(": ") + flasher.error,
-                      install);
+        return failed(CheckId::Flasher,
+                      flasher.program + QStringLiteral(": ") + flasher.error + ignored, install);
     const QString found = flasher.program + QStringLiteral(", ") + flasher.versionText;
     if (flasherWritesXmegaEeprom(flasher.dialect))
-        return ok(CheckId::Flasher,
-                  found + QStringLiteral("; ") + tk::tr("writes the application and the EEPROM."));
+        return ok(CheckId::Flasher, found + QStringLiteral("; ") +
+                                        tk::tr("writes the application and the EEPROM.") + ignored);
     return ok(CheckId::Flasher,
               found + QStringLiteral("; ") +
                   tk::tr("writes the application but not the EEPROM (version 0.7 or later "
-                         "writes both)."));
+                         "writes both).") +
+                  ignored);
 }
 
 CheckResult checkDeviceAnswers(const SystemFacts &facts, const QList<CheckResult> &before,

@@ -2,6 +2,7 @@
 
 #include "app/app_log.h"
 #include "app/folders.h"
+#include "app/private_files.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,12 +38,32 @@ bool RotatingLog::ensureOpen()
         return true;
     if (m_failed)
         return false;
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        qCWarning(lcApp) << "cannot open" << m_path << m_file.errorString();
+    if (!makePrivateFolder(QFileInfo(m_path).absolutePath())) {
+        qCWarning(lcApp) << "cannot create the folder of" << m_path;
+        m_failed = true;
+        return false;
+    }
+    QFile present(m_path);
+    const QString firstLine = present.open(QIODevice::ReadOnly)
+                                  ? QString::fromUtf8(present.readLine()).trimmed()
+                                  : QString();
+    if (!m_heading.isEmpty() && !firstLine.isEmpty() && firstLine != m_heading) {
+        rotate();
+    } else if (!openNew()) {
         m_failed = true;
     }
     return !m_failed;
+}
+
+bool RotatingLog::openNew()
+{
+    if (!openPrivateForAppend(m_file)) {
+        qCWarning(lcApp) << "cannot open" << m_path << m_file.errorString();
+        return false;
+    }
+    if (m_file.size() == 0 && !m_heading.isEmpty())
+        m_file.write((m_heading + u'\n').toUtf8());
+    return true;
 }
 
 void RotatingLog::rotate()
@@ -50,24 +71,21 @@ void RotatingLog::rotate()
     m_file.close();
     QFile::remove(previousPath());
     QFile::rename(m_path, previousPath());
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qCWarning(lcApp) << "cannot open" << m_path << m_file.errorString();
+    if (!openNew())
+        m_failed = true;
 }
 
-namespace
-{
-QStringList linesOf(const QString &path)
+QStringList linesOfLog(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
-} // namespace
 
 QStringList tailOfLog(const QString &path, int count)
 {
-    QStringList lines = linesOf(RotatingLog(path).previousPath()) + linesOf(path);
+    QStringList lines = linesOfLog(RotatingLog(path).previousPath()) + linesOfLog(path);
     if (lines.size() > count)
         lines.remove(0, lines.size() - count);
     return lines;

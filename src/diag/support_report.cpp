@@ -2,6 +2,7 @@
 
 #include "app/folders.h"
 #include "app/ini_file.h"
+#include "app/private_files.h"
 #include "app/tk_error.h"
 #include "app/translate.h"
 #include "diag/rotating_log.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSysInfo>
 
 namespace
@@ -166,9 +166,6 @@ QString supportReportText(const SupportReportInputs &inputs)
 
 void writeSupportReport(const QString &path, const SupportReportInputs &inputs)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = supportReportText(inputs).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw TkError(tk::tr("The support information cannot be saved to %1: %2")
-                          .arg(path, file.errorString()));
+    // The report may quote the user's configuration: it is the user's own until sent.
+    writeWholeFile(path, supportReportText(inputs).toUtf8(), FileAccess::Private);
 }

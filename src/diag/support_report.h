@@ -36,5 +36,6 @@ QString configurationSectionText(const QByteArray &config);
 // The section headings in the order the report has them.
 QStringList supportReportSections();
 QString supportReportText(const SupportReportInputs &inputs);
-// Writes the report atomically. Throws TkError (translated) when it cannot be written.
+// Writes the report as a whole, mode 0600. Throws TkError (translated) when it cannot be
+// written.
 void writeSupportReport(const QString &path, const SupportReportInputs &inputs);

@@ -74,16 +74,17 @@ bool liveAclGrantsReadWrite(const QString &node, uint uid)
     return size > 0 && aclGrantsReadWrite(QByteArrayView(buffer, size), uid);
 }
 
-FlasherFacts liveFlasher(const QString &firmwareFolder)
+FlasherFacts liveFlasher(const QString &firmwareFolder, const QString &flasherPath)
 {
     FlasherFacts facts;
+    facts.ignored = ignoredFlasher(firmwareFolder);
     try {
-        const Flasher flasher = Flasher::probe(firmwareFolder);
+        const Flasher flasher = Flasher::probe(flasherPath);
         facts.program = flasher.program();
         facts.versionText = flasher.versionText().trimmed();
         facts.dialect = flasher.dialect();
     } catch (const TkError &error) {
-        facts.program = locateFlasher(firmwareFolder);
+        facts.program = locateFlasher(flasherPath);
         facts.error = error.message();
     }
     return facts;
@@ -148,7 +149,8 @@ bool flasherWritesXmegaEeprom(FlasherDialect dialect)
     return dialect == FlasherDialect::Current;
 }
 
-SystemFacts SystemFacts::live(const QString &firmwareFolder)
+SystemFacts SystemFacts::live(const QString &firmwareFolder, const QString &flasherPath,
+                              const TComponentUSB *usb)
 {
     SystemFacts facts;
     if (const QString root = qEnvironmentVariable("TKMOBIL_SYSTEM_ROOT"); !root.isEmpty())
@@ -160,8 +162,10 @@ SystemFacts SystemFacts::live(const QString &firmwareFolder)
     facts.groupName = liveGroupName;
     facts.userName = liveUserName;
     facts.aclGrantsReadWrite = liveAclGrantsReadWrite;
-    facts.serialPorts = systemSerialPorts;
-    facts.flasher = [firmwareFolder] { return liveFlasher(firmwareFolder); };
+    facts.serialPorts = [usb] { return presentSerialPorts(usb); };
+    facts.flasher = [firmwareFolder, flasherPath] {
+        return liveFlasher(firmwareFolder, flasherPath);
+    };
     facts.identify = liveIdentify;
     return facts;
 }

@@ -20,7 +20,8 @@ struct FlasherFacts {
     QString program; // empty: none found
     QString versionText;
     FlasherDialect dialect = FlasherDialect::Current;
-    QString error; // why it could not be used
+    QString error;   // why it could not be used
+    QString ignored; // a dfu-programmer in the firmware folder, which is never run
 };
 
 // Whether a flasher of this dialect writes an XMEGA's EEPROM: the 0.6 series puts a block
@@ -56,9 +57,12 @@ struct SystemFacts {
     // Opens the port on its own, sends "*D" and waits a bounded time for the reply.
     std::function<DeviceAnswer(const QString &port)> identify;
 
-    // The running system; the flasher is looked for as the flashing does. The environment
-    // variable TKMOBIL_SYSTEM_ROOT replaces the root folder (tests and demonstrations).
-    static SystemFacts live(const QString &firmwareFolder);
+    // The running system; the flasher is looked for as the flashing does (flasherPath is
+    // Config.ini's FlasherPath). The serial ports include those on the simulated bus when
+    // usb listens there. The environment variable TKMOBIL_SYSTEM_ROOT replaces the root
+    // folder (tests and demonstrations).
+    static SystemFacts live(const QString &firmwareFolder, const QString &flasherPath = {},
+                            const TComponentUSB *usb = nullptr);
 };
 
 // The path under root of a system path ("/dev/ttyACM0").

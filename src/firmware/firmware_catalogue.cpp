@@ -1,5 +1,6 @@
 #include "firmware/firmware_catalogue.h"
 
+#include "app/app_settings.h"
 #include "app/config_store.h"
 #include "app/ini_file.h"
 #include "app/tk_error.h"
@@ -163,6 +164,11 @@ bool FirmwareCatalogue::readFlashExplicit(const ConfigStore &config)
 bool FirmwareCatalogue::Flash_EEPROM() const
 {
     return m_config.readBool(QStringLiteral("Flash_EEPROM"), false);
+}
+
+QString FirmwareCatalogue::flasherPath() const
+{
+    return configuredFlasherPath(m_config);
 }
 
 QString FirmwareCatalogue::flasherSetting() const

@@ -70,6 +70,8 @@ public:
     bool ShowFlashMonitor() const;
     // Config.ini's Flasher: which writer updates the firmware (writer_choice.h).
     QString flasherSetting() const;
+    // The dfu-programmer to run (FlasherPath); empty for the system's.
+    QString flasherPath() const;
 
     // True when the image's information file names a MinFirmware above the device's
     // version and the image's .eep file exists.

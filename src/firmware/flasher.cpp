@@ -4,6 +4,7 @@
 #include "app/translate.h"
 #include "firmware/firmware_log.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -54,14 +55,24 @@ bool isWriteCommand(const QStringList &arguments)
 
 } // namespace
 
-QString locateFlasher(const QString &firmwareFolder)
+QString locateFlasher(const QString &configuredPath)
+{
+    if (!configuredPath.isEmpty()) {
+        const QFileInfo configured(configuredPath);
+        return configured.isAbsolute() && configured.isFile() && configured.isExecutable()
+                   ? configured.absoluteFilePath()
+                   : QString();
+    }
+    // A relative entry of PATH is the current folder, which may be any folder.
+    QStringList folders = qEnvironmentVariable("PATH").split(QLatin1Char(':'));
+    folders.removeIf([](const QString &folder) { return !QDir::isAbsolutePath(folder); });
+    return folders.isEmpty() ? QString() : QStandardPaths::findExecutable(kFlasherName, folders);
+}
+
+QString ignoredFlasher(const QString &firmwareFolder)
 {
     const QFileInfo local(firmwareFolder + kFlasherName);
-    if (local.isFile() && local.isExecutable())
-        return local.absoluteFilePath();
-    if (local.exists())
-        qCWarning(lcFirmware) << local.filePath() << "is no executable program; trying PATH";
-    return QStandardPaths::findExecutable(kFlasherName);
+    return local.exists() ? local.absoluteFilePath() : QString();
 }
 
 FlasherDialect dialectFromVersionText(const QString &versionText)
@@ -114,14 +125,18 @@ Flasher::Flasher(QString program, QString versionText)
 {
 }
 
-Flasher Flasher::probe(const QString &firmwareFolder)
+Flasher Flasher::probe(const QString &configuredPath)
 {
-    const QString program = locateFlasher(firmwareFolder);
+    const QString program = locateFlasher(configuredPath);
+    if (program.isEmpty() && !configuredPath.isEmpty())
+        throw TkError(tk::tr("Config.ini names the flasher %1 (FlasherPath), but that is no "
+                             "program that can be run. The device was not sent into its boot "
+                             "loader.")
+                          .arg(configuredPath));
     if (program.isEmpty())
-        throw TkError(tk::tr("The flasher dfu-programmer was found neither in the firmware "
-                             "folder %1 nor on the search path. The device was not sent "
-                             "into its boot loader.")
-                          .arg(firmwareFolder));
+        throw TkError(tk::tr("The flasher dfu-programmer is not installed, and Config.ini names "
+                             "none (FlasherPath). The device was not sent into its boot "
+                             "loader."));
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, {QStringLiteral("--version")});

@@ -34,9 +34,13 @@ struct FlasherCommand {
     bool operator==(const FlasherCommand &) const = default;
 };
 
-// The dfu-programmer in the firmware folder when there is one, else the one on PATH;
-// empty when there is none.
-QString locateFlasher(const QString &firmwareFolder);
+// The dfu-programmer to run: the configured path (Config.ini FlasherPath) when one is
+// given, else the system's, from the absolute folders of PATH; empty when there is none.
+// One lying in the firmware folder is never taken: other users can write there.
+QString locateFlasher(const QString &configuredPath);
+// The dfu-programmer lying in the firmware folder, which is never run; empty when there
+// is none.
+QString ignoredFlasher(const QString &firmwareFolder);
 
 // The dialect of a flasher from its --version text ("dfu-programmer 0.6.1").
 FlasherDialect dialectFromVersionText(const QString &versionText);
@@ -58,10 +62,10 @@ class Flasher
 public:
     static constexpr int kVersionTimeoutMs = 5000;
 
-    // Finds the flasher and runs it with --version, so a missing or broken flasher shows
-    // before the device leaves its application. Throws TkError (translated) when there is
-    // none, it cannot be started or it does not answer.
-    static Flasher probe(const QString &firmwareFolder);
+    // Finds the flasher (locateFlasher) and runs it with --version, so a missing or broken
+    // flasher shows before the device leaves its application. Throws TkError (translated)
+    // when there is none, it cannot be started or it does not answer.
+    static Flasher probe(const QString &configuredPath);
 
     Flasher(QString program, QString versionText);
 

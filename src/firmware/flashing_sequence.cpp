@@ -96,8 +96,8 @@ QString planText(bool eeprom, bool cutSafe)
 FlashingSequence::FlashingSequence(FirmwareCatalogue &catalogue, FlashingHooks &hooks,
                                    QObject *parent)
     : QObject(parent), m_catalogue(catalogue), m_hooks(hooks), m_busyWait(waitHandlingEvents),
-      m_writerFactory([&catalogue](const QString &folder) {
-          return makeFirmwareWriter(catalogue.flasherSetting(), folder);
+      m_writerFactory([&catalogue](const QString &) {
+          return makeFirmwareWriter(catalogue.flasherSetting(), catalogue.flasherPath());
       }),
       m_accessCheck([] { return BootloaderAccess::reachable(); }), m_logFolder(UpdateLogsFolder()),
       m_processLabel(tk::tr("Waiting")), m_filelabel(QStringLiteral("      ")),

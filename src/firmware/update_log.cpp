@@ -1,11 +1,12 @@
 #include "firmware/update_log.h"
 
+#include "app/private_files.h"
+#include "app/tk_error.h"
 #include "firmware/firmware_log.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 QString UpdateLog::fileName(const QDateTime &at, const QString &devicePrefix)
 {
@@ -13,15 +14,32 @@ QString UpdateLog::fileName(const QDateTime &at, const QString &devicePrefix)
            QLatin1Char('_') + devicePrefix + QStringLiteral(".log");
 }
 
+namespace
+{
+
+// Leaves room for one more log among the newest kKeptRuns.
+void removeOldestLogs(const QString &folder)
+{
+    const QDir dir(folder);
+    // The names begin with the date and time: name order is age.
+    const QStringList logs =
+        dir.entryList({QStringLiteral("Update_*.log")}, QDir::Files, QDir::Name);
+    for (qsizetype i = 0; i + UpdateLog::kKeptRuns - 1 < logs.size(); ++i)
+        QFile::remove(dir.filePath(logs.at(i)));
+}
+
+} // namespace
+
 void UpdateLog::begin(const QString &folder, const QString &devicePrefix, const QStringList &header,
                       const QDateTime &at)
 {
     m_header = header;
     m_path.clear();
-    if (!QDir().mkpath(folder)) {
+    if (!makePrivateFolder(folder)) {
         qCWarning(lcFirmware) << "cannot create" << folder << "- the update goes unrecorded";
         return;
     }
+    removeOldestLogs(folder);
     m_path = QDir(folder).filePath(fileName(at, devicePrefix));
 }
 
@@ -29,16 +47,17 @@ bool UpdateLog::write(const QString &body) const
 {
     if (m_path.isEmpty())
         return false;
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    try {
+        writeWholeFile(
+            m_path,
+            (m_header.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + body + QLatin1Char('\n'))
+                .toUtf8(),
+            FileAccess::Private);
+    } catch (const TkError &error) {
+        qCWarning(lcFirmware).noquote() << error.message();
         return false;
-    file.write(
-        (m_header.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + body + QLatin1Char('\n'))
-            .toUtf8());
-    const bool written = file.commit();
-    if (!written)
-        qCWarning(lcFirmware) << "cannot write" << m_path << file.errorString();
-    return written;
+    }
+    return true;
 }
 
 std::optional<DeviceVersion> lastUpdatedDevice(const QString &folder)

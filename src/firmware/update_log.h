@@ -1,7 +1,9 @@
 // The plain-text record of one firmware update: what was to be written, every status line
 // and all of the writer's output, and how it ended. One file per update under the documents
 // folder's Logs/, named Update_<date>_<time>_<device>.log, rewritten whole as the update
-// goes on, so a crash or an unplugged cable still leaves what happened so far.
+// goes on, so a crash or an unplugged cable still leaves what happened so far. The folder
+// keeps the logs of the last kKeptRuns updates; they are the user's own (mode 0600 in a
+// folder of mode 0700).
 #pragma once
 
 #include "firmware/firmware_catalogue.h"
@@ -14,6 +16,8 @@
 class UpdateLog
 {
 public:
+    static constexpr qsizetype kKeptRuns = 200;
+
     // Update_2026-12-13_14-05-09_TX8.log
     static QString fileName(const QDateTime &at, const QString &devicePrefix);
 

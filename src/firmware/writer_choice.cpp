@@ -30,10 +30,10 @@ WriterChoice chooseWriter(const QString &setting, const std::function<Flasher()>
 }
 
 std::unique_ptr<FirmwareWriter> makeFirmwareWriter(const QString &setting,
-                                                   const QString &firmwareFolder)
+                                                   const QString &flasherPath)
 {
     WriterChoice choice =
-        chooseWriter(setting, [&firmwareFolder] { return Flasher::probe(firmwareFolder); });
+        chooseWriter(setting, [&flasherPath] { return Flasher::probe(flasherPath); });
     if (choice.flasher)
         return std::make_unique<FlasherWriter>(std::move(*choice.flasher));
     return std::make_unique<BuiltinWriter>(choice.builtinNote);

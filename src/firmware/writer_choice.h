@@ -27,6 +27,7 @@ struct WriterChoice {
 // for a flasher older than 0.7, and passes on probe's error.
 WriterChoice chooseWriter(const QString &setting, const std::function<Flasher()> &probe);
 
-// The writer for a firmware folder, as the setting chooses it.
+// The writer the setting chooses; flasherPath is Config.ini's FlasherPath (empty for the
+// system's dfu-programmer).
 std::unique_ptr<FirmwareWriter> makeFirmwareWriter(const QString &setting,
-                                                   const QString &firmwareFolder);
+                                                   const QString &flasherPath);

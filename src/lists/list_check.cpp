@@ -5,6 +5,7 @@
 #include "app/translate.h"
 #include "lists/list_transfer.h"
 
+#include <QHash>
 #include <optional>
 
 namespace
@@ -32,8 +33,10 @@ NameCheck checkTransmitterName(QStringView name)
             .unmappable = fromAnsi(ansi) != name};
 }
 
-void checkListForReceiver(const TSubscriberList &list, const QList<int> &lossy)
+ListNotes checkListForReceiver(const TSubscriberList &list, const QList<int> &lossy)
 {
+    ListNotes notes;
+    QHash<QString, int> groupOfName; // the name as the receiver holds it, case aside
     for (int i = 0; i < list.count(); ++i) {
         const TSubscriberData &entry = list.at(i);
         if (lossy.contains(i))
@@ -42,13 +45,41 @@ void checkListForReceiver(const TSubscriberList &list, const QList<int> &lossy)
                               .arg(i + 1)
                               .arg(fromAnsi(entry.Name)));
         if (entry.Name.size() > kMaxNameBytesOnWire)
-            throw TkError(tk::tr("The name of transmitter %1 \"%2\" is longer than %3 characters. "
-                                 "Nothing was written to the receiver.")
-                              .arg(i + 1)
-                              .arg(fromAnsi(entry.Name))
-                              .arg(kMaxNameBytesOnWire));
+            notes.cutNames.append(i);
+        const QString stored = fromAnsi(entry.Name.left(kMaxNameBytesOnWire)).toCaseFolded();
+        if (const auto group = groupOfName.constFind(stored); group != groupOfName.cend()) {
+            notes.alikeNames[*group].append(i);
+        } else {
+            groupOfName.insert(stored, int(notes.alikeNames.size()));
+            notes.alikeNames.append(QList<int>{i});
+        }
     }
+    notes.alikeNames.removeIf([](const QList<int> &group) { return group.size() < 2; });
     receiverListPayload(list);
+    return notes;
+}
+
+QStringList listNoteTexts(const ListNotes &notes, const TSubscriberList &list)
+{
+    QStringList texts;
+    for (int i : notes.cutNames) {
+        const QByteArray &name = list.at(i).Name;
+        texts << tk::tr("The name of transmitter %1 \"%2\" is longer than %3 characters; the "
+                        "receiver holds \"%4\".")
+                     .arg(i + 1)
+                     .arg(fromAnsi(name))
+                     .arg(kMaxNameBytesOnWire)
+                     .arg(fromAnsi(name.left(kMaxNameBytesOnWire)));
+    }
+    for (const QList<int> &group : notes.alikeNames) {
+        QStringList numbers;
+        for (int i : group)
+            numbers << QString::number(i + 1);
+        texts << tk::tr("Transmitters %1 have the same name \"%2\" on the receiver.")
+                     .arg(numbers.join(QStringLiteral(", ")),
+                          fromAnsi(list.at(group.first()).Name.left(kMaxNameBytesOnWire)));
+    }
+    return texts;
 }
 
 ListChanges listChanges(const TSubscriberList &before, const TSubscriberList &after)

@@ -1,12 +1,15 @@
-// What a receiver takes of a list, checked before anything is sent: names of at most 15
-// bytes in the code page with every character in it, and what receiverListPayload checks.
-// And the changes that writing one list over another makes, entry by entry.
+// What a receiver takes of a list, checked before anything is sent: names with every
+// character in the code page, and what receiverListPayload checks. What it takes with a
+// change is noted, not refused, so a list read from a receiver can always be written back:
+// names over 15 bytes, which a record cuts, and names that are alike (case aside) once
+// cut. And the changes that writing one list over another makes, entry by entry.
 #pragma once
 
 #include "lists/subscriber.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <QStringView>
 
 struct NameCheck {
@@ -16,10 +19,19 @@ struct NameCheck {
 };
 NameCheck checkTransmitterName(QStringView name);
 
-// Throws TkError naming the first entry a receiver would not keep as it stands: a name the
-// record would cut, an entry listed in lossy (a character read as "?", see parseListFile),
-// or what receiverListPayload refuses.
-void checkListForReceiver(const TSubscriberList &list, const QList<int> &lossy = {});
+// Positions (0-based) of the entries a receiver stores otherwise than the list holds them.
+struct ListNotes {
+    QList<int> cutNames;          // over 15 bytes: the receiver holds the first 15
+    QList<QList<int>> alikeNames; // each group: entries whose names are alike once cut
+
+    bool isEmpty() const { return cutNames.isEmpty() && alikeNames.isEmpty(); }
+};
+
+// Throws TkError naming the first entry a receiver cannot take: an entry listed in lossy
+// (a character read as "?", see parseListFile), or what receiverListPayload refuses.
+ListNotes checkListForReceiver(const TSubscriberList &list, const QList<int> &lossy = {});
+// One warning per note, naming the entries.
+QStringList listNoteTexts(const ListNotes &notes, const TSubscriberList &list);
 
 // Entries are matched by identifier; an entry kept under another name is renamed.
 struct ListChanges {

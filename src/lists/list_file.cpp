@@ -30,7 +30,8 @@ QString formatListDateTime(const QDateTime &time)
            QString::number(utc.time().msec()) + QLatin1Char('Z');
 }
 
-QByteArray listFileBytes(const TSubscriberList &list, const QString &Info, const QDateTime &savedAt)
+QByteArray listFileBytes(const TSubscriberList &list, const QString &Info, const QDateTime &savedAt,
+                         const nlohmann::ordered_json &extras)
 {
     nlohmann::ordered_json transmitters = nlohmann::ordered_json::array();
     for (const auto &entry : list) {
@@ -46,6 +47,8 @@ QByteArray listFileBytes(const TSubscriberList &list, const QString &Info, const
     root["Location"] = "";
     root["DateTime"] = formatListDateTime(savedAt).toStdString();
     root["Transmitters"] = std::move(transmitters);
+    for (const auto &[key, value] : extras.items())
+        root[key] = value;
     return toAnsi(QString::fromStdString(root.dump()));
 }
 
@@ -67,9 +70,9 @@ TSubscriberList parseListFile(const QByteArray &bytes, const QString &filename, 
 }
 
 void WriteJson(const TSubscriberList &list, const QString &filename, const QString &Info,
-               const QDateTime &savedAt)
+               const QDateTime &savedAt, const nlohmann::ordered_json &extras)
 {
-    const QByteArray bytes = listFileBytes(list, Info, savedAt);
+    const QByteArray bytes = listFileBytes(list, Info, savedAt, extras);
     QSaveFile file(filename);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         throw TkError(
@@ -78,14 +81,14 @@ void WriteJson(const TSubscriberList &list, const QString &filename, const QStri
     qCDebug(lcLists) << "saved" << list.count() << "transmitters to" << filename;
 }
 
-void ReadJson(TSubscriberList &list, const QString &filename, QList<int> *lossy)
+QByteArray readListFileBytes(const QString &filename)
 {
     QFile file(filename);
     if (!file.open(QIODevice::ReadOnly)) {
         throw TkError(tk::tr("The list could not be loaded from \"%1\": %2")
                           .arg(filename, file.errorString()));
     }
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    QByteArray bytes = file.read(kMaxFileSize + 1);
     if (bytes.size() > kMaxFileSize)
         throw TkError(
             tk::tr("The file \"%1\" is too large for a list of transmitters.").arg(filename));
@@ -93,6 +96,11 @@ void ReadJson(TSubscriberList &list, const QString &filename, QList<int> *lossy)
         throw TkError(tk::tr("The list could not be loaded from \"%1\": %2")
                           .arg(filename, file.errorString()));
     }
-    list = parseListFile(bytes, filename, lossy);
+    return bytes;
+}
+
+void ReadJson(TSubscriberList &list, const QString &filename, QList<int> *lossy)
+{
+    list = parseListFile(readListFileBytes(filename), filename, lossy);
     qCDebug(lcLists) << "loaded" << list.count() << "transmitters from" << filename;
 }

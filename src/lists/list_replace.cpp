@@ -1,11 +1,10 @@
 #include "lists/list_replace.h"
 
-#include "lists/list_backup.h"
 #include "lists/receiver_list.h"
 
 ListReplacement replaceReceiverList(ReceiverList &receiver, TSubscriberList list,
-                                    const QByteArray &receiverIdentification,
-                                    const QString &listFolder, const QDateTime &time)
+                                    const ListOrigin &origin, const QString &listFolder,
+                                    const QDateTime &time)
 {
     receiverListPayload(list); // a list the receiver cannot take fails before any byte
     ListReplacement result;
@@ -13,8 +12,9 @@ ListReplacement replaceReceiverList(ReceiverList &receiver, TSubscriberList list
     if (result.read != ListReadResult::Read)
         return result;
     result.previous = receiver.SubscriberList.clone();
-    result.backupPath = WriteListBackup(result.previous, receiverIdentification, time, listFolder);
+    result.backupPath = WriteListBackup(result.previous, origin, time, listFolder);
     receiver.SubscriberList = std::move(list);
     result.sent = receiver.SendCallerList();
+    result.differences = receiver.lastDifferences();
     return result;
 }

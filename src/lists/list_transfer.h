@@ -14,8 +14,9 @@
 //
 // Write ("*s"): every entry is checked first (at most 255 entries, hexadecimal
 // identifiers), so a list that cannot be written sends nothing. Then: clear both queues,
-// "*s", the count and 33, one 33-byte record per entry. Nothing is read back; after the
-// list's time on the wire the port must still be there, or the write failed.
+// "*s", the count and 33, one 33-byte record per entry. After the list's time on the wire
+// the port must still be there, or the write failed. Whether the receiver stored the list
+// is for the caller to read back (receiver_list.h).
 #pragma once
 
 #include "lists/subscriber.h"
@@ -36,10 +37,12 @@ enum class ListReadResult {
 
 enum class ListSendResult {
     Sent,
-    Cancelled,  // the user cancelled a clone: nothing sent
-    NoReceiver, // the connected device is no receiver: nothing sent
-    PortFailed, // the port failed; what was sent stays sent
-    Busy,       // a read of the list is waiting for its reply: nothing sent
+    Cancelled,   // the user cancelled a clone: nothing sent
+    NoReceiver,  // the connected device is no receiver: nothing sent
+    PortFailed,  // the port failed; what was sent stays sent
+    Busy,        // a read of the list is waiting for its reply: nothing sent
+    NotStored,   // sent, but the list read back differs from it
+    NotVerified, // sent, but the list could not be read back
 };
 
 struct ListReadOptions {

@@ -42,30 +42,53 @@ std::optional<ListSendResult> ReceiverList::refusal() const
     return std::nullopt;
 }
 
-ListSendResult ReceiverList::write()
+ListSendResult ReceiverList::write(const ListReadOptions &readBack)
 {
+    m_lastDifferences.clear();
     const ListSendResult result = sendReceiverList(m_port, SubscriberList);
-    // The receiver holds the list now: a later write backs up this one.
-    if (result == ListSendResult::Sent)
-        m_lastRead = SubscriberList.clone();
-    return result;
+    if (result != ListSendResult::Sent)
+        return result;
+    return verify(readBack);
 }
 
-ListSendResult ReceiverList::SendCallerList()
+ListSendResult ReceiverList::verify(const ListReadOptions &readBack)
+{
+    m_reading = true;
+    const auto done = qScopeGuard([this] { m_reading = false; });
+    TSubscriberList stored;
+    if (readReceiverList(m_port, stored, readBack) != ListReadResult::Read) {
+        qCWarning(lcLists) << "the list written could not be read back";
+        // All of it went out; that is the best guess of what a later write replaces.
+        m_lastRead = SubscriberList.clone();
+        return ListSendResult::NotVerified;
+    }
+    m_lastDifferences = storedDifferences(SubscriberList, stored);
+    // What the receiver holds: a later write backs up this.
+    m_lastRead = std::move(stored);
+    if (!m_lastDifferences.isEmpty()) {
+        qCWarning(lcLists) << "the receiver holds" << m_lastDifferences.size()
+                           << "entries other than written";
+        return ListSendResult::NotStored;
+    }
+    return ListSendResult::Sent;
+}
+
+ListSendResult ReceiverList::SendCallerList(const ListReadOptions &readBack)
 {
     if (const auto refused = refusal())
         return *refused;
-    return write();
+    return write(readBack);
 }
 
-ListSendResult ReceiverList::SendCallerListWithBackup(const ListBackupPlan &backup)
+ListSendResult ReceiverList::SendCallerListWithBackup(const ListBackupPlan &backup,
+                                                      const ListReadOptions &readBack)
 {
     m_lastBackupPath.clear();
     if (const auto refused = refusal())
         return *refused;
     if (m_lastRead && !backUp([this] { return m_lastRead->clone(); }, backup))
         return ListSendResult::Cancelled;
-    return write();
+    return write(readBack);
 }
 
 ListSendResult ReceiverList::CloneListWithBackup(DialogService &dialogs,
@@ -90,7 +113,7 @@ ListSendResult ReceiverList::CloneListWithBackup(DialogService &dialogs,
         return *refused;
     if (!backUp([&] { return readDestinationList(readOptions); }, backup))
         return ListSendResult::Cancelled;
-    return write();
+    return write(readOptions);
 }
 
 bool ReceiverList::backUp(const std::function<TSubscriberList()> &replaced,
@@ -99,8 +122,7 @@ bool ReceiverList::backUp(const std::function<TSubscriberList()> &replaced,
     try {
         // The list first: for a clone, reading it is what makes the destination known.
         const TSubscriberList list = replaced();
-        m_lastBackupPath =
-            WriteListBackup(list, plan.receiverIdentification(), plan.now(), plan.listFolder);
+        m_lastBackupPath = WriteListBackup(list, plan.origin(), plan.now(), plan.listFolder);
         qCInfo(lcLists) << "backed up the receiver's list to" << m_lastBackupPath;
         return true;
     } catch (const TkError &error) {

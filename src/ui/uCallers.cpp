@@ -361,6 +361,20 @@ bool TCallersForm::reportSendResult(ListSendResult result, const QString &backup
         m_dialogs.showMessage(MessageKind::Warning, text, mbOK);
         return false;
     }
+    case ListSendResult::NotStored:
+    case ListSendResult::NotVerified: {
+        QString text =
+            result == ListSendResult::NotStored
+                ? tk::tr("The receiver does not hold the list that was written:") + u'\n' +
+                      describeStoredDifferences(m_lists.lastDifferences())
+                : tk::tr("The list was written, but could not be read back from the receiver "
+                         "to check it.");
+        if (!backup.isEmpty())
+            text += u'\n' + tk::tr("The list it held before was saved to %1.")
+                                .arg(QDir::toNativeSeparators(backup));
+        m_dialogs.showMessage(MessageKind::Error, text, mbOK);
+        return false;
+    }
     case ListSendResult::Busy:
         m_dialogs.showMessage(
             MessageKind::Warning,
@@ -383,7 +397,7 @@ ListBackupPlan TCallersForm::backupPlan()
 {
     ListBackupPlan plan;
     plan.listFolder = m_setup.TransmitterListsFileFolder();
-    plan.receiverIdentification = m_setup.receiverIdentification;
+    plan.origin = m_setup.receiverOrigin;
     plan.writeWithoutBackup = [this](const QString &reason) {
         return m_dialogs.showMessage(MessageKind::Warning,
                                      tk::tr("The receiver's list could not be backed up, so the "

@@ -11,8 +11,9 @@
 // Writing to the receiver: a list the receiver cannot take (identifier not hexadecimal,
 // more than 255 entries) is refused with a message and nothing is sent or backed up;
 // otherwise the list the write replaces is backed up (receiver_list.h), then the list is
-// sent. A failed backup stops the write with its reason and offers "Write without
-// backup". A whole write is confirmed with the number of entries in the status line.
+// sent and read back. A failed backup stops the write with its reason and offers "Write
+// without backup". A receiver that holds another list than was written is an error naming
+// the entries. A whole write is confirmed with the number of entries in the status line.
 // Changed clears only when the list went out whole, so closing still warns after a failed
 // write.
 #pragma once
@@ -41,8 +42,8 @@ struct CallersFormSetup {
     std::function<QString()> TransmitterListsFileFolder;
     // The main window's caption, saved as a list file's "Info".
     std::function<QString()> mainCaption;
-    // The identification of the receiver on the port, for the name of a backup; required.
-    std::function<QByteArray()> receiverIdentification;
+    // The receiver on the port, recorded in a backup and in its name; required.
+    std::function<ListOrigin()> receiverOrigin;
     std::unique_ptr<ListFileDialogs> fileDialogs; // unset: QFileDialog
 };
 

@@ -4,6 +4,7 @@
 
 #include "app/translate.h"
 #include "device/com_port.h"
+#include "device/device_capabilities.h"
 #include "device/device_settings.h"
 #include "firmware/firmware_catalogue.h"
 #include "ui/info_window.h"
@@ -85,7 +86,7 @@ void TMainform::ActionSetTimeDateUpdate()
 
 void TMainform::ActionTransmitterListUpdate()
 {
-    ActionTransmitterList->setEnabled(receiverWithClockAndList(*m_connection));
+    ActionTransmitterList->setEnabled(deviceCapabilities(*m_connection).listWrite);
 }
 
 bool TMainform::IsShortCut() const

@@ -5,6 +5,7 @@
 #include "app/translate.h"
 #include "device/Ucomlister.h"
 #include "device/com_port.h"
+#include "device/device_capabilities.h"
 #include "device/uUsb.h"
 #include "ui/busy_indicator.h"
 #include "ui/led_lamp.h"
@@ -25,8 +26,6 @@
 namespace
 {
 Q_LOGGING_CATEGORY(lcDeviceView, "tk.ui.main")
-
-// Firmware from this minor version on has the infrared code and the settings reset.
 } // namespace
 
 void TMainform::bindConnection()
@@ -143,15 +142,15 @@ QString TMainform::versionText() const
 void TMainform::RefreshDeviceView()
 {
     const DevicePictures &shown = m_connection->pictures();
-    const bool settings = hasSettingsCommands(m_connection->Version_Minor);
+    const DeviceCapabilities can = deviceCapabilities(*m_connection);
     Info1->setUpdatesEnabled(false);
     Info1->clear();
     if (shown.tx) {
         if (!PageTX8)
             buildPageTX8();
         DevicePages->setCurrentWidget(PageTX8);
-        TX_IR_GroupBox->setVisible(settings);
-        TX_Reset_Settings_Button->setVisible(settings);
+        TX_IR_GroupBox->setVisible(can.irChange);
+        TX_Reset_Settings_Button->setVisible(can.settingsReset);
         DeviceInfoLabel->setText(tk::tr("Tarvesk Mobil Transmitter TX8"));
         DeviceInfoLabel->show();
         TXVersionLabel->setText(versionText());
@@ -160,7 +159,7 @@ void TMainform::RefreshDeviceView()
         if (!PageRX8)
             buildPageRX8();
         DevicePages->setCurrentWidget(PageRX8);
-        RX_Reset_Settings_Button->setVisible(settings);
+        RX_Reset_Settings_Button->setVisible(can.settingsReset);
         DeviceInfoLabel->setText(tk::tr("Tarvesk Mobil Receiver RX8"));
         DeviceInfoLabel->show();
         RX_VersionLabel->setText(versionText());

@@ -3,6 +3,7 @@
 // answer, and from the ribbon) and the support information file.
 #include "ui/umain.h"
 
+#include "app/app_settings.h"
 #include "app/translate.h"
 #include "diag/connection_check.h"
 #include "diag/protocol_trace.h"
@@ -29,6 +30,7 @@ auto busyCursor(UsbDiscoveryHooks &window)
 void TMainform::bindDiagnosis()
 {
     m_trace = std::make_unique<ProtocolTrace>();
+    m_trace->setNames(traceNamesInFull(*m_config) ? TraceNames::InFull : TraceNames::LengthOnly);
     m_trace->setLog(
         std::make_unique<RotatingLog>(logsFolder() + QLatin1String(ProtocolTrace::kLogFileName)));
     m_port->addFrameListener(m_trace.get());
@@ -44,8 +46,9 @@ void TMainform::bindDiagnosis()
 
 SystemFacts TMainform::systemFacts() const
 {
-    SystemFacts facts =
-        m_systemFacts ? m_systemFacts() : SystemFacts::live(FirmwareUpdatesFolder());
+    SystemFacts facts = m_systemFacts ? m_systemFacts()
+                                      : SystemFacts::live(FirmwareUpdatesFolder(),
+                                                          configuredFlasherPath(*m_config), USB);
     // The port this window holds cannot be opened a second time: an identified device has
     // answered already; an unidentified one is let go for the check's own identification.
     facts.identify = [this, identify = facts.identify](const QString &port) {
@@ -123,8 +126,9 @@ void TMainform::ActionSupportInformationExecute()
         return;
     {
         const auto busy = busyCursor(*this);
-        writeSupportReport(path, gatherSupportReport(systemFacts(), m_config->filePath(),
-                                                     m_trace->lines(kSupportReportTraceLines)));
+        const QStringList trace = QStringList{ProtocolTrace::logHeading(m_trace->names())} +
+                                  m_trace->lines(kSupportReportTraceLines - 1);
+        writeSupportReport(path, gatherSupportReport(systemFacts(), m_config->filePath(), trace));
     }
     m_dialogs->showMessage(MessageKind::Information,
                            tk::tr("The support information has been saved to %1. You can "

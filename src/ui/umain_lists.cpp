@@ -5,6 +5,8 @@
 
 #include "app/dialog_service.h"
 #include "app/translate.h"
+#include "device/com_port.h"
+#include "device/usb_port_facts.h"
 #include "ui/subscriber_grids.h"
 #include "ui/uCallers.h"
 
@@ -29,7 +31,14 @@ TCallersForm &TMainform::callersForm()
         };
         setup.TransmitterListsFileFolder = [this] { return TransmitterListsFileFolder(); };
         setup.mainCaption = [this] { return windowTitle(); };
-        setup.receiverIdentification = [this] { return m_connection->DeviceString; };
+        setup.receiverOrigin = [this] {
+            const UsbPortFacts usb = usbPortFacts(m_port->portName());
+            return ListOrigin{m_connection->DeviceString,
+                              QStringLiteral("%1.%2")
+                                  .arg(m_connection->Version_Major)
+                                  .arg(m_connection->Version_Minor),
+                              m_port->portName(), usb.serialNumber, usb.portPath};
+        };
         m_callersForm = new TCallersForm(std::move(setup), this);
     }
     return *m_callersForm;

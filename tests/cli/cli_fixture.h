@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -38,14 +39,34 @@ protected:
         return env;
     }
 
+    static QString program() { return qEnvironmentVariable("TK_BIN_DIR") + "/tkmobil-cli"; }
+
     CliResult run(const QStringList &arguments, const QByteArray &input = {})
+    {
+        return runProcess(program(), arguments, input);
+    }
+
+    // tkmobil-cli with a terminal on its standard input (script(1)), which gets input.
+    CliResult runOnTerminal(const QStringList &arguments, const QByteArray &input)
+    {
+        QStringList quoted{program()};
+        for (const QString &argument : arguments)
+            quoted << "'" + QString(argument).replace("'", R"('\'')") + "'";
+        return runProcess("script", {"-qec", quoted.join(' '), "/dev/null"}, input);
+    }
+
+    CliResult runProcess(const QString &path, const QStringList &arguments, const QByteArray &input)
     {
         QProcess process;
         process.setProcessEnvironment(environment());
+        if (!m_standardOutputFile.isEmpty())
+            process.setStandardOutputFile(m_standardOutputFile);
+        if (m_childSetup)
+            process.setChildProcessModifier(m_childSetup);
         QEventLoop loop;
         QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        process.start(qEnvironmentVariable("TK_BIN_DIR") + "/tkmobil-cli", arguments);
+        process.start(path, arguments);
         process.write(input);
         process.closeWriteChannel();
         loop.exec();
@@ -79,6 +100,10 @@ protected:
 
     QTemporaryDir m_dir;
     QHash<QString, QString> m_extraEnv;
+    // Where the program's standard output goes instead of the test (a file, /dev/full).
+    QString m_standardOutputFile;
+    // Run in the child before the program starts (limits, a closed pipe).
+    std::function<void()> m_childSetup;
     std::vector<std::unique_ptr<tksim::DeviceSimulator>> m_sims;
     QStringList m_ports;
 };

@@ -14,8 +14,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using tksim::DeviceSimulator;
 using tksim::Fault;
@@ -189,6 +194,9 @@ TEST_F(CliBusTest, Ports_ListsKindAndUsbIds)
     ASSERT_EQ(r.exitCode, 0) << r;
     EXPECT_TRUE(r.out.contains(port(0).toUtf8() + "  receiver  1F26:8003")) << r;
     EXPECT_TRUE(r.out.contains(port(1).toUtf8() + "  repeater  1F26:800B")) << r;
+    const CliResult json = run({"ports", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json;
+    EXPECT_EQ(jsonOf(json.out)["ports"].toArray().size(), 2) << json;
 }
 
 TEST_F(CliBusTest, Watch_PrintsArrivalAndRemovalUntilInterrupted)
@@ -415,7 +423,7 @@ TEST_F(CliTest, ListGetThenPut_LeavesTheReceiverByteForByteAsItWas)
     QByteArray expected = "*D*V*r*s" + bytes({3, 33});
     for (const QByteArray &record : sampleRecords())
         expected += record;
-    EXPECT_EQ(received(sim), expected);
+    EXPECT_EQ(received(sim), expected + "*r"); // read back
     EXPECT_EQ(backups(documents()).size(), 1);
     EXPECT_TRUE(put.err.contains("previous list is saved in")) << put;
 }
@@ -492,10 +500,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"NotJson", "{\"Transmitters\":[", "is not valid JSON"},
         BadFileCase{"BadId", R"({"Transmitters":[{"Name":"Hall","ID":"zz"}]})",
                     "not a valid transmitter ID"},
-        BadFileCase{
-            "LongName",
-            R"({"Transmitters":[{"Name":"Sixteen chars!!!","ID":"0000000000:0000:0000:00"}]})",
-            "longer than 15 characters"},
         BadFileCase{"Unmappable",
                     R"({"Transmitters":[{"Name":"Hall \u4e2d","ID":"0000000000:0000:0000:00"}]})",
                     "a character that a receiver cannot store"},
@@ -545,6 +549,170 @@ TEST_F(CliTest, ListCopy_BacksUpTheDestinationThenWritesTheSourceList)
     QFile backup(documents() + "TransmitterLists/Backups/" + saved.first());
     ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
     EXPECT_TRUE(backup.readAll().contains("\"Name\":\"Transmitter 2\""));
+}
+
+// One rule decides whether a receiver takes a list: from firmware 1.27 within 1.x.
+struct FirmwareRuleCase {
+    const char *name;
+    QByteArray versionLine;
+    bool takesList;
+};
+
+class CliListRuleTest : public CliTest, public ::testing::WithParamInterface<FirmwareRuleCase>
+{
+};
+
+TEST_P(CliListRuleTest, ListPut_WritesOnlyWhereTheFirmwareTakesIt)
+{
+    DeviceSimulator &sim = device(deRX8);
+    sim.setVersionLine(GetParam().versionLine);
+    sim.setRecords(sampleRecords());
+    const QString file = m_dir.path() + "/list.json";
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(R"({"Transmitters":[{"Name":"Gate","ID":"0000000000:0000:0000:07"}]})");
+    out.close();
+    const CliResult r = run({"list", "put", file, "--yes", "--port", port()});
+    if (GetParam().takesList) {
+        EXPECT_EQ(r.exitCode, 0) << r;
+        EXPECT_TRUE(received(sim).startsWith("*D*V*r*s")) << r;
+        EXPECT_EQ(sim.records().size(), 1);
+    } else {
+        EXPECT_EQ(r.exitCode, 4) << r;
+        EXPECT_TRUE(r.err.contains("from firmware 1.27 on")) << r;
+        EXPECT_EQ(received(sim), "*D*V");
+        EXPECT_TRUE(backups(documents()).isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, CliListRuleTest,
+                         ::testing::Values(FirmwareRuleCase{"V1_26", "011A", false},
+                                           FirmwareRuleCase{"V1_27", "011B", true},
+                                           FirmwareRuleCase{"V1_40", "0128", true},
+                                           FirmwareRuleCase{"V2_05", "0205", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, ListCopyToOldFirmware_RefusedBeforeTheDestinationGetsAList)
+{
+    DeviceSimulator &source = device(deRX8);
+    DeviceSimulator &destination = device(deRX8);
+    source.setRecords(sampleRecords());
+    destination.setVersionLine("011A");
+    const CliResult r = run({"list", "copy", "--port", port(0), "--to", port(1), "--yes"});
+    EXPECT_EQ(r.exitCode, 4) << r;
+    EXPECT_EQ(received(destination), "*D*V");
+    EXPECT_TRUE(backups(documents()).isEmpty());
+}
+
+// A receiver may hold a 16-character name: its backup restores, with a warning, and the
+// receiver then holds the 15-character cut.
+TEST_F(CliTest, BackupWithSixteenCharacterName_RestoresWithAWarning)
+{
+    DeviceSimulator &sim = device(deRX8);
+    QList<QByteArray> records = sampleRecords();
+    records << DeviceSimulator::makeRecord(bytes({7, 7, 7, 7, 7, 7, 7, 7, 7, 7}),
+                                           "Sixteen chars!!A")
+            << DeviceSimulator::makeRecord(bytes({8, 8, 8, 8, 8, 8, 8, 8, 8, 8}),
+                                           "Sixteen chars!!B");
+    sim.setRecords(records);
+    const QString file = m_dir.path() + "/backup.json";
+    ASSERT_EQ(run({"list", "get", "-o", file, "--port", port()}).exitCode, 0);
+
+    const CliResult r = run({"list", "put", file, "--yes", "--json", "--port", port()});
+    ASSERT_EQ(r.exitCode, 0) << r;
+    const QJsonObject doc = jsonOf(r.out);
+    EXPECT_TRUE(doc.value("verified").toBool()) << r;
+    const QJsonArray warnings = doc.value("warnings").toArray();
+    ASSERT_EQ(warnings.size(), 3) << r;
+    EXPECT_TRUE(warnings.at(0).toString().contains("transmitter 4 \"Sixteen chars!!A\"")) << r;
+    EXPECT_EQ(warnings.at(2).toString(),
+              "Transmitters 4, 5 have the same name \"Sixteen chars!!\" on the receiver.");
+    EXPECT_EQ(sim.records().at(3).mid(10, 16), QByteArray("Sixteen chars!!\0", 16));
+
+    const CliResult plain = run({"list", "put", file, "--yes", "--port", port()});
+    ASSERT_EQ(plain.exitCode, 0) << plain;
+    EXPECT_TRUE(plain.err.contains("warning: The name of transmitter 4")) << plain;
+}
+
+TEST_F(CliTest, ReceiverStoringWrongly_IsCaughtByTheReadBack)
+{
+    DeviceSimulator &sim = device(deRX8);
+    sim.setRecords(sampleRecords());
+    const QString file = m_dir.path() + "/list.json";
+    ASSERT_EQ(run({"list", "get", "-o", file, "--port", port()}).exitCode, 0);
+    sim.setFault('s', {Fault::StoresWrongly, 33 + 10}); // the second name's first byte
+
+    const CliResult r = run({"list", "put", file, "--yes", "--port", port()});
+    EXPECT_EQ(r.exitCode, 5) << r;
+    EXPECT_TRUE(r.err.contains("does not hold the list that was written")) << r;
+    EXPECT_TRUE(r.err.contains("Transmitter 2: sent")) << r;
+    EXPECT_TRUE(r.err.contains("previous list is saved in")) << r;
+    EXPECT_EQ(backups(documents()).size(), 1);
+
+    const CliResult json = run({"list", "put", file, "--yes", "--json", "--port", port()});
+    EXPECT_EQ(json.exitCode, 5) << json;
+    const QJsonArray differences = jsonOf(json.out).value("differences").toArray();
+    ASSERT_EQ(differences.size(), 1) << json;
+    EXPECT_EQ(differences.at(0).toObject().value("transmitter").toInt(), 2);
+    EXPECT_FALSE(jsonOf(json.out).value("backup").toString().isEmpty()) << json;
+}
+
+// A backup goes into another receiver than its own only after a question that says so.
+TEST_F(CliTest, BackupIntoAnotherReceiver_AsksFirstNamingBoth)
+{
+    DeviceSimulator &own = device(deRX8);
+    DeviceSimulator &other = device(deRX8);
+    own.setIdentification("Tarvesk Mobil RX8 House");
+    other.setIdentification("Tarvesk Mobil RX8 Garage");
+    own.setRecords(sampleRecords());
+    const QString file = m_dir.path() + "/house.json";
+    ASSERT_EQ(run({"list", "get", "-o", file, "--port", port(0)}).exitCode, 0);
+    own.clearReceived();
+
+    const CliResult declined = runOnTerminal({"list", "put", file, "--port", port(1)}, "n\n");
+    EXPECT_EQ(declined.exitCode, 4) << declined;
+    EXPECT_TRUE(declined.out.contains("is the backup of another receiver (Tarvesk Mobil RX8 "
+                                      "House, firmware 1.34)"))
+        << declined;
+    EXPECT_TRUE(declined.out.contains("(Tarvesk Mobil RX8 Garage, firmware 1.34)")) << declined;
+    EXPECT_EQ(received(other), "*D*V");
+
+    const CliResult again = runOnTerminal({"list", "put", file, "--port", port(0)}, "n\n");
+    EXPECT_EQ(again.exitCode, 4) << again;
+    EXPECT_TRUE(again.out.contains("Write the 3 transmitters of")) << again;
+    EXPECT_FALSE(again.out.contains("another receiver")) << again;
+}
+
+// Backups tell receivers apart and are listed newest first, filtered.
+TEST_F(CliTest, ListBackups_NewestFirstWithTheirReceiverAndFilter)
+{
+    DeviceSimulator &first = device(deRX8);
+    DeviceSimulator &second = device(deRX8);
+    first.setRecords(sampleRecords());
+    second.setTransmitterCount(2);
+    second.setVersionLine("0128");
+    const QString file = m_dir.path() + "/list.json";
+    ASSERT_EQ(run({"list", "get", "-o", file, "--port", port(0)}).exitCode, 0);
+    ASSERT_EQ(run({"list", "put", file, "--yes", "--port", port(0)}).exitCode, 0);
+    QThread::msleep(1100); // backups are named to the second
+    ASSERT_EQ(run({"list", "put", file, "--yes", "--port", port(1)}).exitCode, 0);
+
+    const CliResult r = run({"list", "backups", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r;
+    const QJsonArray listed = jsonOf(r.out).value("backups").toArray();
+    ASSERT_EQ(listed.size(), 2) << r;
+    const QJsonObject newest = listed.at(0).toObject();
+    EXPECT_EQ(newest.value("firmware").toString(), "1.40");
+    EXPECT_EQ(newest.value("serialPort").toString(), port(1));
+    EXPECT_EQ(newest.value("transmitters").toInt(), 2);
+    EXPECT_EQ(newest.value("firstNames").toArray().at(0).toString(), "Transmitter 1");
+    EXPECT_EQ(listed.at(1).toObject().value("firstNames").toArray().at(1).toString(),
+              QString::fromUtf8("Küche"));
+
+    const CliResult filtered = run({"list", "backups", "Transmitter 2"});
+    ASSERT_EQ(filtered.exitCode, 0) << filtered;
+    EXPECT_TRUE(filtered.out.contains("2 transmitters: Transmitter 1, Transmitter 2")) << filtered;
+    EXPECT_FALSE(filtered.out.contains("Hall")) << filtered;
 }
 
 // --- Firmware catalogue -----------------------------------------------------------------
@@ -646,4 +814,170 @@ TEST_F(CliTest, SupportReport_HoldsEverySectionInAFileOrOnStandardOutput)
         EXPECT_TRUE(text.contains(section.toUtf8())) << section.toStdString();
         EXPECT_TRUE(shown.out.contains(section.toUtf8())) << section.toStdString();
     }
+}
+
+// --- Scripts --------------------------------------------------------------------------
+
+struct JsonOutcomeCase {
+    const char *name;
+    QStringList arguments;
+    int exitCode;
+    const char *member; // what the document holds besides the exit code
+};
+
+class CliJsonOutcomeTest : public CliTest, public ::testing::WithParamInterface<JsonOutcomeCase>
+{
+};
+
+TEST_P(CliJsonOutcomeTest, EveryOutcome_OneJsonDocumentWithItsExitCode)
+{
+    const CliResult r = run(GetParam().arguments);
+    EXPECT_EQ(r.exitCode, GetParam().exitCode) << r;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(r.out, &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << r;
+    ASSERT_TRUE(document.isObject()) << r;
+    EXPECT_EQ(document.object()["exitCode"].toInt(-1), GetParam().exitCode) << r;
+    EXPECT_TRUE(document.object().contains(GetParam().member)) << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, CliJsonOutcomeTest,
+    ::testing::Values(JsonOutcomeCase{"UnknownOption", {"--json", "info", "--bogus"}, 2, "error"},
+                      JsonOutcomeCase{"UnknownCommand", {"fly", "--json"}, 2, "error"},
+                      JsonOutcomeCase{"MissingValue", {"--json", "info", "--port"}, 2, "error"},
+                      JsonOutcomeCase{
+                          "WrongLanguage", {"--json", "--lang", "fr", "info"}, 2, "error"},
+                      JsonOutcomeCase{"NoCommand", {"--json"}, 2, "error"},
+                      JsonOutcomeCase{"NoDevice", {"--json", "info"}, 3, "error"},
+                      JsonOutcomeCase{"Help", {"--json", "list", "get", "--help"}, 0, "help"},
+                      JsonOutcomeCase{"Version", {"--json", "--version"}, 0, "version"},
+                      JsonOutcomeCase{"Ports", {"--json", "ports"}, 0, "ports"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A closed pipe: the program's standard output is a pipe whose reader is gone.
+static void closedPipeAsStandardOutput()
+{
+    int ends[2];
+    if (::pipe(ends) == 0) {
+        ::close(ends[0]);
+        ::dup2(ends[1], STDOUT_FILENO);
+    }
+}
+
+struct OutputFailureCase {
+    const char *name;
+    QStringList arguments; // after "list get --port PORT"
+    QString standardOutput;
+    std::function<void()> childSetup;
+    const char *message;
+};
+
+class CliOutputFailureTest : public CliTest, public ::testing::WithParamInterface<OutputFailureCase>
+{
+};
+
+// A script must never take a cut output for a whole one.
+TEST_P(CliOutputFailureTest, ListGet_FailsWithAMessageAndLeavesNoPartialFile)
+{
+    DeviceSimulator &sim = device(deRX8);
+    sim.setRecords(sampleRecords());
+    const QString file = m_dir.path() + "/list.json";
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    m_standardOutputFile = GetParam().standardOutput;
+    m_childSetup = GetParam().childSetup;
+    QStringList arguments{"list", "get", "--port", port()};
+    for (const QString &argument : GetParam().arguments)
+        arguments << QString(argument).replace("FILE", file);
+    const CliResult r = run(arguments);
+    EXPECT_EQ(r.exitCode, 1) << r;
+    EXPECT_TRUE(r.err.contains(GetParam().message)) << r;
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "old") << "the old file is whole";
+    EXPECT_EQ(QDir(m_dir.path()).entryList({"list.json*"}, QDir::Files), QStringList{"list.json"})
+        << "no partial file is left";
+    struct stat full {
+    };
+    ASSERT_EQ(::stat("/dev/full", &full), 0);
+    EXPECT_TRUE(S_ISCHR(full.st_mode)) << "the device stays a device";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, CliOutputFailureTest,
+    ::testing::Values(
+        OutputFailureCase{"DevFull", {"-o", "/dev/full"}, {}, {}, "No space left on device"},
+        OutputFailureCase{"StandardOutputOnDevFull", {}, "/dev/full", {}, "No space left"},
+        OutputFailureCase{"ClosedPipe", {"-o", "-"}, {}, closedPipeAsStandardOutput, "Broken pipe"},
+        // A disk that fills up in the middle of the file: the limit cuts every write.
+        OutputFailureCase{"FileCutShort",
+                          {"-o", "FILE"},
+                          {},
+                          [] {
+                              std::signal(SIGXFSZ, SIG_IGN);
+                              const rlimit limit{100, 100};
+                              ::setrlimit(RLIMIT_FSIZE, &limit);
+                          },
+                          "cannot be written"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, ListPutFromStandardInput_WritesTheList)
+{
+    DeviceSimulator &sim = device(deRX8);
+    sim.setRecords(sampleRecords());
+    const CliResult get = run({"list", "get", "-o", "-", "--port", port()});
+    ASSERT_EQ(get.exitCode, 0) << get;
+    sim.setRecords({});
+    const CliResult put = run({"list", "put", "-", "--yes", "--port", port()}, get.out);
+    ASSERT_EQ(put.exitCode, 0) << put;
+    EXPECT_EQ(sim.records(), sampleRecords());
+}
+
+// Names from a receiver keep their Windows-1252 bytes in a list file; shown to a person
+// they are in the terminal's encoding.
+TEST_F(CliTest, DryRunChanges_InTheLocalesEncoding)
+{
+    DeviceSimulator &sim = device(deRX8);
+    sim.setRecords(sampleRecords());
+    const QString file = m_dir.path() + "/list.json";
+    ASSERT_EQ(run({"list", "get", "-o", file, "--port", port()}).exitCode, 0);
+    sim.setRecords({});
+    for (const auto &[lang, shown] : {std::pair{"C.UTF-8", QByteArray("K\xC3\xBC"
+                                                                      "che")},
+                                      std::pair{"C", QByteArray("K?che")}}) {
+        m_extraEnv.insert("LANG", lang);
+        const CliResult r = run({"list", "put", file, "--dry-run", "--port", port()});
+        ASSERT_EQ(r.exitCode, 0) << r;
+        EXPECT_TRUE(r.out.contains("+ A0B1C2D3E4:F506:0708:09  " + shown)) << lang << r;
+        EXPECT_FALSE(r.err.contains("Detected locale")) << r;
+    }
+}
+
+// A program that holds the device under another of its names holds it all the same.
+TEST_F(CliInfoTest, PortHeldUnderAnotherName_RefusedNamingTheHolderBeforeAnyByte)
+{
+    DeviceSimulator &sim = device(deRX8);
+    const QString alias = m_dir.path() + "/by-id-receiver";
+    ASSERT_TRUE(QFile::link(port(), alias));
+    QtComPort window;
+    window.setPortName(alias);
+    window.open();
+    const CliResult r = run({"--json", "info", "--port", port()});
+    EXPECT_EQ(r.exitCode, 1) << r;
+    EXPECT_TRUE(r.err.contains("is in use by")) << r;
+    EXPECT_TRUE(r.err.contains(QByteArray::number(QCoreApplication::applicationPid()))) << r;
+    EXPECT_EQ(jsonOf(r.out)["exitCode"].toInt(), 1) << r;
+    EXPECT_TRUE(received(sim).isEmpty());
+}
+
+TEST_F(CliBusTest, Doctor_ChecksTheDevicesOnTheSimulatedBus)
+{
+    plugIn(deRX8);
+    const CliResult r = run({"doctor", "--json"});
+    const QJsonArray ports = jsonOf(r.out)["ports"].toArray();
+    ASSERT_EQ(ports.size(), 1) << r;
+    EXPECT_EQ(ports[0].toObject()["port"].toString(), port()) << r;
 }

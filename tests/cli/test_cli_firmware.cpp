@@ -53,8 +53,10 @@ protected:
         QDir().mkpath(folder());
         QDir().mkpath(m_dir.path() + "/rules");
         QFile(m_dir.path() + "/rules/60-tkmobil.rules").open(QIODevice::WriteOnly);
-        QFile::link(qEnvironmentVariable("TK_BIN_DIR") + "/tkmobil-sim-flasher",
-                    folder() + "dfu-programmer");
+        // Named in the private Config.ini: one lying in the firmware folder would never run.
+        const QString flasher = m_dir.path() + "/dfu-programmer";
+        QFile::link(qEnvironmentVariable("TK_BIN_DIR") + "/tkmobil-sim-flasher", flasher);
+        writeConfig("[Application]\nFlasherPath=" + flasher.toUtf8() + "\n");
         put("TX8_V01.35.hex", intelHexText({{0, application("0123")}}));
     }
     ~CliFirmwareTest() override { qunsetenv("TKMOBIL_SIM_CONTROL"); }
@@ -72,13 +74,17 @@ public:
     // on PATH to fall back on (with Flasher=auto the built-in client would take its place).
     void removeForcedFlasher()
     {
-        QFile::remove(folder() + "dfu-programmer");
         m_extraEnv.insert("PATH", m_dir.path() + "/rules");
+        writeConfig("[Application]\nFlasher=dfu-programmer\n");
+    }
+
+    void writeConfig(const QByteArray &content)
+    {
         const QString configFolder = m_dir.path() + "/config/TKMobil Rarevavuzuve";
         QDir().mkpath(configFolder);
         QFile config(configFolder + "/Config.ini");
         ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write("[Application]\nFlasher=dfu-programmer\n");
+        config.write(content);
     }
 
     // The command that finishes an update of the transmitter at 1-1 with TX8_V01.35.hex,

@@ -26,6 +26,7 @@ struct DiagFixture {
     FlasherFacts flasher{QStringLiteral("/usr/bin/dfu-programmer"),
                          QStringLiteral("dfu-programmer 0.7.2"),
                          FlasherDialect::Current,
+                         {},
                          {}};
     DeviceAnswer answer{true, {}, true, "Tarvesk Mobil RX8 V1.34"};
     QList<PresentSerialPort> ports{

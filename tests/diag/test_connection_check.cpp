@@ -108,6 +108,15 @@ const CheckCase kCases[] = {
      CheckId::Flasher, Verdict::Ok, "not the EEPROM"},
     {"Flasher07_WritesEeprom", [](DiagFixture &) {}, CheckId::Flasher, Verdict::Ok,
      "and the EEPROM"},
+    {"FlasherInDocuments_FoundAndIgnored",
+     [](DiagFixture &f) { f.flasher.ignored = QStringLiteral("/docs/FWUpdate/dfu-programmer"); },
+     CheckId::Flasher, Verdict::Ok, "/docs/FWUpdate/dfu-programmer was found and ignored"},
+    {"OnlyFlasherInDocuments_NoneFound",
+     [](DiagFixture &f) {
+         f.flasher = {};
+         f.flasher.ignored = QStringLiteral("/docs/FWUpdate/dfu-programmer");
+     },
+     CheckId::Flasher, Verdict::Failed, "was found and ignored"},
     {"DeviceSilent_CableAndPower", [](DiagFixture &f) { f.answer.answered = false; },
      CheckId::DeviceAnswers, Verdict::Failed, "Check the cable and the device's power"},
     {"DeviceSilent_BootLoaderSaid", [](DiagFixture &f) { f.answer.answered = false; },

@@ -8,9 +8,11 @@
 #include "support/memory_com_port.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -28,6 +30,13 @@ std::ostream &operator<<(std::ostream &out, const Frame &f)
 {
     return out << (f.direction == Dir::Written ? ">> " : "<< ") << (f.command ? f.command : '-')
                << ' ' << f.bytes.toHex(' ').toStdString();
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat status {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
 std::vector<Frame> framesOf(const ProtocolTrace &trace)
@@ -68,21 +77,115 @@ TEST_F(SimTraceTest, Identification_RecordsEveryFrameByteForByte)
     EXPECT_EQ(framesOf(m_trace), expected);
 }
 
-TEST_F(SimTraceTest, ListRead_RecordsTheRequestAndTheWholeReply)
+const QByteArray kHall =
+    tksim::DeviceSimulator::makeRecord("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a", "Hall");
+const QByteArray kGate = tksim::DeviceSimulator::makeRecord(
+    "\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a", "Gatehouse Smith");
+
+TEST_F(SimTraceTest, ListRead_OneEntryForTheHeadAndOneForEachRecord)
 {
-    const QByteArray hall =
-        tksim::DeviceSimulator::makeRecord("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a", "Hall");
-    const QByteArray gate =
-        tksim::DeviceSimulator::makeRecord("\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a", "Gate");
-    m_sim.setRecords({hall, gate});
+    m_sim.setRecords({kHall, kGate});
     m_port.open();
     ReceiverList list(m_port, [] { return deRX8; });
     ASSERT_EQ(list.GetCallerList(), ListReadResult::Read);
     const std::vector<Frame> expected = {
         {Dir::Written, 'r', "*r"},
-        {Dir::Read, 'r', QByteArray("*r\x02\x21", 4) + hall + gate},
+        {Dir::Read, 'r', QByteArray("*r\x02\x21", 4)},
+        {Dir::Read, 'r', kHall},
+        {Dir::Read, 'r', kGate},
     };
     EXPECT_EQ(framesOf(m_trace), expected);
+}
+
+// Each entry reaches the log when its last byte arrives, not with the next frame; the names
+// show as their length only.
+TEST_F(SimTraceTest, ListReadAndWrite_LoggedAtOnceWithoutNames)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Logs/Protocol.log"));
+    m_trace.setLog(std::make_unique<RotatingLog>(path));
+    m_sim.setRecords({kHall, kGate});
+    m_port.open();
+    ReceiverList list(m_port, [] { return deRX8; });
+    ASSERT_EQ(list.GetCallerList(), ListReadResult::Read);
+    ASSERT_EQ(list.SendCallerList(), ListSendResult::Sent);
+    const QStringList logged = linesOfLog(path);
+    const QString all = logged.join(u'\n');
+    ASSERT_EQ(logged.size(), 9) << all.toStdString(); // the heading, 4 of the read, 4 written
+    EXPECT_EQ(logged.first(), ProtocolTrace::logHeading(TraceNames::LengthOnly));
+    for (const char *name : {"Hall", "Gatehouse", "48 61 6c 6c"})
+        EXPECT_FALSE(all.contains(QLatin1String(name))) << name << '\n' << all.toStdString();
+    EXPECT_TRUE(logged.at(3).contains(
+        QLatin1String("<< r read list        01 02 03 04 05 06 07 08 09 0a name[4] 00 00 00 00 "
+                      "00 00 00  |0102030405:0607:0809:0A name[4]|")))
+        << logged.at(3).toStdString();
+    EXPECT_TRUE(logged.at(4).contains(QLatin1String("name[15]"))) << logged.at(4).toStdString();
+    EXPECT_TRUE(logged.at(6).contains(QLatin1String(">> s write list       02 21  |.!|")))
+        << logged.at(6).toStdString();
+    EXPECT_TRUE(logged.at(7).contains(QLatin1String("|0102030405:0607:0809:0A name[4]|")))
+        << logged.at(7).toStdString();
+    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_EQ(modeOf(QFileInfo(path).absolutePath()), 0700);
+}
+
+TEST(ProtocolTrace, NamesInFull_ShownAndTheLogSaysSoInItsFirstLine)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Protocol.log"));
+    ProtocolTrace trace;
+    trace.setNames(TraceNames::InFull);
+    trace.setLog(std::make_unique<RotatingLog>(path));
+    trace.frame(Dir::Written, "*r");
+    trace.frame(Dir::Read, QByteArray("*r\x01\x21", 4) + kHall);
+    const QStringList logged = linesOfLog(path);
+    ASSERT_EQ(logged.size(), 4);
+    EXPECT_TRUE(logged.first().contains(QLatin1String("TraceNames=true")));
+    EXPECT_TRUE(logged.last().contains(QLatin1String("|..........Hall")))
+        << logged.last().toStdString();
+}
+
+// One file holds one kind of trace; a support report without names leaves a file with
+// names out.
+TEST(ProtocolTrace, LogOfTheOtherKind_MovedAsideAndLeftOutOfTheTail)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Protocol.log"));
+    for (const TraceNames names : {TraceNames::InFull, TraceNames::LengthOnly}) {
+        ProtocolTrace trace;
+        trace.setNames(names);
+        trace.setLog(std::make_unique<RotatingLog>(path));
+        trace.frame(Dir::Written, "*r");
+        trace.frame(Dir::Read, QByteArray("*r\x01\x21", 4) + kHall);
+    }
+    EXPECT_EQ(linesOfLog(path).first(), ProtocolTrace::logHeading(TraceNames::LengthOnly));
+    const QString aside = RotatingLog(path).previousPath();
+    EXPECT_EQ(linesOfLog(aside).first(), ProtocolTrace::logHeading(TraceNames::InFull));
+    const QString tail = traceLogTail(path, 100, TraceNames::LengthOnly).join(u'\n');
+    EXPECT_FALSE(tail.contains(QLatin1String("Hall"))) << tail.toStdString();
+    EXPECT_TRUE(tail.contains(QLatin1String("name[4]"))) << tail.toStdString();
+    EXPECT_TRUE(traceLogTail(path, 100, TraceNames::InFull).join(u'\n').contains("Hall"));
+}
+
+// The reply's framing ends an entry, whether its bytes come one by one or together with the
+// next entry's.
+TEST(ProtocolTrace, RepliesOfKnownLength_EndWithTheirLastByte)
+{
+    ProtocolTrace trace;
+    std::vector<QString> logged;
+    trace.setLineSink([&logged](const QString &line) { logged.push_back(line); });
+    trace.frame(Dir::Written, "*D");
+    for (const char byte : QByteArray("*DRX8\n"))
+        trace.frame(Dir::Read, QByteArray(1, byte));
+    EXPECT_EQ(logged.size(), 2u) << "the identification ends at its line feed";
+    trace.frame(Dir::Written, "*|");
+    trace.frame(Dir::Read, "*|\x0e\x01");
+    EXPECT_EQ(logged.size(), 4u) << "the infrared reply is four bytes";
+    trace.frame(Dir::Written, "*r");
+    trace.frame(Dir::Read, QByteArray("*r\x02\x21", 4) + kHall + kGate.first(20));
+    EXPECT_EQ(logged.size(), 7u) << "head and first record; the second is not whole yet";
+    trace.frame(Dir::Read, kGate.sliced(20));
+    EXPECT_EQ(logged.size(), 8u);
+    EXPECT_EQ(trace.entries().back().bytes, kGate);
 }
 
 TEST(ProtocolTrace, PayloadWithoutStartByte_BelongsToTheCommandBefore)

@@ -65,9 +65,13 @@ protected:
         qunsetenv("TKMOBIL_FLASHER_FAIL");
         qunsetenv("TKMOBIL_FLASHER_VERSION");
         qunsetenv("TKMOBIL_FLASHER_WRITE_MS");
+        // Named in Config.ini: one lying in the firmware folder would never run.
+        ASSERT_TRUE(QDir().mkpath(m_dir.path() + "/bin"));
         ASSERT_TRUE(QFile::link(qEnvironmentVariable("TK_BIN_DIR") + "/tkmobil-sim-flasher",
-                                m_folder + "dfu-programmer"));
+                                standInFlasher()));
     }
+
+    QString standInFlasher() const { return m_dir.path() + "/bin/dfu-programmer"; }
 
     void TearDown() override
     {
@@ -108,6 +112,7 @@ protected:
         ConfigStore(configPath()).writeString("Language", "en");
         if (ConfigStore(configPath()).readString("Flasher", QString()).isEmpty())
             ConfigStore(configPath()).writeString("Flasher", "dfu-programmer");
+        ConfigStore(configPath()).writeString("FlasherPath", standInFlasher());
         m_main = std::make_unique<TMainform>(
             MainformSetup{QString(), qEnvironmentVariable("TK_BIN_DIR"), &m_dialogs, nullptr});
         // Only the arrival connects; no update check at start.
@@ -198,7 +203,7 @@ protected:
     QString commandLine(const QString &words, const QString &file = {},
                         const QString &target = "atxmega64A3U") const
     {
-        QString line = '"' + m_folder + "dfu-programmer\" " + target + ' ' + words;
+        QString line = '"' + standInFlasher() + "\" " + target + ' ' + words;
         if (!file.isEmpty())
             line += " \"" + m_folder + file + '"';
         return line;

@@ -103,8 +103,11 @@ protected:
         qunsetenv("TKMOBIL_FLASHER_WRITE_MS");
         // These tests drive the external flasher in both its dialects.
         m_config.writeString("Flasher", "dfu-programmer");
+        // Named in Config.ini: one lying in the firmware folder would never run.
+        m_config.writeString("FlasherPath", standInFlasher());
+        ASSERT_TRUE(QDir().mkpath(m_root.path() + "/bin"));
         ASSERT_TRUE(QFile::link(qEnvironmentVariable("TK_BIN_DIR") + "/tkmobil-sim-flasher",
-                                m_folder + "dfu-programmer"));
+                                standInFlasher()));
         // The fixed waits are recorded, and shortened so the suite stays quick.
         m_sequence.setBusyWait([this](std::uint32_t ms) {
             m_waits.append(ms);
@@ -116,6 +119,7 @@ protected:
 
 public:
     bool bootloaderReachable = true;
+    QString standInFlasher() const { return m_root.path() + "/bin/dfu-programmer"; }
 
 protected:
     // Shows the window and runs the update the armed timer would start.
@@ -139,7 +143,7 @@ protected:
             10000);
     }
 
-    QString flasher() const { return '"' + m_folder + "dfu-programmer\""; }
+    QString flasher() const { return '"' + standInFlasher() + '"'; }
 };
 
 // True when every line of expected occurs in lines, in this order.

@@ -8,6 +8,9 @@
 
 #include "firmware_fixture.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace
 {
 
@@ -73,6 +76,28 @@ TEST_F(RecoveryOptionsTest, UpdateLog_OneFilePerUpdateRewrittenWhole)
     QFile file(log.path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "Tarvesk Mobil firmware update\n\nWriting ROM.\nsecond\n");
+}
+
+// The folder keeps the newest logs and no more; each is the user's own.
+TEST_F(RecoveryOptionsTest, UpdateLogs_TheLast200RunsKeptPrivately)
+{
+    const QString folder = m_root.path() + "/Logs";
+    const QDateTime start(QDate(2026, 1, 1), QTime(8, 0, 0));
+    for (int run = 0; run < UpdateLog::kKeptRuns + 5; ++run) {
+        UpdateLog log;
+        log.begin(folder, "TX8", {"Tarvesk Mobil firmware update"}, start.addSecs(run));
+        ASSERT_TRUE(log.write("Writing ROM."));
+    }
+    const QStringList kept = QDir(folder).entryList({"Update_*.log"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(kept.size(), UpdateLog::kKeptRuns);
+    EXPECT_EQ(kept.first(), UpdateLog::fileName(start.addSecs(5), "TX8")) << "the oldest went";
+    EXPECT_EQ(kept.last(), UpdateLog::fileName(start.addSecs(UpdateLog::kKeptRuns + 4), "TX8"));
+    const QFileInfo log(folder + '/' + kept.last());
+    EXPECT_EQ(log.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(QFileInfo(folder).permissions() &
+                  ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(RecoveryOptionsTest, LastUpdatedDevice_FromTheNewestLogWithItsVersionWhenItHadOne)

@@ -5,7 +5,9 @@
 #include "app/tk_error.h"
 #include "firmware_fixture.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -226,28 +228,63 @@ class FlasherProbeTest : public FirmwareFolderTest
 {
 };
 
-TEST_F(FlasherProbeTest, LocalFlasherPreferredAndItsVersionRead)
+// A stand-in that answers --version as Debian's 0.6.1 does, at path.
+void putVersionScript(const QString &path)
 {
-    const QString script = put("dfu-programmer", "#!/bin/sh\necho 'dfu-programmer 0.6.1' >&2\n"
-                                                 "exit 1\n");
-    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const Flasher flasher = Flasher::probe(m_folder);
-    EXPECT_EQ(flasher.program(), script);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\necho 'dfu-programmer 0.6.1' >&2\nexit 1\n");
+    file.close();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(FlasherProbeTest, ConfiguredPath_IsRunAndItsVersionRead)
+{
+    const QString configured = m_root.path() + "/tools/dfu-programmer";
+    putVersionScript(configured);
+    const Flasher flasher = Flasher::probe(configured);
+    EXPECT_EQ(flasher.program(), configured);
     EXPECT_EQ(flasher.versionText(), "dfu-programmer 0.6.1");
     EXPECT_EQ(flasher.dialect(), FlasherDialect::Legacy06);
+}
+
+// Other users can write to the documents folder: what lies there is never run, whether
+// the system has a flasher or not, and the current folder on PATH is no way around it.
+TEST_F(FlasherProbeTest, FlasherInTheFirmwareFolder_IsNeverRun)
+{
+    putVersionScript(m_folder + "dfu-programmer");
+    EXPECT_EQ(ignoredFlasher(m_folder), m_folder + "dfu-programmer");
+    const QByteArray path = qgetenv("PATH");
+    const QString system = m_root.path() + "/system";
+    putVersionScript(system + "/dfu-programmer");
+    qputenv("PATH", ".:" + system.toUtf8());
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(m_folder);
+    EXPECT_EQ(locateFlasher({}), system + "/dfu-programmer") << "the system's";
+    qputenv("PATH", "." + QByteArray(":"));
+    EXPECT_EQ(locateFlasher({}), QString()) << "only the current folder on PATH";
+    qputenv("PATH", path);
+    QDir::setCurrent(cwd);
 }
 
 TEST_F(FlasherProbeTest, MissingOrBrokenFlasher_Throws)
 {
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", m_root.path().toUtf8());
-    EXPECT_THROW(Flasher::probe(m_folder), TkError) << "none anywhere";
+    EXPECT_THROW(Flasher::probe({}), TkError) << "none anywhere";
+    try {
+        Flasher::probe(m_root.path() + "/absent");
+        ADD_FAILURE() << "a configured path that is missing was accepted";
+    } catch (const TkError &e) {
+        EXPECT_TRUE(e.message().contains("FlasherPath")) << e.message().toStdString();
+    }
     // Executable, but no program the system can start.
     const QString broken = put("dfu-programmer", "\x7f"
                                                  "ELF garbage");
     QFile::setPermissions(broken, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     try {
-        Flasher::probe(m_folder);
+        Flasher::probe(broken);
         ADD_FAILURE() << "a broken flasher was accepted";
     } catch (const TkError &e) {
         EXPECT_TRUE(e.message().contains("could not be started")) << e.message().toStdString();

@@ -424,10 +424,14 @@ TEST_P(RefusedBeforeUpdateCommandTest, NothingSentAndWhySaid)
 
 void replaceFlasher(SequenceTest &t, const QByteArray &content)
 {
-    QFile::remove(t.folder() + "dfu-programmer");
+    const QString path = t.standInFlasher();
+    QFile::remove(path);
     if (content.isNull())
         return;
-    const QString path = t.put("dfu-programmer", content);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
@@ -435,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedBeforeUpdateCommandTest,
     ::testing::Values(
         RefusalCase{"NoFlasher", [](SequenceTest &t) { replaceFlasher(t, QByteArray()); },
-                    "was found neither in the firmware folder"},
+                    "but that is no program that can be run"},
         RefusalCase{"FlasherNotStartable",
                     [](SequenceTest &t) {
                         replaceFlasher(t, "\x7f"

@@ -16,6 +16,8 @@
 namespace
 {
 
+const ListOrigin kOrigin{"RX8", "1.27", {}, {}, {}};
+
 TSubscriberList listOf(std::initializer_list<std::pair<const char *, const char *>> entries)
 {
     TSubscriberList list;
@@ -63,6 +65,27 @@ TEST(ListCheck, ListFileWithEscapedForeignCharacter_IsReportedLossyAndRefused)
     EXPECT_NO_THROW(checkListForReceiver(listOf({{"0000000000:0000:0000:00", "Hall"}})));
 }
 
+// A list read from a receiver can always be written back: a name the record cuts, and
+// names alike once cut, are noted, never refused.
+TEST(ListCheck, LongAndAlikeNames_AreNotedNotRefused)
+{
+    const TSubscriberList list = listOf({{"0000000000:0000:0000:00", "Sixteen chars!!A"},
+                                         {"0000000000:0000:0000:01", "Hall"},
+                                         {"0000000000:0000:0000:02", "SIXTEEN CHARS!!B"},
+                                         {"0000000000:0000:0000:03", "Fifteen chars!!"},
+                                         {"0000000000:0000:0000:04", "hall"}});
+    const ListNotes notes = checkListForReceiver(list);
+    EXPECT_EQ(notes.cutNames, (QList<int>{0, 2}));
+    EXPECT_EQ(notes.alikeNames, (QList<QList<int>>{{0, 2}, {1, 4}}));
+    const QStringList texts = listNoteTexts(notes, list);
+    ASSERT_EQ(texts.size(), 4);
+    EXPECT_EQ(texts.at(0), "The name of transmitter 1 \"Sixteen chars!!A\" is longer than 15 "
+                           "characters; the receiver holds \"Sixteen chars!!\".");
+    EXPECT_EQ(texts.at(2), "Transmitters 1, 3 have the same name \"Sixteen chars!!\" on the "
+                           "receiver.");
+    EXPECT_TRUE(checkListForReceiver(listOf({{"0000000000:0000:0000:00", "Hall"}})).isEmpty());
+}
+
 TEST(ListCheck, Changes_MatchEntriesByIdentifierWhateverItsSpelling)
 {
     const TSubscriberList before = listOf({{"0A0B0C0D0E:0F10:1112:13", "Hall"},
@@ -104,7 +127,7 @@ TEST_F(ListReplaceTest, WholeRead_BacksUpTheOldListThenWrites)
 {
     const QList<QByteArray> old = m_sim.records();
     const ListReplacement done = replaceReceiverList(
-        m_receiver, listOf({{"0000000000:0000:0000:07", "Gate"}}), "RX8", m_dir.path());
+        m_receiver, listOf({{"0000000000:0000:0000:07", "Gate"}}), kOrigin, m_dir.path());
     EXPECT_EQ(done.read, ListReadResult::Read);
     EXPECT_EQ(done.sent, ListSendResult::Sent);
     ASSERT_EQ(backups().size(), 1);
@@ -113,15 +136,27 @@ TEST_F(ListReplaceTest, WholeRead_BacksUpTheOldListThenWrites)
     ASSERT_EQ(saved.count(), 2);
     EXPECT_EQ(saved.at(1).Name, "Transmitter 2");
     EXPECT_EQ(done.previous.count(), 2);
-    ASSERT_TRUE(m_sim.waitForReceived(2 + 2 + 2 + 33, 3000));
+    ASSERT_TRUE(m_sim.waitForReceived(2 + 2 + 2 + 33 + 2, 3000));
     EXPECT_EQ(m_sim.records().size(), 1);
+    EXPECT_TRUE(done.differences.isEmpty());
+}
+
+TEST_F(ListReplaceTest, ReceiverStoringWrongly_NamesTheEntryAndKeepsTheBackup)
+{
+    m_sim.setFault('s', {tksim::Fault::StoresWrongly, 0});
+    const ListReplacement done = replaceReceiverList(
+        m_receiver, listOf({{"0000000000:0000:0000:07", "Gate"}}), kOrigin, m_dir.path());
+    EXPECT_EQ(done.sent, ListSendResult::NotStored);
+    ASSERT_EQ(done.differences.size(), 1);
+    EXPECT_EQ(done.differences.at(0).stored->serialNum, "0100000000:0000:0000:07");
+    EXPECT_EQ(backups().size(), 1);
 }
 
 TEST_F(ListReplaceTest, ReadWithoutReply_WritesNothingAndBacksUpNothing)
 {
     m_sim.setFault('r', {tksim::Fault::WrongHead});
     const ListReplacement done = replaceReceiverList(
-        m_receiver, listOf({{"0000000000:0000:0000:07", "Gate"}}), "RX8", m_dir.path());
+        m_receiver, listOf({{"0000000000:0000:0000:07", "Gate"}}), kOrigin, m_dir.path());
     EXPECT_EQ(done.read, ListReadResult::NoReply);
     EXPECT_FALSE(done.sent.has_value());
     EXPECT_TRUE(backups().isEmpty());
@@ -133,7 +168,7 @@ TEST_F(ListReplaceTest, ReadWithoutReply_WritesNothingAndBacksUpNothing)
 TEST_F(ListReplaceTest, UnwritableList_ThrowsBeforeAnyByte)
 {
     EXPECT_THROW(
-        replaceReceiverList(m_receiver, listOf({{"not an id", "Gate"}}), "RX8", m_dir.path()),
+        replaceReceiverList(m_receiver, listOf({{"not an id", "Gate"}}), kOrigin, m_dir.path()),
         TkError);
     QThread::msleep(100);
     EXPECT_TRUE(m_sim.received().isEmpty());

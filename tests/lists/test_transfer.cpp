@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 
 using ::testing::_; // NOLINT(bugprone-reserved-identifier): the mocking library's wildcard
 using ::testing::Return;
@@ -49,6 +51,27 @@ protected:
     {
         m_port.setResponder(
             [reply](const QByteArray &written) { return written == "*r" ? reply : QByteArray(); });
+    }
+
+    // A receiver that stores what "*s" brings and sends it back on "*r"; it starts with the
+    // list `held` (count, size and records).
+    void actAsReceiver(const QByteArray &held)
+    {
+        auto stored = std::make_shared<QByteArray>(held);
+        auto incoming = std::make_shared<std::optional<QByteArray>>();
+        m_port.setResponder([stored, incoming](const QByteArray &written) {
+            if (written == "*s") {
+                *incoming = QByteArray();
+            } else if (written == "*r") {
+                if (*incoming)
+                    *stored = **incoming;
+                incoming->reset();
+                return "*r" + *stored;
+            } else if (*incoming) {
+                (*incoming)->append(written);
+            }
+            return QByteArray();
+        });
     }
 
     void fillList(int count, const QByteArray &id = "0123456789:ABCD:EF00:FF")
@@ -135,15 +158,17 @@ TEST_F(TransferTest, Read_DecodesIdentifiersAndKeepsTheLastRead)
     QTemporaryDir dir;
     ListBackupPlan plan;
     plan.listFolder = dir.path();
-    plan.receiverIdentification = [] { return QByteArray("RX8"); };
+    plan.origin = [] { return ListOrigin{"RX8", "1.27", {}, {}, {}}; };
     const auto backups = [&] { return QDir(dir.filePath("Backups")).entryList(QDir::Files); };
-    EXPECT_EQ(m_list.SendCallerListWithBackup(plan), ListSendResult::Sent);
+    actAsReceiver(QByteArray("\x00\x21", 2));
+    EXPECT_EQ(m_list.SendCallerListWithBackup(plan, m_fast), ListSendResult::Sent);
     EXPECT_EQ(backups().size(), 1);
 
     answerRead("*x"); // a failed read leaves nothing to back up
     m_list.GetCallerList(m_fast);
     EXPECT_FALSE(m_list.lastRead().has_value());
-    EXPECT_EQ(m_list.SendCallerListWithBackup(plan), ListSendResult::Sent);
+    actAsReceiver(QByteArray("\x00\x21", 2));
+    EXPECT_EQ(m_list.SendCallerListWithBackup(plan, m_fast), ListSendResult::Sent);
     EXPECT_EQ(backups().size(), 1);
 }
 
@@ -261,10 +286,10 @@ TEST_F(TransferTest, Clone_AsksAndWritesOnlyOnOk)
     QTemporaryDir dir;
     ListBackupPlan plan;
     plan.listFolder = dir.path();
-    plan.receiverIdentification = [] { return QByteArray("RX8"); };
-    answerRead(listReply(1, 33, record(33, 1, "Hall")));
+    plan.origin = [] { return ListOrigin{"RX8", "1.27", {}, {}, {}}; };
     fillList(1);
     for (const Case &c : cases) {
+        actAsReceiver(QByteArray("\x01\x21", 2) + record(33, 1, "Hall"));
         m_port.clearWritten();
         MockDialogs dialogs;
         const auto asksToSwap = [&](const QString &text) { return text.startsWith(question); };
@@ -295,4 +320,58 @@ TEST_F(TransferTest, CloneWithNoDevice_ClearsCloning)
     plan.writeWithoutBackup = [](const QString &) { return true; };
     EXPECT_EQ(m_list.CloneListWithBackup(dialogs, plan, m_fast), ListSendResult::PortFailed);
     EXPECT_FALSE(m_list.Cloning);
+}
+
+// The list read back is compared in the form the records carry: a name cut to 15 bytes and
+// an identifier in lower case are what was sent; anything else the receiver holds is named.
+TEST_F(TransferTest, ReadBack_ComparesEntriesInTheirWireForm)
+{
+    const QByteArray held =
+        QByteArray("\x02\x21", 2) + QByteArray::fromHex("0123456789ABCDEF00FF") + "Hall" +
+        QByteArray(19, '\0') + QByteArray(10, '\x11') + "ABCDEFGHIJKLMNO" + QByteArray(8, '\0');
+    struct Case {
+        const char *what;
+        QByteArray reply; // after "*r"; empty: the receiver stores what it is sent
+        ListSendResult result;
+        QList<int> differing;
+    };
+    const Case cases[] = {
+        {"stored as sent", {}, ListSendResult::Sent, {}},
+        {"second entry missing",
+         held.left(2 + 33).replace(0, 1, "\x01"),
+         ListSendResult::NotStored,
+         {1}},
+        {"an entry more",
+         QByteArray(held).replace(0, 1, "\x03") + record(33, 7, "Cellar"),
+         ListSendResult::NotStored,
+         {2}},
+        {"a name altered", QByteArray(held).replace(12, 1, "x"), ListSendResult::NotStored, {0}},
+        {"an identifier altered",
+         QByteArray(held).replace(2 + 33, 1, "\x12"),
+         ListSendResult::NotStored,
+         {1}},
+        {"no reply", "", ListSendResult::NotVerified, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearSubscriberlist(m_list.SubscriberList);
+        m_list.SubscriberList.append(makeSubscriber("0123456789:abcd:ef00:ff", "Hall"));
+        m_list.SubscriberList.append(
+            makeSubscriber("1111111111:1111:1111:11", "ABCDEFGHIJKLMNOPQRST"));
+        if (c.result == ListSendResult::NotVerified)
+            answerRead("*x");
+        else if (c.reply.isEmpty())
+            actAsReceiver({});
+        else
+            answerRead("*r" + c.reply);
+        m_port.clearWritten();
+        EXPECT_EQ(m_list.SendCallerList(m_fast), c.result);
+        QList<int> differing;
+        for (const StoredDifference &d : m_list.lastDifferences())
+            differing << d.position;
+        EXPECT_EQ(differing, c.differing);
+        EXPECT_TRUE(m_port.written().startsWith("*s\x02\x21"));
+        EXPECT_TRUE(m_port.written().endsWith("*r"));
+        EXPECT_EQ(m_list.SubscriberList.at(1).Name, "ABCDEFGHIJKLMNOPQRST");
+    }
 }

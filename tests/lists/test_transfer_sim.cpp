@@ -94,8 +94,9 @@ TEST_F(SimTransferTest, ThreeRecords_ReadInOrder)
 
 TEST_F(SimTransferTest, Writes_AreByteExact)
 {
+    // Every write is read back.
     EXPECT_EQ(m_list.SendCallerList(), ListSendResult::Sent);
-    EXPECT_EQ(received(4), QByteArray("*s\x00\x21", 4));
+    EXPECT_EQ(received(6), QByteArray("*s\x00\x21*r", 6));
     m_sim.clearReceived();
 
     m_list.SubscriberList.append(makeSubscriber("0123456789:ABCD:EF00:FF", "Hall"));
@@ -104,9 +105,37 @@ TEST_F(SimTransferTest, Writes_AreByteExact)
     const QByteArray expected = QByteArray("*s\x02\x21", 4) +
                                 QByteArray::fromHex("0123456789ABCDEF00FF") + "Hall" +
                                 QByteArray(12 + 7, '\0') + QByteArray(10, '\xFF') +
-                                "ABCDEFGHIJKLMNO" + QByteArray(1 + 7, '\0');
+                                "ABCDEFGHIJKLMNO" + QByteArray(1 + 7, '\0') + "*r";
     EXPECT_EQ(received(expected.size()), expected);
     EXPECT_EQ(m_sim.records().size(), 2);
+    // The receiver holds the cut name, the list in memory keeps it whole.
+    EXPECT_EQ(m_list.SubscriberList.at(1).Name, "ABCDEFGHIJKLMNOPQ");
+    ASSERT_TRUE(m_list.lastRead());
+    EXPECT_EQ(m_list.lastRead()->at(1).Name, "ABCDEFGHIJKLMNO");
+}
+
+TEST_F(SimTransferTest, ReceiverStoringWrongly_IsCaughtByTheReadBack)
+{
+    m_list.SubscriberList.append(makeSubscriber("0123456789:ABCD:EF00:FF", "Hall"));
+    m_list.SubscriberList.append(makeSubscriber("FFFFFFFFFF:FFFF:FFFF:FF", "Gate"));
+    m_sim.setFault('s', {tksim::Fault::StoresWrongly, 33 + 10}); // the second name's "G"
+    EXPECT_EQ(m_list.SendCallerList(), ListSendResult::NotStored);
+    const QList<StoredDifference> &differences = m_list.lastDifferences();
+    ASSERT_EQ(differences.size(), 1);
+    EXPECT_EQ(differences.at(0).position, 1);
+    EXPECT_EQ(differences.at(0).sent->name, "Gate");
+    EXPECT_EQ(differences.at(0).stored->name, "Fate");
+    EXPECT_TRUE(describeStoredDifferences(differences).contains("Transmitter 2: sent \"Gate\""));
+    EXPECT_EQ(m_list.SubscriberList.at(1).Name, "Gate"); // the read-back replaces nothing
+    EXPECT_EQ(m_list.lastRead()->at(1).Name, "Fate");    // a later write backs this up
+}
+
+TEST_F(SimTransferTest, ReadBackWithoutReply_IsNotVerified)
+{
+    m_list.SubscriberList.append(makeSubscriber("0123456789:ABCD:EF00:FF", "Hall"));
+    m_sim.setFault('r', {tksim::Fault::WrongHead});
+    EXPECT_EQ(m_list.SendCallerList(), ListSendResult::NotVerified);
+    EXPECT_EQ(m_sim.records().size(), 1);
 }
 
 TEST_F(SimTransferTest, NonHexIdentifier_SendsNothing)
@@ -132,7 +161,7 @@ TEST_F(SimTransferTest, FullList_RoundTrips)
     const QList<QByteArray> before = m_sim.records();
     m_sim.clearReceived();
     EXPECT_EQ(m_list.SendCallerList(), ListSendResult::Sent);
-    ASSERT_TRUE(m_sim.waitForReceived(4 + 255 * 33, 5000));
+    ASSERT_TRUE(m_sim.waitForReceived(4 + 255 * 33 + 2, 5000));
     QThread::msleep(100);
     EXPECT_EQ(m_sim.records(), before);
 }
@@ -174,7 +203,7 @@ protected:
         m_destination.setRecords(
             {tksim::DeviceSimulator::makeRecord(id({3, 3, 3, 3, 3, 3, 3, 3, 3, 3}), "Cellar")});
         m_plan.listFolder = m_dir.path();
-        m_plan.receiverIdentification = [this] { return m_identification; };
+        m_plan.origin = [this] { return ListOrigin{m_identification, "1.27", {}, {}, {}}; };
         m_dialogs.swap = [this] {
             m_port.close();
             m_port.setPortName(m_destination.start());
@@ -258,7 +287,8 @@ TEST_F(SimCloneTest, UnreadableDestination_WritesOnlyWithoutBackupWhenAllowed)
 
         const ListSendResult result = m_list.CloneListWithBackup(m_dialogs, m_plan);
 
-        EXPECT_EQ(result, allowed ? ListSendResult::Sent : ListSendResult::Cancelled);
+        // A list that cannot be read cannot be read back either.
+        EXPECT_EQ(result, allowed ? ListSendResult::NotVerified : ListSendResult::Cancelled);
         EXPECT_EQ(reasons, QStringList{"The list of the connected receiver could not be read."});
         if (allowed)
             EXPECT_TRUE(m_destination.waitForReceived(2 + 4 + 2 * 33, 3000));

@@ -22,6 +22,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 
 // Readable failures.
 inline void PrintTo(const QString &text, std::ostream *os)
@@ -111,7 +113,9 @@ protected:
                                onCallersForm);
         };
         setup.mainCaption = [] { return QStringLiteral("Tarvesk Mobil Rarevavuzuve"); };
-        setup.receiverIdentification = [] { return QByteArray("Tarvesk Mobil RX8"); };
+        setup.receiverOrigin = [] {
+            return ListOrigin{"Tarvesk Mobil RX8", "1.27", "ttyACM0", "A1B2C3", "1-1.2"};
+        };
         auto files = std::make_unique<ScriptedFileDialogs>();
         m_files = files.get();
         setup.fileDialogs = std::move(files);
@@ -124,12 +128,25 @@ protected:
     TSubscriberList &list() { return m_lists.SubscriberList; }
 
     // The receiver answers a read with the list as it is now, as if the list had come from
-    // it, so that a write has a copy to back up.
+    // it, so that a write has a copy to back up. It stores what a write brings (through
+    // m_storing, which may alter it) and answers the read-back with that.
     void readFromReceiver()
     {
-        const QByteArray held = "*r" + receiverListPayload(list());
-        m_port.setResponder(
-            [held](const QByteArray &written) { return written == "*r" ? held : QByteArray(); });
+        auto held = std::make_shared<QByteArray>(receiverListPayload(list()));
+        auto incoming = std::make_shared<std::optional<QByteArray>>();
+        m_port.setResponder([this, held, incoming](const QByteArray &written) {
+            if (written == "*s") {
+                *incoming = QByteArray();
+            } else if (written == "*r") {
+                if (*incoming)
+                    *held = m_storing(**incoming);
+                incoming->reset();
+                return "*r" + *held;
+            } else if (*incoming) {
+                (*incoming)->append(written);
+            }
+            return QByteArray();
+        });
         ASSERT_EQ(m_lists.GetCallerList({.processEvents = [] {}}), ListReadResult::Read);
         FillSubcriberLists(list(), {&m_mainGrid, m_form->CallerGrid, &m_count}, true, true);
         m_port.clearWritten();
@@ -142,6 +159,9 @@ protected:
     {
         return int(QDir(backupFolder()).entryList({QStringLiteral("*.json")}, QDir::Files).size());
     }
+    std::function<QByteArray(const QByteArray &)> m_storing = [](const QByteArray &sent) {
+        return sent;
+    };
     QTableWidget &grid() { return *m_form->CallerGrid; }
     QStringList gridNames(QTableWidget &g)
     {
@@ -305,15 +325,47 @@ TEST_F(CallersFormTest, SaveToReceiver_SendsBacksUpAndClosesWithoutQuestion)
     EXPECT_EQ(backups(), 1);
     EXPECT_EQ(m_form->StatusLine->text(), "Entries written to the receiver: 2");
     const QByteArray written = m_port.written();
-    ASSERT_EQ(written.size(), 4 + 2 * 33);
+    ASSERT_EQ(written.size(), 4 + 2 * 33 + 2);
     EXPECT_EQ(written.left(4), QByteArray("*s\x02\x21", 4));
     EXPECT_EQ(written.mid(4 + 33 + 10, 8), QByteArray("Hallway\0", 8));
+    EXPECT_TRUE(written.endsWith("*r")); // read back
+    EXPECT_TRUE(m_dialogs.shown.empty());
     EXPECT_FALSE(m_form->Changed);
 
     m_dialogs.shown.clear();
     m_form->close();
     EXPECT_TRUE(m_dialogs.shown.empty());
     EXPECT_FALSE(m_form->isVisible());
+}
+
+// What the receiver holds after a write is read back: a long name loaded from a file
+// matches its cut; a receiver that stores something else is an error naming the entry,
+// and the backup stays.
+TEST_F(CallersFormTest, ReadBack_LongNameMatchesItsCutAndAWrongStoreIsAnError)
+{
+    open({"Kitchen", "Hall"});
+    readFromReceiver();
+    list().at(0).Name = "Kitchen and pantry";
+    m_form->ActionSaveToReceiver->trigger();
+    EXPECT_TRUE(m_dialogs.shown.empty());
+    EXPECT_EQ(m_form->StatusLine->text(), "Entries written to the receiver: 2");
+    EXPECT_EQ(list().at(0).Name, "Kitchen and pantry");
+
+    type(2, QStringLiteral("Cellar"));
+    m_storing = [](QByteArray sent) { return sent.replace(2 + 33 + 10, 1, "X"); };
+    m_dialogs.shown.clear();
+    m_form->ActionSaveToReceiver->trigger();
+    ASSERT_EQ(m_dialogs.shown.size(), 1u);
+    const Message &shown = m_dialogs.shown.at(0);
+    EXPECT_EQ(shown.kind, MessageKind::Error);
+    EXPECT_TRUE(shown.text.contains("Transmitter 2: sent \"Cellar\"")) << shown.text.toStdString();
+    EXPECT_TRUE(shown.text.contains("\"Xellar\"")) << shown.text.toStdString();
+    EXPECT_TRUE(shown.text.contains(QDir::toNativeSeparators(backupFolder())))
+        << shown.text.toStdString();
+    EXPECT_EQ(backups(), 2);
+    EXPECT_TRUE(m_form->StatusLine->text().isEmpty());
+    EXPECT_TRUE(m_form->Changed);
+    EXPECT_EQ(listNames(), (QStringList{"Kitchen and pantry", "Cellar"}));
 }
 
 TEST_F(CallersFormTest, WriteThatCannotBeWhole_SaysSoAndKeepsChanged)

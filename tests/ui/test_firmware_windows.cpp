@@ -66,8 +66,12 @@ protected:
         qunsetenv("TKMOBIL_FLASHER_FAIL");
         // These tests drive the window through the external flasher's runs.
         m_config.writeString("Flasher", "dfu-programmer");
-        ASSERT_TRUE(QFile::link(qEnvironmentVariable("TK_BIN_DIR") + "/tkmobil-sim-flasher",
-                                m_folder + "dfu-programmer"));
+        // Named in Config.ini: one lying in the firmware folder would never run.
+        const QString flasher = m_root.path() + "/bin/dfu-programmer";
+        ASSERT_TRUE(QDir().mkpath(m_root.path() + "/bin"));
+        ASSERT_TRUE(
+            QFile::link(qEnvironmentVariable("TK_BIN_DIR") + "/tkmobil-sim-flasher", flasher));
+        m_config.writeString("FlasherPath", flasher);
         m_form.FormFirmwareFiles = &m_files;
         m_form.FormMonitor = &m_monitor;
         m_main.sequence = &m_form.sequence();

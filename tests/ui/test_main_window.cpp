@@ -156,7 +156,8 @@ TEST_F(MainWindowTest, ClockAndListActions_OnlyForReceiversFrom127WithinMajor1)
     const Case cases[] = {
         {deRX8, 1, 27, true},   {deRX8, 1, 26, false}, {deRX8, 2, 40, false},
         {deRX8, 0, 99, false},  {deTX8, 1, 40, false}, {deRepeater8, 1, 40, false},
-        {deNone, 1, 40, false}, {deRX8, 1, 255, true},
+        {deNone, 1, 40, false}, {deRX8, 1, 255, true}, {deRX8, 1, 40, true},
+        {deRX8, 2, 5, false},
     };
     open();
     for (const Case &c : cases) {

@@ -5,6 +5,7 @@
 #include "device_simulator.h"
 #include "diag/diag_fixture.h"
 #include "diag/protocol_trace.h"
+#include "lists/receiver_list.h"
 #include "recording_dialogs.h"
 #include "support/memory_com_port.h"
 #include "ui/protocol_trace_window.h"
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -147,6 +149,43 @@ TEST_F(DiagnosisWindowTest, TraceWindow_ShowsCopiesAndSavesTheFrames)
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()).trimmed(), shown);
+}
+
+// The window's trace log is sent to support: a list read leaves no transmitter name in it,
+// and the file is the user's own.
+TEST_F(DiagnosisWindowTest, ListRead_ProtocolLogHoldsNoNameAndIsPrivate)
+{
+    qputenv("TKMOBIL_SHARED_DOCUMENTS", m_dir.path().toUtf8());
+    const QByteArray record =
+        tksim::DeviceSimulator::makeRecord("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a", "Smith");
+    // A receiver that identifies itself, so the window keeps its port open.
+    const tksim::DeviceSimulator receiver(deRX8);
+    const QByteArray identification = "*D" + receiver.identification() + '\n';
+    const QByteArray version = "*V" + receiver.versionLine() + '\n';
+    auto port = std::make_unique<MemoryComPort>();
+    port->setResponder([=](const QByteArray &sent) {
+        if (sent == "*D")
+            return identification;
+        if (sent == "*V")
+            return version;
+        return sent == "*r" ? QByteArray("*r\x01\x21", 4) + record : QByteArray();
+    });
+    TMainform &form = open(std::move(port));
+    form.port().open();
+    ReceiverList list(form.port(), [] { return deRX8; });
+    ASSERT_EQ(list.GetCallerList(), ListReadResult::Read);
+    const QString path = m_dir.filePath(QStringLiteral("TKMobil Rarevavuzuve/Logs/Protocol.log"));
+    QFile log(path);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_FALSE(text.contains("Smith")) << text.toStdString();
+    EXPECT_FALSE(text.contains("53 6d 69 74 68")) << text.toStdString();
+    EXPECT_TRUE(text.contains("name[5]")) << text.toStdString();
+    struct stat status {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    qunsetenv("TKMOBIL_SHARED_DOCUMENTS");
 }
 
 } // namespace

@@ -1,0 +1,16 @@
+#include "app/app_settings.h"
+
+#include "app/config_store.h"
+
+bool traceNamesInFull(const ConfigStore &config)
+{
+    return config.readBool(QStringLiteral("TraceNames"), false);
+}
+
+QString configuredFlasherPath(const ConfigStore &config)
+{
+    const QString overridden = qEnvironmentVariable("TKMOBIL_FLASHER_PATH");
+    if (!overridden.isEmpty())
+        return overridden;
+    return config.readString(QStringLiteral("FlasherPath")).trimmed();
+}
