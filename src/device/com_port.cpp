@@ -114,6 +114,10 @@ void ComPort::tellListeners(FrameListener::Direction direction, const char *data
         listener->frame(direction, bytes);
 }
 
+namespace
+{
+// The output queue of a device that stops taking data would never drain: give up after
+// the time a write of that many bytes may take at most.
 void waitForOutputDrained(ComPort &port, qsizetype bytes)
 {
     const std::uint32_t limit =
@@ -126,6 +130,7 @@ void waitForOutputDrained(ComPort &port, qsizetype bytes)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
 }
+} // namespace
 
 int WriteStringToPort(ComPort &port, const QByteArray &s)
 {

@@ -120,7 +120,3 @@ int WriteStringToPort(ComPort &port, const QByteArray &s);
 int WriteLastCommandToPort(ComPort &port, const QByteArray &s);
 // Sends len bytes with one write and returns at once.
 int WriteBytesToPort(ComPort &port, const char *Buffer, int len);
-// Returns once the device has taken everything written to the port. Throws TkError when the
-// port fails or the device leaves first, or when a write of `bytes` bytes could have ended
-// and the queue still holds data (a device that stopped taking it).
-void waitForOutputDrained(ComPort &port, qsizetype bytes);

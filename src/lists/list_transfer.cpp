@@ -15,6 +15,8 @@ namespace
 
 const QByteArray kReadCommand = QByteArrayLiteral("*r");
 const QByteArray kWriteCommand = QByteArrayLiteral("*s");
+// 115200 bit/s, 8N1.
+constexpr qsizetype kWireBytesPerSecond = 11520;
 
 void processEvents()
 {
@@ -128,12 +130,12 @@ ListSendResult sendReceiverList(ComPort &port, const TSubscriberList &list)
         WriteBytesToPort(port, payload.constData(), 2);
         for (qsizetype at = 2; at < payload.size(); at += kListRecordSize)
             WriteBytesToPort(port, payload.constData() + at, kListRecordSize);
-        // The writes end as soon as the driver holds the bytes, but the list has reached
-        // the receiver only once the port's output queue has drained: one that leaves
-        // before then holds part of it at most, and must not pass for a list written.
-        // Waiting for the queue, not for the list's time on the wire, keeps that true
-        // however late the receiver's side gets to read.
-        waitForOutputDrained(port, kWriteCommand.size() + payload.size());
+        // The writes end as soon as the driver holds the bytes, but the list reaches the
+        // receiver only in its time on the wire: one that leaves before then holds part of
+        // it at most, and must not pass for a list written.
+        port.clock().wait(std::uint32_t(
+            (kWriteCommand.size() + payload.size()) * 1000 / kWireBytesPerSecond + 1));
+        port.outputCount(); // throws when the receiver has left meanwhile
         qCDebug(lcLists) << "wrote" << list.count() << "transmitters";
         return ListSendResult::Sent;
     } catch (const TkError &error) {

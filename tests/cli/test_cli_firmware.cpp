@@ -321,7 +321,8 @@ TEST_F(CliFirmwareTest, TwoBootloadersOfOneKind_RecoverNeedsTheUsbPathAndPortsSh
     const CliResult ports = run({"ports", "--json"});
     ASSERT_EQ(ports.exitCode, 0) << ports;
     QStringList paths;
-    for (const QJsonValue &entry : QJsonDocument::fromJson(ports.out).array())
+    const QJsonArray listed = QJsonDocument::fromJson(ports.out).object()["ports"].toArray();
+    for (const auto &entry : listed)
         paths << entry.toObject()["usbPath"].toString();
     paths.sort();
     EXPECT_EQ(paths, (QStringList{"1-1", "1-2"})) << ports;

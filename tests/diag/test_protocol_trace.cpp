@@ -111,7 +111,8 @@ TEST_F(SimTraceTest, ListReadAndWrite_LoggedAtOnceWithoutNames)
     ASSERT_EQ(list.SendCallerList(), ListSendResult::Sent);
     const QStringList logged = linesOfLog(path);
     const QString all = logged.join(u'\n');
-    ASSERT_EQ(logged.size(), 9) << all.toStdString(); // the heading, 4 of the read, 4 written
+    // The heading, 4 of the read, 4 written, and 4 of the read that checks the write.
+    ASSERT_EQ(logged.size(), 13) << all.toStdString();
     EXPECT_EQ(logged.first(), ProtocolTrace::logHeading(TraceNames::LengthOnly));
     for (const char *name : {"Hall", "Gatehouse", "48 61 6c 6c"})
         EXPECT_FALSE(all.contains(QLatin1String(name))) << name << '\n' << all.toStdString();

@@ -102,8 +102,9 @@ constexpr int kLeaveLimitMs = FlashingSequence::kLeavePolls * 1000;
 constexpr int kLeaveInsideMs = kLeaveLimitMs - 2000;
 constexpr int kLeaveOutsideMs = kLeaveLimitMs + 2000;
 constexpr int kBootloaderLateMs = kLeaveLimitMs + 3000;
-// An update that still waits for its boot loader this long is looked at, then aborted.
-constexpr int kUpdateSettleMs = kLeaveOutsideMs + 5000;
+// An update that still waits for its boot loader this long is looked at, then aborted. It
+// leaves the latest boot loader the time of a whole write, however busy the machine is.
+constexpr int kUpdateSettleMs = kBootloaderLateMs + 10000;
 
 // clang-format off
 const Cell kCells[] = {

@@ -1,7 +1,6 @@
 // An image whose information file asks for the EEPROM from V1.35 on: the EEPROM image is
-// written after the application, without the user's choice; a flasher that cannot write
-// these devices' EEPROM (0.6), when the user insists on it, is refused before the device is
-// touched.
+// written after the application, without the user's choice; dfu-programmer 0.6, when the
+// user insists on it, is refused before the device is touched.
 #include "test_firmware_update_fixture.h"
 
 #include <QSignalSpy>
@@ -15,8 +14,7 @@ TEST_F(FirmwareUpdateTest, MinFirmwareAboveTheDevice_EepromWrittenAfterTheApplic
     put("TX8_V01.35.eep", validHex());
     ASSERT_TRUE(start());
     updateDevice();
-    EXPECT_TRUE(containsInOrder(
-        log(), {applicationWrite(), "Writing EEPROM.", eepromWrite(), "Reset....", launch()}));
+    EXPECT_TRUE(containsInOrder(log(), {applicationWrite(), eepromWrite(), "Reset....", launch()}));
     EXPECT_TRUE(succeeded());
     EXPECT_TRUE(identifiedAs(1, 35));
 }
@@ -33,7 +31,8 @@ TEST_F(FirmwareUpdateTest, EepromDueWithFlasher06Forced_RefusedBeforeTheDeviceIs
     EXPECT_EQ(bootloader.size(), 0);
     EXPECT_FALSE(log().contains("Writing ROM."));
     ASSERT_EQ(m_dialogs.shown.size(), 1);
-    EXPECT_TRUE(m_dialogs.shown.first().contains("needs dfu-programmer 0.7.0 or later"));
+    EXPECT_TRUE(m_dialogs.shown.first().contains("older than 0.7"))
+        << m_dialogs.shown.first().toStdString();
     EXPECT_TRUE(m_outcome.contains("was not sent into its boot loader"));
     EXPECT_TRUE(m_main->port().connected()) << "the device still runs its application";
     EXPECT_EQ(m_main->connection().Version_Minor, 34);

@@ -53,7 +53,7 @@ public:
     {
         if (request == dfu::kRequestDownload && data.size() >= 4 && data[0] == 0x06 &&
             data[2] == 0x00)
-            m_unit = data[3];
+            m_unit = quint8(data[3]);
         if (request == dfu::kRequestDownload && data.size() > 6 && data[0] == 0x01) {
             const quint32 first = quint32(quint8(data[2]) << 8 | quint8(data[3]));
             const quint32 last = quint32(quint8(data[4]) << 8 | quint8(data[5]));
