@@ -3,6 +3,7 @@
 #include "app/dialog_service.h"
 #include "app/tk_error.h"
 #include "app/translate.h"
+#include "device/com_port.h"
 #include "lists/list_backup.h"
 #include "lists/lists_log.h"
 
@@ -58,6 +59,9 @@ ListSendResult ReceiverList::verify(const ListReadOptions &readBack)
     TSubscriberList stored;
     if (readReceiverList(m_port, stored, readBack) != ListReadResult::Read) {
         qCWarning(lcLists) << "the list written could not be read back";
+        // A receiver that left before it could be asked may hold part of the list at most.
+        if (!m_port.connected())
+            return ListSendResult::PortFailed;
         // All of it went out; that is the best guess of what a later write replaces.
         m_lastRead = SubscriberList.clone();
         return ListSendResult::NotVerified;
