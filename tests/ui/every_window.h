@@ -85,7 +85,6 @@ public:
     std::unique_ptr<ProgramWindows> windows;
     RecordingDialogs dialogs;
 
-private:
     // The device page of a transmitter, receiver or repeater at V1.34.
     void showPage(TDeviceEnum device)
     {
@@ -103,6 +102,7 @@ private:
         settle();
     }
 
+private:
     static void showWindow(const char *what, QWidget *window, const Check &check)
     {
         window->show();

@@ -26,19 +26,6 @@ QStringList tabChain(QWidget *window, QWidget *first)
     return chain;
 }
 
-void showReceiver(TMainform &main)
-{
-    DeviceConnection &c = main.connection();
-    c.Device = deRX8;
-    c.Version_Major = 1;
-    c.Version_Minor = 34;
-    DevicePictures pictures = DevicePictures::none();
-    pictures.newRx = true;
-    c.setPictures(pictures);
-    main.RefreshDeviceView();
-    QApplication::processEvents();
-}
-
 } // namespace
 
 TEST(Keyboard, ReceiverPage_TabFollowsReadingOrderAndLeavesTheGrid)
@@ -46,7 +33,7 @@ TEST(Keyboard, ReceiverPage_TabFollowsReadingOrderAndLeavesTheGrid)
     EveryWindow program(QStringLiteral("en"));
     TMainform &main = *program.main;
     main.show();
-    showReceiver(main);
+    program.showPage(deRX8);
     const QStringList chain = tabChain(&main, main.findChild<QWidget *>("ComComboBox1"));
     // The port, the ribbon's commands, then the page from top left to bottom right; a
     // disabled button (no newer firmware, say) takes no focus.

@@ -197,15 +197,7 @@ TEST_P(WindowFit, EnlargedWindows_GiveTheirRoomToTablesNotButtons)
     program.visit([](const QString &, QWidget *) {});
     TMainform &main = *program.main;
     main.show();
-    DeviceConnection &c = main.connection();
-    c.Device = deRX8;
-    c.Version_Major = 1;
-    c.Version_Minor = 34;
-    DevicePictures pictures = DevicePictures::none();
-    pictures.newRx = true;
-    c.setPictures(pictures);
-    main.RefreshDeviceView();
-    QApplication::processEvents();
+    program.showPage(deRX8);
 
     auto *grid = main.findChild<QWidget *>("Callergrid");
     auto *button = main.findChild<QWidget *>("ManageListButton");
