@@ -9,7 +9,7 @@ bool traceNamesInFull(const ConfigStore &config)
 
 QString configuredFlasherPath(const ConfigStore &config)
 {
-    const QString overridden = qEnvironmentVariable("TKMOBIL_FLASHER_PATH");
+    QString overridden = qEnvironmentVariable("TKMOBIL_FLASHER_PATH");
     if (!overridden.isEmpty())
         return overridden;
     return config.readString(QStringLiteral("FlasherPath")).trimmed();

@@ -229,7 +229,7 @@ QByteArray readInput(const QString &path)
     if (!opened)
         throw CliFailure(ExitCode::Refused,
                          tk::tr("%1 cannot be read: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw CliFailure(ExitCode::Refused,
                          tk::tr("%1 cannot be read: %2").arg(path, file.errorString()));

@@ -160,8 +160,8 @@ TEST_F(DiagnosisWindowTest, ListRead_ProtocolLogHoldsNoNameAndIsPrivate)
         tksim::DeviceSimulator::makeRecord("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a", "Smith");
     // A receiver that identifies itself, so the window keeps its port open.
     const tksim::DeviceSimulator receiver(deRX8);
-    const QByteArray identification = "*D" + receiver.identification() + '\n';
-    const QByteArray version = "*V" + receiver.versionLine() + '\n';
+    QByteArray identification = "*D" + receiver.identification() + '\n';
+    QByteArray version = "*V" + receiver.versionLine() + '\n';
     auto port = std::make_unique<MemoryComPort>();
     port->setResponder([=](const QByteArray &sent) {
         if (sent == "*D")
