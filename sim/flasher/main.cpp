@@ -1,19 +1,17 @@
 // A stand-in for dfu-programmer, for tests and demonstrations without hardware. It takes the
-// command lines of the flashing workflow in either dialect, checks the target and the image,
+// command lines of the flashing workflow, checks the target and the image,
 // prints what a flasher prints, and drives the simulated boot loader over the control socket
 // named by TKMOBIL_SIM_CONTROL (requests "target", "flashed MAJOR MINOR", "launch").
 //
 // Environment:
-//   TKMOBIL_FLASHER_VERSION   the version it claims (default 0.7.2); 0.6.x takes the 0.6
-//                             dialect (erase, flash, flash-eeprom, start) and prints as 0.6 does
+//   TKMOBIL_FLASHER_VERSION   the version it claims (default 0.7.2); 0.6.x answers --version
+//                             as 0.6 does and knows none of the 0.7 command lines
 //   TKMOBIL_FLASHER_WRITE_MS  how long a write takes (default 40)
 //   TKMOBIL_FLASHER_FAIL      "application" and/or "eeprom": that write fails on the device
 //                             at its end; "partial": the application write stops part-way
 //                             with a write error
-// An application write erases the application first (0.7's flash does, 0.6 runs erase
-// before it), so a write that fails leaves the device without a valid application. The
-// 0.6 mode fails every EEPROM write on an XMEGA target, as 0.6.1 does: its EEPROM block
-// header is one the XMEGA boot loader rejects.
+// An application write erases the application first, as 0.7's flash does, so a write that
+// fails leaves the device without a valid application.
 #include "firmware/flasher.h"
 #include "firmware/intel_hex.h"
 
@@ -91,11 +89,9 @@ int usage()
 {
     print(stderr,
           QStringLiteral("Usage: dfu-programmer target command [options] [file]\n"
-                         "  0.7: flash --force --suppress-bootloader-mem --suppress-validation "
-                         "file | flash --force --eeprom --suppress-validation file | launch "
-                         "--no-reset\n"
-                         "  0.6: erase | flash --suppress-bootloader-mem --suppress-validation "
-                         "file | flash-eeprom --suppress-validation file | start\n"));
+                         "  flash --force --suppress-bootloader-mem --suppress-validation file | "
+                         "flash --force --eeprom --suppress-validation file | launch "
+                         "--no-reset\n"));
     return 2;
 }
 
@@ -129,15 +125,9 @@ QByteArray versionOf(const QString &path)
            QByteArray::number(match.captured(2).toInt());
 }
 
-bool isXmega(const QString &target)
-{
-    return target.startsWith(QLatin1String("atxmega"), Qt::CaseInsensitive);
-}
-
 int writeFailed(const Options &o)
 {
-    print(out(o), o.legacy ? QStringLiteral("Error while flashing.\n")
-                           : QStringLiteral("]  ERROR\nMemory write error.\n"));
+    print(stdout, QStringLiteral("]  ERROR\nMemory write error.\n"));
     return 1;
 }
 
@@ -148,24 +138,20 @@ int write(const Options &o, const QString &target, const QString &file, bool eep
         print(stderr, QStringLiteral("Error reading %1: %2\n").arg(file, problem));
         return 1;
     }
-    if (!eeprom && !o.legacy && ask("erase") != "ok")
+    if (!eeprom && ask("erase") != "ok")
         return noDevice();
     const int bytes = dataBytes(file);
-    if (!o.legacy)
-        print(stdout, QStringLiteral("Programming 0x%1 bytes...\n").arg(bytes, 0, 16));
+    print(stdout, QStringLiteral("Programming 0x%1 bytes...\n").arg(bytes, 0, 16));
     // Progress in pieces, as the real one trickles it out, so readers see split lines.
-    if (!o.legacy)
-        print(stdout, QStringLiteral("["));
+    print(stdout, QStringLiteral("["));
     const bool partial = !eeprom && o.failing.contains(QLatin1String("partial"));
     for (int mark = 0; mark < kProgressMarks; ++mark) {
         if (partial && mark == kProgressMarks / 2)
             return writeFailed(o);
         QThread::msleep(o.writeMs / kProgressMarks);
-        if (!o.legacy)
-            print(stdout, QStringLiteral(">"));
+        print(stdout, QStringLiteral(">"));
     }
-    if (o.failing.contains(eeprom ? QLatin1String("eeprom") : QLatin1String("application")) ||
-        (eeprom && o.legacy && isXmega(target)))
+    if (o.failing.contains(eeprom ? QLatin1String("eeprom") : QLatin1String("application")))
         return writeFailed(o);
     // The device may have gone meanwhile (unplugged during the write).
     const QByteArray still = ask("target");
@@ -176,15 +162,9 @@ int write(const Options &o, const QString &target, const QString &file, bool eep
         if (!version.isEmpty() && ask("flashed " + version) != "ok")
             return noDevice();
     }
-    if (o.legacy) {
-        print(stderr, QStringLiteral("%1 bytes used (%2%)\n")
-                          .arg(bytes)
-                          .arg(100.0 * bytes / memorySize(target), 0, 'f', 2));
-    } else {
-        print(stdout, QStringLiteral("]  Success\n0x%1 bytes written into 0x%2 bytes memory.\n")
-                          .arg(bytes, 0, 16)
-                          .arg(memorySize(target), 0, 16));
-    }
+    print(stdout, QStringLiteral("]  Success\n0x%1 bytes written into 0x%2 bytes memory.\n")
+                      .arg(bytes, 0, 16)
+                      .arg(memorySize(target), 0, 16));
     return 0;
 }
 
@@ -195,32 +175,20 @@ int run(const Options &o, const QStringList &args)
         print(out(o), QStringLiteral("dfu-programmer %1\n").arg(o.version));
         return o.legacy ? 1 : 0;
     }
-    if (args.size() < 2)
+    if (args.size() < 2 || o.legacy)
         return usage();
     const QString &target = args.at(0);
     const QStringList command = args.mid(1);
     const QString &file = command.last();
-    enum class Step { None, Erase, Application, Eeprom, Start } step = Step::None;
+    enum class Step { None, Application, Eeprom, Start } step = Step::None;
     const QStringList words = command.mid(0, command.size() - 1);
-    if (o.legacy) {
-        if (command == QStringList{"erase"})
-            step = Step::Erase;
-        else if (words ==
-                 QStringList{"flash", "--suppress-bootloader-mem", "--suppress-validation"})
-            step = Step::Application;
-        else if (words == QStringList{"flash-eeprom", "--suppress-validation"})
-            step = Step::Eeprom;
-        else if (command == QStringList{"start"})
-            step = Step::Start;
-    } else {
-        if (words ==
-            QStringList{"flash", "--force", "--suppress-bootloader-mem", "--suppress-validation"})
-            step = Step::Application;
-        else if (words == QStringList{"flash", "--force", "--eeprom", "--suppress-validation"})
-            step = Step::Eeprom;
-        else if (command == QStringList{"launch", "--no-reset"})
-            step = Step::Start;
-    }
+    if (words ==
+        QStringList{"flash", "--force", "--suppress-bootloader-mem", "--suppress-validation"})
+        step = Step::Application;
+    else if (words == QStringList{"flash", "--force", "--eeprom", "--suppress-validation"})
+        step = Step::Eeprom;
+    else if (command == QStringList{"launch", "--no-reset"})
+        step = Step::Start;
     if (step == Step::None)
         return usage();
 
@@ -230,9 +198,6 @@ int run(const Options &o, const QStringList &args)
         return noDevice();
 
     switch (step) {
-    case Step::Erase:
-        QThread::msleep(o.writeMs / 4);
-        return ask("erase") == "ok" ? 0 : noDevice();
     case Step::Application:
         return write(o, target, file, false);
     case Step::Eeprom:

@@ -15,19 +15,15 @@ namespace
 
 const QString kFlasherName = QStringLiteral("dfu-programmer");
 
-QStringList commandWords(FlasherDialect dialect, FlasherStep step)
+QStringList commandWords(FlasherStep step)
 {
-    const bool legacy = dialect == FlasherDialect::Legacy06;
     switch (step) {
     case FlasherStep::WriteApplication:
-        return legacy ? QStringList{"flash", "--suppress-bootloader-mem", "--suppress-validation"}
-                      : QStringList{"flash", "--force", "--suppress-bootloader-mem",
-                                    "--suppress-validation"};
+        return {"flash", "--force", "--suppress-bootloader-mem", "--suppress-validation"};
     case FlasherStep::WriteEeprom:
-        return legacy ? QStringList{"flash-eeprom", "--suppress-validation"}
-                      : QStringList{"flash", "--force", "--eeprom", "--suppress-validation"};
+        return {"flash", "--force", "--eeprom", "--suppress-validation"};
     case FlasherStep::StartApplication:
-        return legacy ? QStringList{"start"} : QStringList{"launch", "--no-reset"};
+        return {"launch", "--no-reset"};
     }
     return {};
 }
@@ -45,12 +41,6 @@ FlasherCommand command(const QString &program, const QString &target, const QStr
         c.displayLine += QStringLiteral(" \"") + file + QLatin1Char('"');
     }
     return c;
-}
-
-bool isWriteCommand(const QStringList &arguments)
-{
-    return arguments.size() > 1 && (arguments.at(1) == QLatin1String("flash") ||
-                                    arguments.at(1) == QLatin1String("flash-eeprom"));
 }
 
 } // namespace
@@ -86,37 +76,20 @@ FlasherDialect dialectFromVersionText(const QString &versionText)
     return (major == 0 && minor < 7) ? FlasherDialect::Legacy06 : FlasherDialect::Current;
 }
 
-QList<FlasherCommand> flasherCommands(const QString &program, FlasherDialect dialect,
-                                      FlasherStep step, const QString &target, const QString &file)
+FlasherCommand flasherCommand(const QString &program, FlasherStep step, const QString &target,
+                              const QString &file)
 {
-    const QStringList words = commandWords(dialect, step);
+    const QStringList words = commandWords(step);
     if (step == FlasherStep::StartApplication)
-        return {command(program, target, words, QString())};
+        return command(program, target, words, QString());
     // An empty path stays an argument of its own, so the flasher rejects it rather than
     // reading its image from standard input.
-    const QString path = file.isNull() ? QStringLiteral("") : file;
-    if (dialect == FlasherDialect::Legacy06 && step == FlasherStep::WriteApplication)
-        return {command(program, target, {"erase"}, QString()),
-                command(program, target, words, path)};
-    return {command(program, target, words, path)};
+    return command(program, target, words, file.isNull() ? QStringLiteral("") : file);
 }
 
 bool currentOutputShowsSuccess(const QString &output)
 {
     return output.contains(QStringLiteral(" Success"));
-}
-
-bool legacyRunSucceeded(const QStringList &arguments, const QString &output, int exitCode)
-{
-    if (exitCode != 0)
-        return false;
-    static const QRegularExpression failure(
-        QStringLiteral("error|fail|no device|usage:|unable|went wrong|invalid|denied|abort"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (failure.match(output).hasMatch())
-        return false;
-    static const QRegularExpression bytesUsed(QStringLiteral("(^|\\n)\\s*\\d+ bytes used"));
-    return !isWriteCommand(arguments) || bytesUsed.match(output).hasMatch();
 }
 
 Flasher::Flasher(QString program, QString versionText)

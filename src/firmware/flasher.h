@@ -6,12 +6,8 @@
 //   "<flasher>" <target> flash --force --eeprom --suppress-validation "<E>"
 //   "<flasher>" <target> launch --no-reset
 // and print " Success" after a write that worked. The 0.6 series (Debian 12 ships 0.6.1)
-// knows neither --force nor launch: the application write is "erase" followed by
-// "flash --suppress-bootloader-mem --suppress-validation H", the EEPROM write is
-// "flash-eeprom --suppress-validation E", the start is "start". It never prints
-// "Success": a flash that worked ends with "<n> bytes used (<p>%)" and exit code 0, an
-// erase that worked prints nothing; failures print "dfu-programmer: ..." lines, an error
-// text or its usage, and exit non-zero.
+// is only recognised, by its version text, so that it can be refused: with
+// --suppress-bootloader-mem it leaves out the top of the application section.
 #pragma once
 
 #include <QList>
@@ -45,16 +41,12 @@ QString ignoredFlasher(const QString &firmwareFolder);
 // The dialect of a flasher from its --version text ("dfu-programmer 0.6.1").
 FlasherDialect dialectFromVersionText(const QString &versionText);
 
-// The runs of one step, in order (the 0.6 application write takes two).
-QList<FlasherCommand> flasherCommands(const QString &program, FlasherDialect dialect,
-                                      FlasherStep step, const QString &target,
-                                      const QString &file = {});
+// The run of one step.
+FlasherCommand flasherCommand(const QString &program, FlasherStep step, const QString &target,
+                              const QString &file = {});
 
 // 0.7 and later: the output of the writes shows " Success" (with the space).
 bool currentOutputShowsSuccess(const QString &output);
-// 0.6: whether one run worked, from its output and exit code. A flash must also report
-// the bytes it used.
-bool legacyRunSucceeded(const QStringList &arguments, const QString &output, int exitCode);
 
 // A flasher that has been found and has answered --version.
 class Flasher
@@ -73,10 +65,9 @@ public:
     const QString &versionText() const { return m_versionText; }
     FlasherDialect dialect() const { return m_dialect; }
 
-    QList<FlasherCommand> commands(FlasherStep step, const QString &target,
-                                   const QString &file = {}) const
+    FlasherCommand command(FlasherStep step, const QString &target, const QString &file = {}) const
     {
-        return flasherCommands(m_program, m_dialect, step, target, file);
+        return flasherCommand(m_program, step, target, file);
     }
 
 private:

@@ -53,24 +53,20 @@ bool FlasherWriter::runStep(FlasherStep step, TController controller, const QStr
 {
     m_noDevice = false;
     m_failure.clear();
-    for (const FlasherCommand &command :
-         m_flasher.commands(step, controllerTargetName(controller), file)) {
-        Q_EMIT stepStarted(command.displayLine);
-        Q_EMIT output(command.displayLine, true);
-        const RunResult result = run(command);
-        m_noDevice = result.output.contains(QLatin1String("no device present"));
-        if (result.timedOut) {
-            m_failure = tk::tr("The flasher was ended: it printed nothing for %1 s, or ran for "
-                               "more than %2 minutes.")
-                            .arg(m_silenceLimitMs / 1000)
-                            .arg(m_runLimitMs / 60000);
-            Q_EMIT output(m_failure, true);
-            return false;
-        }
-        if (!judge(step, result))
-            return false;
+    const FlasherCommand command = m_flasher.command(step, controllerTargetName(controller), file);
+    Q_EMIT stepStarted(command.displayLine);
+    Q_EMIT output(command.displayLine, true);
+    const RunResult result = run(command);
+    m_noDevice = result.output.contains(QLatin1String("no device present"));
+    if (result.timedOut) {
+        m_failure = tk::tr("The flasher was ended: it printed nothing for %1 s, or ran for "
+                           "more than %2 minutes.")
+                        .arg(m_silenceLimitMs / 1000)
+                        .arg(m_runLimitMs / 60000);
+        Q_EMIT output(m_failure, true);
+        return false;
     }
-    return true;
+    return judge(step, result);
 }
 
 bool FlasherWriter::judge(FlasherStep step, const RunResult &result) const

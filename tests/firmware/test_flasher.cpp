@@ -20,65 +20,39 @@ const QString kImage = QStringLiteral("/fw/TX8_V01.35.hex");
 const QString kEeprom = QStringLiteral("/fw/TX8_V01.35.eep");
 
 struct CommandCase {
-    FlasherDialect dialect;
     FlasherStep step;
     QString file;
-    QStringList displayLines;
+    QString displayLine;
 };
 
 class FlasherCommandTest : public ::testing::TestWithParam<CommandCase>
 {
 };
 
-TEST_P(FlasherCommandTest, BuildsTheDialectsCommandLines)
+TEST_P(FlasherCommandTest, BuildsTheCommandLine)
 {
     const CommandCase &c = GetParam();
-    const QList<FlasherCommand> commands =
-        flasherCommands(kProgram, c.dialect, c.step, "atxmega64A3U", c.file);
-    QStringList lines;
-    for (const FlasherCommand &command : commands) {
-        lines.append(command.displayLine);
-        EXPECT_EQ(command.program, kProgram);
-        // What QProcess is given is the display line without its quotes.
-        QStringList shown = QProcess::splitCommand(command.displayLine);
-        EXPECT_EQ(shown.takeFirst(), kProgram);
-        EXPECT_EQ(shown, command.arguments);
-    }
-    EXPECT_EQ(lines, c.displayLines);
+    const FlasherCommand command = flasherCommand(kProgram, c.step, "atxmega64A3U", c.file);
+    EXPECT_EQ(command.program, kProgram);
+    // What QProcess is given is the display line without its quotes.
+    QStringList shown = QProcess::splitCommand(command.displayLine);
+    EXPECT_EQ(shown.takeFirst(), kProgram);
+    EXPECT_EQ(shown, command.arguments);
+    EXPECT_EQ(command.displayLine, c.displayLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FlasherCommandTest,
     ::testing::Values(
-        CommandCase{FlasherDialect::Current,
-                    FlasherStep::WriteApplication,
-                    kImage,
-                    {"\"/fw/dfu-programmer\" atxmega64A3U flash --force --suppress-bootloader-mem "
-                     "--suppress-validation \"/fw/TX8_V01.35.hex\""}},
-        CommandCase{FlasherDialect::Current,
-                    FlasherStep::WriteEeprom,
-                    kEeprom,
-                    {"\"/fw/dfu-programmer\" atxmega64A3U flash --force --eeprom "
-                     "--suppress-validation \"/fw/TX8_V01.35.eep\""}},
-        CommandCase{FlasherDialect::Current,
-                    FlasherStep::StartApplication,
+        CommandCase{FlasherStep::WriteApplication, kImage,
+                    "\"/fw/dfu-programmer\" atxmega64A3U flash --force --suppress-bootloader-mem "
+                    "--suppress-validation \"/fw/TX8_V01.35.hex\""},
+        CommandCase{FlasherStep::WriteEeprom, kEeprom,
+                    "\"/fw/dfu-programmer\" atxmega64A3U flash --force --eeprom "
+                    "--suppress-validation \"/fw/TX8_V01.35.eep\""},
+        CommandCase{FlasherStep::StartApplication,
                     {},
-                    {"\"/fw/dfu-programmer\" atxmega64A3U launch --no-reset"}},
-        CommandCase{FlasherDialect::Legacy06,
-                    FlasherStep::WriteApplication,
-                    kImage,
-                    {"\"/fw/dfu-programmer\" atxmega64A3U erase",
-                     "\"/fw/dfu-programmer\" atxmega64A3U flash --suppress-bootloader-mem "
-                     "--suppress-validation \"/fw/TX8_V01.35.hex\""}},
-        CommandCase{FlasherDialect::Legacy06,
-                    FlasherStep::WriteEeprom,
-                    kEeprom,
-                    {"\"/fw/dfu-programmer\" atxmega64A3U flash-eeprom --suppress-validation "
-                     "\"/fw/TX8_V01.35.eep\""}},
-        CommandCase{FlasherDialect::Legacy06,
-                    FlasherStep::StartApplication,
-                    {},
-                    {"\"/fw/dfu-programmer\" atxmega64A3U start"}}));
+                    "\"/fw/dfu-programmer\" atxmega64A3U launch --no-reset"}));
 
 TEST(FlasherVersion, DialectFromVersionText)
 {
@@ -87,48 +61,6 @@ TEST(FlasherVersion, DialectFromVersionText)
     EXPECT_EQ(dialectFromVersionText("dfu-programmer 1.0.0"), FlasherDialect::Current);
     EXPECT_EQ(dialectFromVersionText("something else"), FlasherDialect::Current);
 }
-
-QString recorded(const char *name)
-{
-    QFile file(qEnvironmentVariable("TK_SOURCE_DIR") + "/tests/firmware/transcripts/" + name);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return QString::fromLocal8Bit(file.readAll());
-}
-
-struct TranscriptCase {
-    const char *scenario;
-    QStringList arguments;
-    QString output;
-    int exitCode;
-    bool succeeded;
-};
-
-class LegacyJudgeTest : public ::testing::TestWithParam<TranscriptCase>
-{
-};
-
-TEST_P(LegacyJudgeTest, JudgesTheRun)
-{
-    const TranscriptCase &c = GetParam();
-    EXPECT_EQ(legacyRunSucceeded(c.arguments, c.output, c.exitCode), c.succeeded);
-}
-
-const QStringList kFlash{"atxmega64A3U", "flash", "--suppress-bootloader-mem",
-                         "--suppress-validation", "/fw/TX8_V01.35.hex"};
-const QStringList kErase{"atxmega64A3U", "erase"};
-
-INSTANTIATE_TEST_SUITE_P(
-    Transcripts, LegacyJudgeTest,
-    ::testing::Values(
-        TranscriptCase{"FlashWorked", kFlash, "3354 bytes used (5.46%)\n", 0, true},
-        TranscriptCase{"EraseWorked", kErase, "", 0, true},
-        TranscriptCase{"NoDevice", kFlash, recorded("legacy_no_device.txt"), 1, false},
-        TranscriptCase{"LineNotAccepted", kFlash, recorded("legacy_usage.txt"), 1, false},
-        TranscriptCase{"FlashSilent", kFlash, "", 0, false},
-        TranscriptCase{"FlashErrorText", kFlash, "Error while flashing.\n", 0, false},
-        TranscriptCase{"NonZeroExit", kFlash, "3354 bytes used (5.46%)\n", 1, false},
-        TranscriptCase{"Crashed", kFlash, "3354 bytes used (5.46%)\n", -1, false}),
-    [](const auto &info) { return std::string(info.param.scenario); });
 
 TEST(CurrentJudge, NeedsTheSpaceBeforeSuccess)
 {
@@ -331,40 +263,5 @@ INSTANTIATE_TEST_SUITE_P(
         HangCase{"TalksForEver", "#!/bin/sh\nwhile true; do echo .; sleep 0.05; done\n"},
         HangCase{"IgnoresTerm", "#!/bin/sh\ntrap '' TERM\nwhile true; do sleep 0.2; done\n"}),
     [](const auto &info) { return std::string(info.param.name); });
-
-// The installed 0.6 flasher parses every line we give it: with no device attached it
-// answers "no device present"; a line it did not accept would print its usage.
-TEST(InstalledLegacyFlasher, AcceptsOurCommandLines)
-{
-    const QString program = QStandardPaths::findExecutable("dfu-programmer");
-    if (program.isEmpty())
-        GTEST_SKIP() << "dfu-programmer is not installed";
-    QProcess version;
-    version.setProcessChannelMode(QProcess::MergedChannels);
-    version.start(program, {"--version"});
-    ASSERT_TRUE(version.waitForFinished(5000));
-    if (dialectFromVersionText(QString::fromLocal8Bit(version.readAll())) !=
-        FlasherDialect::Legacy06)
-        GTEST_SKIP() << "the installed flasher is not of the 0.6 series";
-
-    for (const char *target :
-         {"atxmega32A4U", "atxmega64A4U", "atxmega64A3U", "atxmega128A3U", "atxmega128A1U"}) {
-        for (FlasherStep step : {FlasherStep::WriteApplication, FlasherStep::WriteEeprom,
-                                 FlasherStep::StartApplication}) {
-            const QString file = step == FlasherStep::StartApplication ? QString() : kImage;
-            for (const FlasherCommand &command :
-                 flasherCommands(program, FlasherDialect::Legacy06, step, target, file)) {
-                QProcess run;
-                run.setProcessChannelMode(QProcess::MergedChannels);
-                run.start(command.program, command.arguments);
-                ASSERT_TRUE(run.waitForFinished(10000));
-                const QString output = QString::fromLocal8Bit(run.readAll());
-                EXPECT_TRUE(output.contains("no device present") && !output.contains("Usage"))
-                    << command.displayLine.toStdString() << "\n"
-                    << output.toStdString();
-            }
-        }
-    }
-}
 
 } // namespace
