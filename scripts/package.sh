@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package in build/package (without sanitizers and tests, with Debian's
-# hardening flags), checks it with lintian and prints its path on the last line. It also
+# Builds the Debian package in build/package (without sanitizers, tests and simulator, with
+# Debian's hardening flags), checks it with lintian and prints its path on the last line. It also
 # lays out the release for the update server in build/package/release: the package and
 # tkmobil.ver with its Size and SHA256.
 #   --sign KEY        signs that tkmobil.ver with the minisign secret key KEY
@@ -38,7 +38,8 @@ if [ "$check" = yes ]; then
 fi
 cmake -S . -B "$build" -G Ninja "${build_type[@]}" -DCMAKE_CXX_FLAGS="$cxxflags" \
       -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-      -DTK_WERROR=ON -DTK_BUILD_TESTS=OFF -DTK_BUILD_BENCH=OFF "${cmake_args[@]}" > /dev/null
+      -DTK_WERROR=ON -DTK_BUILD_TESTS=OFF -DTK_BUILD_BENCH=OFF -DTK_BUILD_SIM=OFF \
+      "${cmake_args[@]}" > /dev/null
 cmake --build "$build" -j2
 rm -f "$build"/tkmobil_*.deb
 (cd "$build" && cpack -G DEB > /dev/null)

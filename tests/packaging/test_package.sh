@@ -6,7 +6,8 @@ set -euo pipefail
 source=$1 version=$2
 here=$(dirname "$0")
 
-deb=$("$source/scripts/package.sh" --check | tail -n 1)
+# Its build runs at the lowest priority: the timed tests beside it come first.
+deb=$(nice -n 19 "$source/scripts/package.sh" --check | tail -n 1)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
