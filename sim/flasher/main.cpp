@@ -125,7 +125,7 @@ QByteArray versionOf(const QString &path)
            QByteArray::number(match.captured(2).toInt());
 }
 
-int writeFailed(const Options &o)
+int writeFailed()
 {
     print(stdout, QStringLiteral("]  ERROR\nMemory write error.\n"));
     return 1;
@@ -147,12 +147,12 @@ int write(const Options &o, const QString &target, const QString &file, bool eep
     const bool partial = !eeprom && o.failing.contains(QLatin1String("partial"));
     for (int mark = 0; mark < kProgressMarks; ++mark) {
         if (partial && mark == kProgressMarks / 2)
-            return writeFailed(o);
+            return writeFailed();
         QThread::msleep(o.writeMs / kProgressMarks);
         print(stdout, QStringLiteral(">"));
     }
     if (o.failing.contains(eeprom ? QLatin1String("eeprom") : QLatin1String("application")))
-        return writeFailed(o);
+        return writeFailed();
     // The device may have gone meanwhile (unplugged during the write).
     const QByteArray still = ask("target");
     if (still.isEmpty() || still == "none")
