@@ -135,7 +135,7 @@ QList<CommandSpec> commandTable()
          {{QStringLiteral("image"),
            {},
            tk::tr("FILE"),
-           tk::tr("The firmware image to write instead (Intel HEX).")},
+           tk::tr("The firmware image to write instead (Intel HEX); - for standard input.")},
           {QStringLiteral("eeprom"),
            {},
            {},
@@ -154,7 +154,8 @@ QList<CommandSpec> commandTable()
           {QStringLiteral("image"),
            {},
            tk::tr("FILE"),
-           tk::tr("The firmware image to write; by default the newest for the kind.")},
+           tk::tr("The firmware image to write, by default the newest for the kind; - for "
+                  "standard input.")},
           {QStringLiteral("usb-path"),
            {},
            tk::tr("PATH"),

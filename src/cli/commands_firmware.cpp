@@ -16,7 +16,9 @@
 #include "firmware/firmware_catalogue.h"
 #include "firmware/update_log.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
 #include <unistd.h>
@@ -67,10 +69,35 @@ QString noNewerImageText(const DeviceSession &session)
         .arg(kindName(session.device()), session.portName(), session.firmwareVersion());
 }
 
+// "--image -": the image read from standard input into a file in scratch. That input
+// cannot also answer the question before the update, and it has no EEPROM image beside it.
+QString imageFromStandardInput(const CommandLine &line, bool eeprom, const QTemporaryDir &scratch)
+{
+    if (eeprom)
+        throw CliFailure(ExitCode::Refused,
+                         tk::tr("--eeprom needs the firmware image as a file, with its EEPROM "
+                                "image (.eep) beside it, not standard input."));
+    if (!line.isSet(QStringLiteral("yes")))
+        throw CliFailure(ExitCode::Refused,
+                         tk::tr("--image - reads the image from standard input, which then "
+                                "cannot confirm the update: give --yes."));
+    const QByteArray bytes = readInput(QStringLiteral("-"));
+    QFile file(scratch.filePath(QStringLiteral("standard-input.hex")));
+    if (!scratch.isValid() || !file.open(QIODevice::WriteOnly) ||
+        file.write(bytes) != bytes.size() || !file.flush())
+        throw CliFailure(ExitCode::DeviceError,
+                         tk::tr("The firmware image from standard input cannot be kept in a "
+                                "temporary file: %1")
+                             .arg(scratch.isValid() ? file.errorString() : scratch.errorString()));
+    return file.fileName();
+}
+
 // The image of --image (with its EEPROM image when eeprom), as an absolute path; refused
 // when a file is missing. Whether it is valid Intel HEX the update checks before "*U".
-QString givenImage(const CommandLine &line, bool eeprom)
+QString givenImage(const CommandLine &line, bool eeprom, const QTemporaryDir &scratch)
 {
+    if (isStandardStream(line.value(QStringLiteral("image"))))
+        return imageFromStandardInput(line, eeprom, scratch);
     const QFileInfo image(line.value(QStringLiteral("image")));
     if (!image.isFile())
         throw CliFailure(ExitCode::Refused,
@@ -199,7 +226,8 @@ void runFirmwareUpdate(CliContext &cx)
         throw CliFailure(ExitCode::Refused,
                          tk::tr("--eeprom goes with --image. The image the catalogue chooses "
                                 "brings its EEPROM image when it needs one."));
-    QString image = imageGiven ? givenImage(cx.line(), eeprom) : QString();
+    const QTemporaryDir scratch;
+    QString image = imageGiven ? givenImage(cx.line(), eeprom, scratch) : QString();
     cx.requireConfirmable();
     const auto session = cx.openDevice();
     FirmwareRun run(cx, *session, cx.finder().usb());
@@ -232,8 +260,9 @@ void runFirmwareUpdate(CliContext &cx)
 void runFirmwareRecover(CliContext &cx)
 {
     const TDeviceEnum given = kindFromArguments(cx.line());
-    QString image =
-        cx.line().isSet(QStringLiteral("image")) ? givenImage(cx.line(), false) : QString();
+    const QTemporaryDir scratch;
+    QString image = cx.line().isSet(QStringLiteral("image")) ? givenImage(cx.line(), false, scratch)
+                                                             : QString();
     cx.requireConfirmable();
     const WaitingBootloader waiting = waitingBootloader(cx);
     const TController controller = waiting.controller;

@@ -146,6 +146,17 @@ TEST_F(CliFirmwareTest, GivenImageWithEeprom_BothWrittenWhateverTheCatalogueWoul
     EXPECT_TRUE(m_player->bootloader().eeprom().startsWith(QByteArray::fromHex("000102030405")));
 }
 
+TEST_F(CliFirmwareTest, ImageFromStandardInput_Written)
+{
+    plugIn();
+    const CliResult r =
+        run({"firmware", "update", "--yes", "--json", "--port", port(), "--image", "-"},
+            intelHexText({{0, application("0124")}}));
+    ASSERT_EQ(r.exitCode, 0) << r;
+    EXPECT_EQ(jsonOf(r.out)["version"].toString(), "1.36");
+    EXPECT_TRUE(m_player->applicationValid());
+}
+
 TEST_F(CliFirmwareTest, NoNewerImage_SaysSoAndSendsNothingMore)
 {
     QFile::remove(folder() + "TX8_V01.35.hex");
@@ -200,7 +211,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"EepromWithoutItsImage",
                                   [](CliFirmwareTest &) {},
                                   {"--image", "@TX8_V01.35.hex", "--eeprom"},
-                                  "--eeprom needs"}),
+                                  "--eeprom needs"},
+                      RefusedCase{"EepromWithImageFromStandardInput",
+                                  [](CliFirmwareTest &) {},
+                                  {"--image", "-", "--eeprom"},
+                                  "not standard input"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CliFirmwareTest, FailedWrite_ExitOneWithTheRecoverCommand_ThenRecoverFinishesTheUpdate)
