@@ -87,10 +87,10 @@ int ComPort::outputCount()
     return guarded(*this, [&] { return outputCountPort(); });
 }
 
-void ComPort::clearBuffers()
+void ComPort::clearInput()
 {
     guarded(*this, [&] {
-        clearPort();
+        clearInputPort();
         return 0;
     });
 }

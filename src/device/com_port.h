@@ -72,7 +72,9 @@ public:
     int read(char *data, int len);
     int inputCount();
     int outputCount();
-    void clearBuffers();
+    // Discards what has arrived and not been read: stale bytes before a command. What is
+    // still on its way to the device stays, so a command's tail is never cut off.
+    void clearInput();
 
     // Listeners are not owned; remove one before it dies.
     void addFrameListener(FrameListener *listener);
@@ -101,7 +103,7 @@ protected:
     virtual int readPort(char *data, int len) = 0;
     virtual int inputCountPort() = 0;
     virtual int outputCountPort() = 0;
-    virtual void clearPort() = 0;
+    virtual void clearInputPort() = 0;
 
 private:
     void tellListeners(FrameListener::Direction direction, const char *data, int len);

@@ -110,7 +110,7 @@ void DeviceConnection::ComPortAfterOpen()
 
 void DeviceConnection::identify()
 {
-    m_port.clearBuffers();
+    m_port.clearInput();
     WriteStringToPort(m_port, "*D");
     m_port.clock().wait(kReplyWaitMs);
     if (!readHead(m_port, 'D'))
@@ -123,7 +123,7 @@ void DeviceConnection::identify()
 
 void DeviceConnection::readVersion()
 {
-    m_port.clearBuffers();
+    m_port.clearInput();
     WriteStringToPort(m_port, "*V");
     if (!readHead(m_port, 'V')) {
         try {

@@ -176,10 +176,10 @@ int QtComPort::outputCountPort()
     return pending + int(m_serial.bytesToWrite());
 }
 
-void QtComPort::clearPort()
+void QtComPort::clearInputPort()
 {
     throwIfGone();
-    if (!m_serial.clear(QSerialPort::AllDirections))
+    if (!m_serial.clear(QSerialPort::Input))
         fail(tk::tr("Clearing the buffers of %1 failed: %2"));
 }
 

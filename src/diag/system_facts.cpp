@@ -104,7 +104,7 @@ DeviceAnswer liveIdentify(const QString &name)
     try {
         port.open();
         answer.opened = true;
-        port.clearBuffers();
+        port.clearInput();
         WriteStringToPort(port, "*D");
         BusyWait(kIdentificationWaitMs);
         answer.answered = readHead(port, 'D');

@@ -74,7 +74,7 @@ ListReadResult readReceiverList(ComPort &port, TSubscriberList &list,
                                 const ListReadOptions &options)
 {
     try {
-        port.clearBuffers();
+        port.clearInput();
         WriteStringToPort(port, kReadCommand);
         port.clock().wait(ListReadOptions::kReplyDelayMs);
         char head[2] = {};
@@ -125,7 +125,7 @@ ListSendResult sendReceiverList(ComPort &port, const TSubscriberList &list)
 {
     const QByteArray payload = receiverListPayload(list);
     try {
-        port.clearBuffers();
+        port.clearInput();
         WriteStringToPort(port, kWriteCommand);
         WriteBytesToPort(port, payload.constData(), 2);
         for (qsizetype at = 2; at < payload.size(); at += kListRecordSize)

@@ -91,7 +91,7 @@ TEST_F(ComPortTest, ClosedPort_EveryOperationThrows)
     EXPECT_THROW(port.write("*D", 2), TkError);
     EXPECT_THROW(port.inputCount(), TkError);
     EXPECT_THROW(port.outputCount(), TkError);
-    EXPECT_THROW(port.clearBuffers(), TkError);
+    EXPECT_THROW(port.clearInput(), TkError);
 }
 
 TEST_F(ComPortTest, WriteString_SendsEveryByteIncludingZero)
@@ -120,8 +120,21 @@ TEST_F(ComPortTest, StaleBytes_CountedThenCleared)
     port.open();
     sim.injectBytes("xyz");
     EXPECT_TRUE(QTest::qWaitFor([&] { return port.inputCount() == 3; }, 2000));
-    port.clearBuffers();
+    port.clearInput();
     EXPECT_EQ(port.inputCount(), 0);
+}
+
+// A device that has not yet taken the last command (busy, or a slow line) still gets all
+// of it: clearing the input before the next command leaves the output alone.
+TEST_F(ComPortTest, ClearInput_LeavesWhatIsOnItsWayToTheDevice)
+{
+    port.open();
+    sim.setReading(false);
+    WriteStringToPort(port, "*V");
+    port.clearInput();
+    sim.setReading(true);
+    EXPECT_TRUE(sim.waitForReceived(2, 2000));
+    EXPECT_EQ(sim.received(), "*V");
 }
 
 TEST_F(ComPortTest, HangUpInMiddleOfReply_ReadThrowsAndPortCloses)

@@ -50,7 +50,7 @@ int MemoryComPort::outputCountPort()
     return 0;
 }
 
-void MemoryComPort::clearPort()
+void MemoryComPort::clearInputPort()
 {
     failIfBroken();
     ++m_clearCount;

@@ -39,7 +39,7 @@ protected:
     int readPort(char *data, int len) override;
     int inputCountPort() override;
     int outputCountPort() override;
-    void clearPort() override;
+    void clearInputPort() override;
 
 private:
     void failIfBroken() const;
