@@ -48,6 +48,9 @@ shoot() {
   xvfb-run -a -s "-screen 0 875x595x24" bash -c "
     '$bin/tkmobil' 2>/dev/null & app=\$!
     sleep 6
+    # No window manager gives the window the keyboard: it is given by hand.
+    win=\$(xdotool search --onlyvisible --class tkmobil | head -n 1)
+    [ -z \"\$win\" ] || xdotool windowfocus --sync \$win
     xdotool mousemove 600 300
     set -- $keys
     while [ \$# -ge 2 ]; do xdotool key \$1; sleep \$2; shift 2; done
