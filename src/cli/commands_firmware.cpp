@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace
@@ -69,9 +70,11 @@ QString noNewerImageText(const DeviceSession &session)
         .arg(kindName(session.device()), session.portName(), session.firmwareVersion());
 }
 
-// "--image -": the image read from standard input into a file in scratch. That input
-// cannot also answer the question before the update, and it has no EEPROM image beside it.
-QString imageFromStandardInput(const CommandLine &line, bool eeprom, const QTemporaryDir &scratch)
+// "--image -": the image read from standard input into a file in a temporary folder, which
+// scratch keeps for the run. That input cannot also answer the question before the update,
+// and it has no EEPROM image beside it.
+QString imageFromStandardInput(const CommandLine &line, bool eeprom,
+                               std::optional<QTemporaryDir> &scratch)
 {
     if (eeprom)
         throw CliFailure(ExitCode::Refused,
@@ -82,19 +85,20 @@ QString imageFromStandardInput(const CommandLine &line, bool eeprom, const QTemp
                          tk::tr("--image - reads the image from standard input, which then "
                                 "cannot confirm the update: give --yes."));
     const QByteArray bytes = readInput(QStringLiteral("-"));
-    QFile file(scratch.filePath(QStringLiteral("standard-input.hex")));
-    if (!scratch.isValid() || !file.open(QIODevice::WriteOnly) ||
+    const QTemporaryDir &folder = scratch.emplace();
+    QFile file(folder.filePath(QStringLiteral("standard-input.hex")));
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) ||
         file.write(bytes) != bytes.size() || !file.flush())
         throw CliFailure(ExitCode::DeviceError,
                          tk::tr("The firmware image from standard input cannot be kept in a "
                                 "temporary file: %1")
-                             .arg(scratch.isValid() ? file.errorString() : scratch.errorString()));
+                             .arg(folder.isValid() ? file.errorString() : folder.errorString()));
     return file.fileName();
 }
 
 // The image of --image (with its EEPROM image when eeprom), as an absolute path; refused
 // when a file is missing. Whether it is valid Intel HEX the update checks before "*U".
-QString givenImage(const CommandLine &line, bool eeprom, const QTemporaryDir &scratch)
+QString givenImage(const CommandLine &line, bool eeprom, std::optional<QTemporaryDir> &scratch)
 {
     if (isStandardStream(line.value(QStringLiteral("image"))))
         return imageFromStandardInput(line, eeprom, scratch);
@@ -226,7 +230,7 @@ void runFirmwareUpdate(CliContext &cx)
         throw CliFailure(ExitCode::Refused,
                          tk::tr("--eeprom goes with --image. The image the catalogue chooses "
                                 "brings its EEPROM image when it needs one."));
-    const QTemporaryDir scratch;
+    std::optional<QTemporaryDir> scratch;
     QString image = imageGiven ? givenImage(cx.line(), eeprom, scratch) : QString();
     cx.requireConfirmable();
     const auto session = cx.openDevice();
@@ -260,7 +264,7 @@ void runFirmwareUpdate(CliContext &cx)
 void runFirmwareRecover(CliContext &cx)
 {
     const TDeviceEnum given = kindFromArguments(cx.line());
-    const QTemporaryDir scratch;
+    std::optional<QTemporaryDir> scratch;
     QString image = cx.line().isSet(QStringLiteral("image")) ? givenImage(cx.line(), false, scratch)
                                                              : QString();
     cx.requireConfirmable();
