@@ -14,3 +14,8 @@ QString configuredFlasherPath(const ConfigStore &config)
         return overridden;
     return config.readString(QStringLiteral("FlasherPath")).trimmed();
 }
+
+QString configuredWriterSetting(const ConfigStore &config)
+{
+    return config.readString(QStringLiteral("Flasher"), QStringLiteral("auto"));
+}

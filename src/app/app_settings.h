@@ -13,3 +13,6 @@ bool traceNamesInFull(const ConfigStore &config);
 // environment variable TKMOBIL_FLASHER_PATH, when set, takes its place (the demo names its
 // stand-in there and leaves the user's Config.ini as it is).
 QString configuredFlasherPath(const ConfigStore &config);
+
+// Flasher (default auto): which writer updates the firmware, as written (writer_choice.h).
+QString configuredWriterSetting(const ConfigStore &config);

@@ -71,8 +71,8 @@ Json diagnosisDocument(const PortDiagnosis &diagnosis)
 // The facts as the window sees them: the devices on the simulated bus count as well.
 SystemFacts systemFacts(CliContext &cx)
 {
-    return SystemFacts::live(FirmwareUpdatesFolder(), configuredFlasherPath(ConfigStore()),
-                             &cx.finder().usb());
+    const ConfigStore config;
+    return SystemFacts::live(FirmwareUpdatesFolder(), &config, &cx.finder().usb());
 }
 
 } // namespace

@@ -87,7 +87,7 @@ QList<PresentSerialPort> presentSerialPorts(const TComponentUSB *usb)
     if (usb) {
         for (const UsbDeviceInfo &device : usb->simulatedDevices()) {
             if (!device.port.isEmpty())
-                ports.append({device.port, device.hardwareId()});
+                ports.append({device.port, device.hardwareId(), true});
         }
     }
     return ports;

@@ -23,7 +23,8 @@ QString GetComPortName(const TComponentUSB *usb, const QString &devicePath);
 // A present serial port with its USB ids, when it belongs to a USB device.
 struct PresentSerialPort {
     QString name;
-    QString hardwareId; // USB\VID_1F26&PID_8003, or empty
+    QString hardwareId;     // USB\VID_1F26&PID_8003, or empty
+    bool simulated = false; // a device on the simulated bus
 };
 QList<PresentSerialPort> presentSerialPorts(const TComponentUSB *usb);
 // Only the ports the system lists (one scan of the system's devices), without the simulated

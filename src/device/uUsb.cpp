@@ -5,6 +5,7 @@
 #include "device/usb_udev_watcher.h"
 
 #include <QLoggingCategory>
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcUsb, "tk.device.usb")
 
@@ -34,6 +35,14 @@ QString TComponentUSB::comPortName(const QString &devicePath) const
 QList<UsbDeviceInfo> TComponentUSB::simulatedDevices() const
 {
     return m_simBus ? m_simBus->presentDevices() : QList<UsbDeviceInfo>();
+}
+
+bool TComponentUSB::isSimulatedPort(const QString &port) const
+{
+    const QList<UsbDeviceInfo> devices = simulatedDevices();
+    return !port.isEmpty() &&
+           std::any_of(devices.begin(), devices.end(),
+                       [&port](const UsbDeviceInfo &device) { return device.port == port; });
 }
 
 bool TComponentUSB::watchesUdev() const

@@ -32,6 +32,8 @@ public:
     QString comPortName(const QString &devicePath) const;
     // Devices on the simulated bus now, with their ports; empty without a bus.
     QList<UsbDeviceInfo> simulatedDevices() const;
+    // Whether this serial port belongs to a device on the simulated bus.
+    bool isSimulatedPort(const QString &port) const;
     bool watchesUdev() const;
     // The system's serial ports as they were at creation, sorted without regard to case.
     const QStringList &portListAtCreation() const { return m_portListAtCreation; }

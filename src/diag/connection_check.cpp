@@ -2,10 +2,14 @@
 
 #include "app/translate.h"
 #include "app/udev_rules.h"
+#include "firmware/bootloader_access.h"
+#include "firmware/writer_choice.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <optional>
 #include <sys/stat.h>
 
 namespace
@@ -20,9 +24,6 @@ constexpr bool kLinux = false;
 const QStringList kKnownHardwareIds = {QStringLiteral("USB\\VID_1F26&PID_8003"),
                                        QStringLiteral("USB\\VID_1F26&PID_8004"),
                                        QStringLiteral("USB\\VID_1F26&PID_800B")};
-const QStringList kUdevRulesFolders = {
-    QStringLiteral("/etc/udev/rules.d"), QStringLiteral("/run/udev/rules.d"),
-    QStringLiteral("/usr/lib/udev/rules.d"), QStringLiteral("/lib/udev/rules.d")};
 
 CheckResult ok(CheckId id, const QString &detail = {})
 {
@@ -58,7 +59,8 @@ PortState portState(const SystemFacts &facts, const QString &port)
 
 bool rulesInstalled(const SystemFacts &facts)
 {
-    for (const QString &folder : kUdevRulesFolders)
+    // The folders the flashing looks in, so the check and the update agree.
+    for (const QString &folder : BootloaderAccess::rulesFolders())
         if (QFile::exists(underRoot(facts, folder + QLatin1Char('/') + kUdevRulesFile)))
             return true;
     return false;
@@ -67,6 +69,12 @@ bool rulesInstalled(const SystemFacts &facts)
 CheckResult checkPortExists(const SystemFacts &facts, const PortState &port)
 {
     const QString fix = tk::tr("Plug the device in, or check the cable.");
+    if (port.name.isEmpty() && !facts.simulatedBus.isEmpty())
+        return failed(CheckId::PortExists,
+                      tk::tr("No Tarvesk Mobil device is connected, and no simulated device is "
+                             "on the simulated bus."),
+                      tk::tr("Plug a device in, or start a simulated device on the bus %1.")
+                          .arg(facts.simulatedBus));
     if (port.name.isEmpty())
         return failed(CheckId::PortExists, tk::tr("No Tarvesk Mobil device is connected."), fix);
     if (!port.exists)
@@ -184,12 +192,16 @@ CheckResult checkBootloaderAccess(const SystemFacts &facts)
                   udevRulesInstructions());
 }
 
-CheckResult checkFlasher(const SystemFacts &facts)
+// The dfu-programmer that Flasher=dfu-programmer asks for.
+CheckResult checkExternalFlasher(const SystemFacts &facts)
 {
     const FlasherFacts flasher = facts.flasher();
     const QString install = tk::tr("Install dfu-programmer 0.7 or later (on Debian and Ubuntu: "
                                    "sudo apt install dfu-programmer), or give its full path in "
                                    "Config.ini (FlasherPath in the section [Application]).");
+    const QString useBuiltin =
+        tk::tr("Or set Flasher=auto in Config.ini (section [Application]) to use the built-in "
+               "client.");
     // Said whatever else is found: the user may believe that one is used.
     const QString ignored =
         flasher.ignored.isEmpty()
@@ -198,19 +210,39 @@ CheckResult checkFlasher(const SystemFacts &facts)
                                             "that folder.")
                                          .arg(flasher.ignored);
     if (flasher.program.isEmpty())
-        return failed(CheckId::Flasher, tk::tr("No dfu-programmer was found.") + ignored, install);
+        return failed(CheckId::Flasher, tk::tr("No dfu-programmer was found.") + ignored,
+                      install + QLatin1Char(' ') + useBuiltin);
     if (!flasher.error.isEmpty())
         return failed(CheckId::Flasher,
-                      flasher.program + QStringLiteral(": ") + flasher.error + ignored, install);
+                      flasher.program + QStringLiteral(": ") + flasher.error + ignored,
+                      install + QLatin1Char(' ') + useBuiltin);
     const QString found = flasher.program + QStringLiteral(", ") + flasher.versionText;
-    if (flasherWritesXmegaEeprom(flasher.dialect))
-        return ok(CheckId::Flasher, found + QStringLiteral("; ") +
-                                        tk::tr("writes the application and the EEPROM.") + ignored);
-    return ok(CheckId::Flasher,
-              found + QStringLiteral("; ") +
-                  tk::tr("writes the application but not the EEPROM (version 0.7 or later "
-                         "writes both).") +
-                  ignored);
+    if (flasher.dialect == FlasherDialect::Legacy06)
+        return failed(CheckId::Flasher,
+                      found + QStringLiteral("; ") +
+                          tk::tr("older than 0.7, which leaves out the top of the firmware "
+                                 "image; the update refuses it.") +
+                          ignored,
+                      install + QLatin1Char(' ') + useBuiltin);
+    return ok(CheckId::Flasher, found + ignored);
+}
+
+CheckResult checkFlasher(const SystemFacts &facts)
+{
+    const std::optional<WriterSetting> setting = parseWriterSetting(facts.writerSetting);
+    const QString named = QStringLiteral("Flasher=") + facts.writerSetting.trimmed();
+    if (!setting)
+        return failed(CheckId::Flasher,
+                      tk::tr("Config.ini sets %1, which this program does not know.").arg(named),
+                      tk::tr("Set Flasher in Config.ini (section [Application]) to auto, "
+                             "builtin or dfu-programmer."));
+    if (*setting != WriterSetting::DfuProgrammer)
+        return ok(
+            CheckId::Flasher,
+            tk::tr("The built-in client writes the firmware (%1); no dfu-programmer is "
+                   "needed.")
+                .arg(*setting == WriterSetting::Auto ? QStringLiteral("Flasher=auto") : named));
+    return checkExternalFlasher(facts);
 }
 
 CheckResult checkDeviceAnswers(const SystemFacts &facts, const QList<CheckResult> &before,
@@ -232,8 +264,49 @@ CheckResult checkDeviceAnswers(const SystemFacts &facts, const QList<CheckResult
     return ok(CheckId::DeviceAnswers, QString::fromLatin1(answer.identification));
 }
 
+bool isSimulatedPort(const SystemFacts &facts, const QString &port)
+{
+    const QList<PresentSerialPort> ports = facts.serialPorts();
+    return std::any_of(ports.begin(), ports.end(), [&port](const PresentSerialPort &present) {
+        return present.simulated && portNode(present.name) == portNode(port);
+    });
+}
+
+CheckResult checkSimulatedDeviceAnswers(const SystemFacts &facts, const QString &port)
+{
+    const DeviceAnswer answer = facts.identify(port);
+    if (!answer.opened)
+        return failed(CheckId::DeviceAnswers, answer.openError,
+                      tk::tr("Close any other program that uses the port, then try again."));
+    if (!answer.answered)
+        return failed(CheckId::DeviceAnswers, tk::tr("The simulated device did not answer."),
+                      tk::tr("Its simulator may have stopped; start it again."));
+    return ok(CheckId::DeviceAnswers, QString::fromLatin1(answer.identification));
+}
+
+// A device on the simulated bus has no cable, no device node of its own, no udev rules and
+// no boot loader on USB: only what it answers, and the computer's flasher, are checked.
+PortDiagnosis diagnoseSimulatedPort(const SystemFacts &facts, const QString &port)
+{
+    const QString simulated = tk::tr("The device is simulated.");
+    PortDiagnosis result{port, {}};
+    result.checks = {
+        ok(CheckId::PortExists, tk::tr("%1, the port of a simulated device").arg(portNode(port))),
+        notApplicable(CheckId::PortAccess, simulated),
+        notApplicable(CheckId::UdevRules, simulated),
+        notApplicable(CheckId::ModemManager, simulated),
+        notApplicable(CheckId::PortHolder, simulated),
+        notApplicable(CheckId::BootloaderAccess, simulated),
+        checkFlasher(facts),
+        checkSimulatedDeviceAnswers(facts, port),
+    };
+    return result;
+}
+
 PortDiagnosis diagnosePort(const SystemFacts &facts, const QString &port)
 {
+    if (!port.isEmpty() && isSimulatedPort(facts, port))
+        return diagnoseSimulatedPort(facts, port);
     const PortState state = portState(facts, port);
     PortDiagnosis result{port, {}};
     QList<CheckResult> &checks = result.checks;

@@ -1,7 +1,10 @@
 #include "diag/system_facts.h"
 
+#include "app/app_settings.h"
 #include "app/tk_error.h"
 #include "device/qt_com_port.h"
+#include "device/sim_bus_server.h"
+#include "device/uUsb.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -144,12 +147,7 @@ bool aclGrantsReadWrite(QByteArrayView xattr, uint uid)
     return user && (mask & kReadWrite) == kReadWrite;
 }
 
-bool flasherWritesXmegaEeprom(FlasherDialect dialect)
-{
-    return dialect == FlasherDialect::Current;
-}
-
-SystemFacts SystemFacts::live(const QString &firmwareFolder, const QString &flasherPath,
+SystemFacts SystemFacts::live(const QString &firmwareFolder, const ConfigStore *config,
                               const TComponentUSB *usb)
 {
     SystemFacts facts;
@@ -163,6 +161,10 @@ SystemFacts SystemFacts::live(const QString &firmwareFolder, const QString &flas
     facts.userName = liveUserName;
     facts.aclGrantsReadWrite = liveAclGrantsReadWrite;
     facts.serialPorts = [usb] { return presentSerialPorts(usb); };
+    if (usb && usb->simBus())
+        facts.simulatedBus = usb->simBus()->path();
+    const QString flasherPath = config ? configuredFlasherPath(*config) : QString();
+    facts.writerSetting = config ? configuredWriterSetting(*config) : QString();
     facts.flasher = [firmwareFolder, flasherPath] {
         return liveFlasher(firmwareFolder, flasherPath);
     };

@@ -15,6 +15,8 @@
 #include <QString>
 #include <functional>
 
+class ConfigStore;
+
 // The flasher as its own check found it.
 struct FlasherFacts {
     QString program; // empty: none found
@@ -23,10 +25,6 @@ struct FlasherFacts {
     QString error;   // why it could not be used
     QString ignored; // a dfu-programmer in the firmware folder, which is never run
 };
-
-// Whether a flasher of this dialect writes an XMEGA's EEPROM: the 0.6 series puts a block
-// header in the EEPROM write that the XMEGA boot loader rejects.
-bool flasherWritesXmegaEeprom(FlasherDialect dialect);
 
 // Whether a POSIX access ACL, as the kernel stores it in system.posix_acl_access (a
 // 4-byte version, then entries of tag (2 bytes), permissions (2 bytes) and id (4 bytes),
@@ -53,15 +51,20 @@ struct SystemFacts {
     // Whether the node's access ACL lets this uid read and write.
     std::function<bool(const QString &node, uint uid)> aclGrantsReadWrite;
     std::function<QList<PresentSerialPort>()> serialPorts;
+    // The simulated USB bus the program listens on; empty without one.
+    QString simulatedBus;
+    // Config.ini's Flasher: which writer updates the firmware (writer_choice.h).
+    QString writerSetting;
+    // Asked only when the setting names the external flasher.
     std::function<FlasherFacts()> flasher;
     // Opens the port on its own, sends "*D" and waits a bounded time for the reply.
     std::function<DeviceAnswer(const QString &port)> identify;
 
-    // The running system; the flasher is looked for as the flashing does (flasherPath is
-    // Config.ini's FlasherPath). The serial ports include those on the simulated bus when
-    // usb listens there. The environment variable TKMOBIL_SYSTEM_ROOT replaces the root
-    // folder (tests and demonstrations).
-    static SystemFacts live(const QString &firmwareFolder, const QString &flasherPath = {},
+    // The running system; the writer and the flasher as the flashing chooses them from
+    // config (without one, the defaults). The serial ports include those on the simulated
+    // bus when usb listens there. The environment variable TKMOBIL_SYSTEM_ROOT replaces the
+    // root folder (tests and demonstrations).
+    static SystemFacts live(const QString &firmwareFolder, const ConfigStore *config = nullptr,
                             const TComponentUSB *usb = nullptr);
 };
 

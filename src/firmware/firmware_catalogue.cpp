@@ -173,7 +173,7 @@ QString FirmwareCatalogue::flasherPath() const
 
 QString FirmwareCatalogue::flasherSetting() const
 {
-    return m_config.readString(QStringLiteral("Flasher"), QStringLiteral("auto"));
+    return configuredWriterSetting(m_config);
 }
 
 bool FirmwareCatalogue::ShowFlashMonitor() const

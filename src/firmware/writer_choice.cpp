@@ -5,14 +5,26 @@
 #include "firmware/builtin_writer.h"
 #include "firmware/flasher_writer.h"
 
-WriterChoice chooseWriter(const QString &setting, const std::function<Flasher()> &probe)
+std::optional<WriterSetting> parseWriterSetting(const QString &setting)
 {
     const QString value = setting.trimmed().toLower();
     if (value.isEmpty() || value == QLatin1String("auto"))
-        return {std::nullopt, QStringLiteral("Flasher=auto")};
+        return WriterSetting::Auto;
     if (value == QLatin1String("builtin"))
+        return WriterSetting::Builtin;
+    if (value == QLatin1String("dfu-programmer"))
+        return WriterSetting::DfuProgrammer;
+    return std::nullopt;
+}
+
+WriterChoice chooseWriter(const QString &setting, const std::function<Flasher()> &probe)
+{
+    const std::optional<WriterSetting> parsed = parseWriterSetting(setting);
+    if (parsed == WriterSetting::Auto)
+        return {std::nullopt, QStringLiteral("Flasher=auto")};
+    if (parsed == WriterSetting::Builtin)
         return {std::nullopt, QStringLiteral("Flasher=builtin")};
-    if (value != QLatin1String("dfu-programmer"))
+    if (!parsed)
         throw TkError(tk::tr("Config.ini sets Flasher=%1, which this program does not know. Set "
                              "it to auto, builtin or dfu-programmer, then start the update "
                              "again.")

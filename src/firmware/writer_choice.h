@@ -15,6 +15,11 @@
 #include <memory>
 #include <optional>
 
+enum class WriterSetting { Auto, Builtin, DfuProgrammer };
+
+// The setting's meaning; empty for a value this program does not know.
+std::optional<WriterSetting> parseWriterSetting(const QString &setting);
+
 struct WriterChoice {
     // The external flasher to run; empty for the built-in client.
     std::optional<Flasher> flasher;

@@ -213,6 +213,8 @@ private:
     void ComComboBox1Activated(int index);
     void showPictures();
     void firmwareBadgeStep(StatusBadge *badge);
+    // The page's heading for this device: a device on the simulated bus is said to be one.
+    QString deviceHeading(const QString &device) const;
     QString versionText() const;
     void PageRX8Show();
 

@@ -151,7 +151,7 @@ void TMainform::RefreshDeviceView()
         DevicePages->setCurrentWidget(PageTX8);
         TX_IR_GroupBox->setVisible(can.irChange);
         TX_Reset_Settings_Button->setVisible(can.settingsReset);
-        DeviceInfoLabel->setText(tk::tr("Tarvesk Mobil Transmitter TX8"));
+        DeviceInfoLabel->setText(deviceHeading(tk::tr("Tarvesk Mobil Transmitter TX8")));
         DeviceInfoLabel->show();
         TXVersionLabel->setText(versionText());
         firmwareBadgeStep(TX_NewFirmware_Indicator);
@@ -160,7 +160,7 @@ void TMainform::RefreshDeviceView()
             buildPageRX8();
         DevicePages->setCurrentWidget(PageRX8);
         RX_Reset_Settings_Button->setVisible(can.settingsReset);
-        DeviceInfoLabel->setText(tk::tr("Tarvesk Mobil Receiver RX8"));
+        DeviceInfoLabel->setText(deviceHeading(tk::tr("Tarvesk Mobil Receiver RX8")));
         DeviceInfoLabel->show();
         RX_VersionLabel->setText(versionText());
         firmwareBadgeStep(RX_NewFirmware_Indicator);
@@ -168,7 +168,7 @@ void TMainform::RefreshDeviceView()
         if (!PageRP8)
             buildPageRP8();
         DevicePages->setCurrentWidget(PageRP8);
-        DeviceInfoLabel->setText(tk::tr("Tarvesk Mobil Repeater RP8"));
+        DeviceInfoLabel->setText(deviceHeading(tk::tr("Tarvesk Mobil Repeater RP8")));
         DeviceInfoLabel->show();
         RP_versionLabel->setText(versionText());
         firmwareBadgeStep(RP_NewFirmware_Indicator);
@@ -184,6 +184,13 @@ void TMainform::RefreshDeviceView()
     }
     Info1->setUpdatesEnabled(true);
     qCInfo(lcDeviceView).noquote() << "device view:" << DeviceInfoLabel->text();
+}
+
+QString TMainform::deviceHeading(const QString &device) const
+{
+    if (!USB || !USB->isSimulatedPort(m_port->portName()))
+        return device;
+    return tk::tr("%1 (simulated)").arg(device);
 }
 
 void TMainform::firmwareBadgeStep(StatusBadge *badge)

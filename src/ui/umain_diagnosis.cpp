@@ -46,9 +46,9 @@ void TMainform::bindDiagnosis()
 
 SystemFacts TMainform::systemFacts() const
 {
-    SystemFacts facts = m_systemFacts ? m_systemFacts()
-                                      : SystemFacts::live(FirmwareUpdatesFolder(),
-                                                          configuredFlasherPath(*m_config), USB);
+    SystemFacts facts = m_systemFacts
+                            ? m_systemFacts()
+                            : SystemFacts::live(FirmwareUpdatesFolder(), m_config.get(), USB);
     // The port this window holds cannot be opened a second time: an identified device has
     // answered already; an unidentified one is let go for the check's own identification.
     facts.identify = [this, identify = facts.identify](const QString &port) {

@@ -23,6 +23,8 @@ struct DiagFixture {
     uint euid = kUser;
     QList<uint> groups{kUser};
     bool aclGrants = false;
+    QString writerSetting = QStringLiteral("dfu-programmer");
+    QString simulatedBus;
     FlasherFacts flasher{QStringLiteral("/usr/bin/dfu-programmer"),
                          QStringLiteral("dfu-programmer 0.7.2"),
                          FlasherDialect::Current,
@@ -91,6 +93,8 @@ struct DiagFixture {
         };
         f.aclGrantsReadWrite = [this](const QString &, uint) { return aclGrants; };
         f.serialPorts = [this] { return ports; };
+        f.simulatedBus = simulatedBus;
+        f.writerSetting = writerSetting;
         f.flasher = [this] { return flasher; };
         f.identify = [this](const QString &port) {
             identified.append(port);

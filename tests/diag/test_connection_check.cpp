@@ -97,17 +97,18 @@ const CheckCase kCases[] = {
      CheckId::PortHolder, Verdict::Ok, ""},
     {"NoFlasher_WhatToInstall", [](DiagFixture &f) { f.flasher = {}; }, CheckId::Flasher,
      Verdict::Failed, "sudo apt install dfu-programmer"},
+    {"NoFlasher_BuiltinClientNamed", [](DiagFixture &f) { f.flasher = {}; }, CheckId::Flasher,
+     Verdict::Failed, "Flasher=auto"},
     {"FlasherBroken_ErrorShown",
      [](DiagFixture &f) { f.flasher.error = QStringLiteral("does not start"); }, CheckId::Flasher,
      Verdict::Failed, "does not start"},
-    {"Flasher06_NoEeprom",
+    {"Flasher06_RefusedAsTheUpdateRefusesIt",
      [](DiagFixture &f) {
          f.flasher.versionText = QStringLiteral("dfu-programmer 0.6.1");
          f.flasher.dialect = FlasherDialect::Legacy06;
      },
-     CheckId::Flasher, Verdict::Ok, "not the EEPROM"},
-    {"Flasher07_WritesEeprom", [](DiagFixture &) {}, CheckId::Flasher, Verdict::Ok,
-     "and the EEPROM"},
+     CheckId::Flasher, Verdict::Failed, "older than 0.7"},
+    {"Flasher07_Ok", [](DiagFixture &) {}, CheckId::Flasher, Verdict::Ok, "dfu-programmer 0.7.2"},
     {"FlasherInDocuments_FoundAndIgnored",
      [](DiagFixture &f) { f.flasher.ignored = QStringLiteral("/docs/FWUpdate/dfu-programmer"); },
      CheckId::Flasher, Verdict::Ok, "/docs/FWUpdate/dfu-programmer was found and ignored"},
@@ -117,6 +118,24 @@ const CheckCase kCases[] = {
          f.flasher.ignored = QStringLiteral("/docs/FWUpdate/dfu-programmer");
      },
      CheckId::Flasher, Verdict::Failed, "was found and ignored"},
+    // The built-in client needs no external flasher, whatever is installed.
+    {"BuiltinByDefault_NoFlasherNeeded",
+     [](DiagFixture &f) {
+         f.writerSetting = QString();
+         f.flasher = {};
+     },
+     CheckId::Flasher, Verdict::Ok, "built-in client"},
+    {"BuiltinByDefault_OldFlasherIrrelevant",
+     [](DiagFixture &f) {
+         f.writerSetting = QStringLiteral("Auto");
+         f.flasher.dialect = FlasherDialect::Legacy06;
+     },
+     CheckId::Flasher, Verdict::Ok, "Flasher=auto"},
+    {"BuiltinAskedFor_Ok", [](DiagFixture &f) { f.writerSetting = QStringLiteral("builtin"); },
+     CheckId::Flasher, Verdict::Ok, "Flasher=builtin"},
+    {"UnknownWriter_SettingsNamed",
+     [](DiagFixture &f) { f.writerSetting = QStringLiteral("dfu-util"); }, CheckId::Flasher,
+     Verdict::Failed, "auto, builtin or dfu-programmer"},
     {"DeviceSilent_CableAndPower", [](DiagFixture &f) { f.answer.answered = false; },
      CheckId::DeviceAnswers, Verdict::Failed, "Check the cable and the device's power"},
     {"DeviceSilent_BootLoaderSaid", [](DiagFixture &f) { f.answer.answered = false; },
@@ -199,10 +218,67 @@ TEST(ConnectionCheck, Report_ListsEveryCheckWithItsVerdict)
         EXPECT_TRUE(text.contains(QStringLiteral("[ok] ") + checkTitle(id))) << text.toStdString();
 }
 
-TEST(FlasherCapability, OnlyTheCurrentDialectWritesTheXmegaEeprom)
+// A device on the simulated bus: no cable, node, rules or boot loader of its own to advise on.
+class SimulatedDeviceCheck : public ::testing::Test
 {
-    EXPECT_TRUE(flasherWritesXmegaEeprom(FlasherDialect::Current));
-    EXPECT_FALSE(flasherWritesXmegaEeprom(FlasherDialect::Legacy06));
+protected:
+    static constexpr const char *kPort = "/dev/pts/3";
+    SimulatedDeviceCheck()
+    {
+        m_fixture.simulatedBus = QStringLiteral("/tmp/demo/bus");
+        m_fixture.ports.append(
+            {QString::fromLatin1(kPort), QStringLiteral("USB\\VID_1F26&PID_8003"), true});
+        // Nothing of the real system's device plumbing is in order.
+        m_fixture.remove(QStringLiteral("etc/udev/rules.d/60-tkmobil.rules"));
+        m_fixture.groups = {DiagFixture::kUser};
+        m_fixture.runProcess(612, "ModemManager");
+    }
+    PortDiagnosis check()
+    {
+        const QList<PortDiagnosis> result =
+            runConnectionCheck(m_fixture.facts(), QString::fromLatin1(kPort));
+        EXPECT_EQ(result.size(), 1);
+        return result.value(0);
+    }
+    static void expectNoHardwareAdvice(const QString &text)
+    {
+        for (const char *advice : {"cable", "udev", "usermod", "ModemManager", "Plug"})
+            EXPECT_FALSE(text.contains(QLatin1String(advice), Qt::CaseInsensitive))
+                << advice << " in:\n"
+                << text.toStdString();
+    }
+    DiagFixture m_fixture;
+};
+
+TEST_F(SimulatedDeviceCheck, AnsweringDevice_SaidToBeSimulatedAndNothingFails)
+{
+    const PortDiagnosis diagnosis = check();
+    EXPECT_FALSE(diagnosis.failed()) << formatConnectionCheck({diagnosis}).toStdString();
+    EXPECT_TRUE(diagnosis.check(CheckId::PortExists).detail.contains(QLatin1String("simulated")));
+    EXPECT_EQ(diagnosis.check(CheckId::DeviceAnswers).verdict, Verdict::Ok);
+    EXPECT_EQ(m_fixture.identified, QStringList{QString::fromLatin1(kPort)});
+    expectNoHardwareAdvice(formatConnectionCheck({diagnosis}));
+}
+
+TEST_F(SimulatedDeviceCheck, SilentDevice_PointsAtItsSimulator)
+{
+    m_fixture.answer.answered = false;
+    const PortDiagnosis diagnosis = check();
+    const CheckResult &answers = diagnosis.check(CheckId::DeviceAnswers);
+    EXPECT_EQ(answers.verdict, Verdict::Failed);
+    EXPECT_TRUE(answers.fix.contains(QLatin1String("simulator")));
+    expectNoHardwareAdvice(formatFailedChecks({diagnosis}));
+}
+
+TEST_F(SimulatedDeviceCheck, NoDeviceOnTheBus_NamesTheBus)
+{
+    m_fixture.ports = {};
+    const QList<PortDiagnosis> result = runConnectionCheck(m_fixture.facts());
+    ASSERT_EQ(result.size(), 1);
+    const CheckResult &exists = result[0].check(CheckId::PortExists);
+    EXPECT_EQ(exists.verdict, Verdict::Failed);
+    EXPECT_TRUE(exists.detail.contains(QLatin1String("simulated bus")));
+    EXPECT_TRUE(exists.fix.contains(QLatin1String("/tmp/demo/bus")));
 }
 
 // The access ACL as the kernel stores it: version 2, then tag, permissions and id per entry.
