@@ -240,12 +240,16 @@ protected:
         EXPECT_EQ(result.size(), 1);
         return result.value(0);
     }
-    static void expectNoHardwareAdvice(const QString &text)
+    // What the checks found and advise, without their titles.
+    static void expectNoHardwareAdvice(const PortDiagnosis &diagnosis)
     {
-        for (const char *advice : {"cable", "udev", "usermod", "ModemManager", "Plug"})
-            EXPECT_FALSE(text.contains(QLatin1String(advice), Qt::CaseInsensitive))
+        QString said;
+        for (const CheckResult &check : diagnosis.checks)
+            said += check.detail + QLatin1Char('\n') + check.fix + QLatin1Char('\n');
+        for (const char *advice : {"cable", "udev", "usermod", "ModemManager", "Plug", "driver"})
+            EXPECT_FALSE(said.contains(QLatin1String(advice), Qt::CaseInsensitive))
                 << advice << " in:\n"
-                << text.toStdString();
+                << said.toStdString();
     }
     DiagFixture m_fixture;
 };
@@ -257,7 +261,7 @@ TEST_F(SimulatedDeviceCheck, AnsweringDevice_SaidToBeSimulatedAndNothingFails)
     EXPECT_TRUE(diagnosis.check(CheckId::PortExists).detail.contains(QLatin1String("simulated")));
     EXPECT_EQ(diagnosis.check(CheckId::DeviceAnswers).verdict, Verdict::Ok);
     EXPECT_EQ(m_fixture.identified, QStringList{QString::fromLatin1(kPort)});
-    expectNoHardwareAdvice(formatConnectionCheck({diagnosis}));
+    expectNoHardwareAdvice(diagnosis);
 }
 
 TEST_F(SimulatedDeviceCheck, SilentDevice_PointsAtItsSimulator)
@@ -267,7 +271,7 @@ TEST_F(SimulatedDeviceCheck, SilentDevice_PointsAtItsSimulator)
     const CheckResult &answers = diagnosis.check(CheckId::DeviceAnswers);
     EXPECT_EQ(answers.verdict, Verdict::Failed);
     EXPECT_TRUE(answers.fix.contains(QLatin1String("simulator")));
-    expectNoHardwareAdvice(formatFailedChecks({diagnosis}));
+    expectNoHardwareAdvice(diagnosis);
 }
 
 TEST_F(SimulatedDeviceCheck, NoDeviceOnTheBus_NamesTheBus)
