@@ -386,7 +386,7 @@ QString checkTitle(CheckId id)
     case CheckId::BootloaderAccess:
         return tk::tr("The boot loader will be writable");
     case CheckId::Flasher:
-        return tk::tr("The flasher is there");
+        return tk::tr("The firmware writer is ready");
     case CheckId::DeviceAnswers:
         return tk::tr("The device answers");
     }

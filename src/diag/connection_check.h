@@ -6,10 +6,12 @@
 //   4. ModemManager leaves the device alone        (running? ID_MM_DEVICE_IGNORE set?)
 //   5. nobody else holds the port                  (/proc/*/fd)
 //   6. the boot loader's node will be writable     (rules installed, or running as root)
-//   7. the flasher is there, and what it can do    (the flasher's own check)
+//   7. the firmware writer is ready                (Config.ini's Flasher; the flasher's
+//                                                   own check when it names dfu-programmer)
 //   8. the device answers                          (one "*D", bounded by the read timeouts)
 // Each check answers ok, failed (with the fix) or not applicable; on systems other than
-// Linux the checks of the Linux device files are not applicable. Facts come through
+// Linux the checks of the Linux device files are not applicable, and for a device on the
+// simulated bus only 1 (said to be simulated), 7 and 8 apply. Facts come through
 // SystemFacts only, so the same function serves the window, the command line and tests.
 #pragma once
 
