@@ -9,6 +9,7 @@
 #include "ui/window_translator.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -19,13 +20,14 @@
 TFormFirmwareUpdate::TFormFirmwareUpdate(FlashingHooks &hooks, ConfigStore &config,
                                          const QString &firmwareFolder, DialogService &dialogs,
                                          QWidget *mainform)
-    : QDialog(mainform, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_hooks(hooks),
-      m_catalogue(config, firmwareFolder), m_sequence(m_catalogue, hooks), m_dialogs(dialogs)
+    : QDialog(mainform), m_hooks(hooks), m_catalogue(config, firmwareFolder),
+      m_sequence(m_catalogue, hooks), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("FormFirmwareUpdate"));
     setWindowTitle(QStringLiteral("Update Firmware"));
-    setFixedSize(kClientWidth, kClientHeight);
     buildControls();
+    setMinimumSize(kClientWidth, kClientHeight);
+    resize(kClientWidth, kClientHeight);
     bindSequence();
     BeforeFlashTimer.setInterval(kBeforeFlashMs);
     connect(&BeforeFlashTimer, &QTimer::timeout, this, &TFormFirmwareUpdate::BeforeFlashTimerTimer);
@@ -44,42 +46,37 @@ void TFormFirmwareUpdate::buildControls()
 {
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(28, 20, 441, 50);
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     Filelabel = new QLabel(QStringLiteral("      "), this);
     Filelabel->setObjectName(QStringLiteral("Filelabel"));
-    Filelabel->setGeometry(28, 87, 441, 20);
 
     ProcessLabel = new QLabel(QStringLiteral("Waiting"), this);
     ProcessLabel->setObjectName(QStringLiteral("ProcessLabel"));
-    ProcessLabel->setGeometry(28, 126, 441, 20);
 
+    // The outcome and its advice: the part of the window that takes any extra room.
     OutcomeLabel = new QLabel(this);
     OutcomeLabel->setObjectName(QStringLiteral("OutcomeLabel"));
-    OutcomeLabel->setGeometry(28, 156, 441, 110);
     OutcomeLabel->setWordWrap(true);
     OutcomeLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     OutcomeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    OutcomeLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(28, 282, 325, 33);
     ProgressBar1->setRange(0, FlashingSequence::kProgressMax);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
 
     CloseButton = new QPushButton(QStringLiteral("&Close"), this);
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
-    CloseButton->setGeometry(380, 282, 89, 53);
     CloseButton->setAutoDefault(false);
     connect(CloseButton, &QPushButton::clicked, this, &TFormFirmwareUpdate::ClosebuttonClick);
 
     // In the place of "&Close" while the update runs.
     AbortButton = new QPushButton(QStringLiteral("&Abort"), this);
     AbortButton->setObjectName(QStringLiteral("AbortButton"));
-    AbortButton->setGeometry(CloseButton->geometry());
     AbortButton->setAutoDefault(false);
     AbortButton->hide();
     connect(AbortButton, &QPushButton::clicked, this, &TFormFirmwareUpdate::AbortUpdate);
@@ -87,10 +84,11 @@ void TFormFirmwareUpdate::buildControls()
     // In the place of the progress bar once a device was left in its boot loader.
     RetryButton = new QPushButton(QStringLiteral("&Retry"), this);
     RetryButton->setObjectName(QStringLiteral("RetryButton"));
-    RetryButton->setGeometry(264, 282, 100, 53);
     RetryButton->setAutoDefault(false);
     RetryButton->hide();
     connect(RetryButton, &QPushButton::clicked, this, &TFormFirmwareUpdate::RetryButtonClick);
+    for (QPushButton *button : {CloseButton, AbortButton, RetryButton})
+        button->setMinimumWidth(kButtonMinimumWidth);
 
     ActionStartUpdate = new QAction(QStringLiteral("Start update"), this);
     ActionStartUpdate->setObjectName(QStringLiteral("ActionStartUpdate"));
@@ -98,6 +96,27 @@ void TFormFirmwareUpdate::buildControls()
     addAction(ActionStartUpdate);
     connect(ActionStartUpdate, &QAction::triggered, this,
             &TFormFirmwareUpdate::ActionStartUpdateExecute);
+    arrangeControls();
+}
+
+void TFormFirmwareUpdate::arrangeControls()
+{
+    auto *bottom = new QHBoxLayout;
+    bottom->setSpacing(12);
+    bottom->addWidget(ProgressBar1, 1);
+    bottom->addStretch(); // keeps the buttons right when the progress bar gives way to Retry
+    bottom->addWidget(RetryButton);
+    bottom->addWidget(AbortButton);
+    bottom->addWidget(CloseButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(28, 20, 28, 20);
+    layout->setSpacing(14);
+    layout->addWidget(Label1);
+    layout->addWidget(Filelabel);
+    layout->addWidget(ProcessLabel);
+    layout->addWidget(OutcomeLabel, 1);
+    layout->addLayout(bottom);
 }
 
 void TFormFirmwareUpdate::bindSequence()

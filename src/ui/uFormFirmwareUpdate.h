@@ -42,6 +42,7 @@ class TFormFirmwareUpdate : public QDialog
 public:
     static constexpr int kClientWidth = 510;
     static constexpr int kClientHeight = 372;
+    static constexpr int kButtonMinimumWidth = 89;
     static constexpr int kBeforeFlashMs = 1000;
 
     TFormFirmwareUpdate(FlashingHooks &hooks, ConfigStore &config, const QString &firmwareFolder,
@@ -98,6 +99,8 @@ public Q_SLOTS:
 
 private:
     void buildControls();
+    // The design's size is the least: the outcome takes the room of a larger window.
+    void arrangeControls();
     void bindSequence();
     void showPhase(FlashingSequence::Phase phase);
     void showBanner(FlashingSequence::Phase phase);

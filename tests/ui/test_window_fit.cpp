@@ -190,7 +190,8 @@ TEST_P(WindowFit, EveryWindowAndPage_ShowsItsTextsWhole)
 }
 
 // Larger than its design, the main window gives its room to the page area and the
-// receiver's grid, the list editor to its grid; buttons keep their size.
+// receiver's grid, the list editor to its grid, the flashing window to its outcome; buttons
+// keep their size.
 TEST_P(WindowFit, EnlargedWindows_GiveTheirRoomToTablesNotButtons)
 {
     EveryWindow program(QString::fromLatin1(GetParam()));
@@ -223,6 +224,22 @@ TEST_P(WindowFit, EnlargedWindows_GiveTheirRoomToTablesNotButtons)
     EXPECT_EQ(editor.CallerGrid->size(), editorGrid + QSize(200, 150));
     EXPECT_EQ(close->size(), closeBefore);
     editor.hide();
+
+    TFormFirmwareUpdate &flashing = program.windows->formFirmwareUpdate();
+    flashing.show();
+    QApplication::processEvents();
+    const QSize outcome = flashing.OutcomeLabel->size();
+    const QSize progress = flashing.ProgressBar1->size();
+    const QSize flashingClose = flashing.CloseButton->size();
+    flashing.resize(flashing.size() + QSize(200, 150));
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(flashing.OutcomeLabel->size(), outcome + QSize(200, 150));
+    EXPECT_EQ(flashing.ProgressBar1->size(), progress + QSize(200, 0));
+    EXPECT_EQ(flashing.CloseButton->size(), flashingClose);
+    // A push button of the style's height, not a block beside the progress bar.
+    EXPECT_EQ(flashingClose.height(), flashing.CloseButton->sizeHint().height());
+    flashing.hide();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowFit, ::testing::Values("de", "en"));
