@@ -235,7 +235,9 @@ TEST_P(WindowFit, EnlargedWindows_GiveTheirRoomToTablesNotButtons)
     flashing.resize(flashing.size() + QSize(200, 150));
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    EXPECT_EQ(flashing.OutcomeLabel->size(), outcome + QSize(200, 150));
+    // At least: a wider banner may need a line less.
+    EXPECT_EQ(flashing.OutcomeLabel->width(), outcome.width() + 200);
+    EXPECT_GE(flashing.OutcomeLabel->height(), outcome.height() + 150);
     EXPECT_EQ(flashing.ProgressBar1->size(), progress + QSize(200, 0));
     EXPECT_EQ(flashing.CloseButton->size(), flashingClose);
     // A push button of the style's height, not a block beside the progress bar.
