@@ -24,6 +24,8 @@ TEST_F(UsbWindowTest, ReceiverPluggedThenUnplugged_PageFollowsAndPortCloses)
     ASSERT_TRUE(connectedTo(port));
     EXPECT_EQ(currentPage(), "PageRX8");
     EXPECT_EQ(find<QLabel>("RX_VersionLabel")->text(), "Firmware V1.34");
+    // A device on the simulated bus is not passed off as a real one.
+    EXPECT_EQ(find<QLabel>("DeviceInfoLabel")->text(), "Tarvesk Mobil Receiver RX8 (simulated)");
     EXPECT_EQ(shownPictures(), QStringList{"ImageNewRX"});
     EXPECT_EQ(find<QComboBox>("ComComboBox1")->currentText(), port);
     EXPECT_EQ(m_form->connection().Controller, atxmega128A3U);
