@@ -6,7 +6,7 @@
 //   bench_usb_arrival [runs]     (default 10)
 #include "bus_client.h"
 #include "device/sim_bus_server.h"
-#include "device/uUsb.h"
+#include "device/usb_hotplug.h"
 #include "device_simulator.h"
 #include "ui/umain.h"
 
@@ -109,10 +109,10 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     ShowClock pageShown(form.findChild<QWidget *>(QStringLiteral("PageRX8")), clock);
-    auto *usb = form.findChild<TComponentUSB *>();
+    auto *usb = form.findChild<UsbHotplug *>();
     // Connected after the window's handler, so it runs once that has returned.
     qint64 handledAtNs = -1;
-    QObject::connect(usb, &TComponentUSB::OnUSBArrival, &form,
+    QObject::connect(usb, &UsbHotplug::usbArrived, &form,
                      [&] { handledAtNs = clock.nsecsElapsed(); });
 
     tksim::DeviceSimulator receiver(deRX8);

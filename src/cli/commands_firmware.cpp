@@ -10,7 +10,7 @@
 #include "cli/commands.h"
 #include "cli/device_session.h"
 #include "cli/firmware_run.h"
-#include "device/Ucomlister.h"
+#include "device/serial_ports.h"
 #include "device/usb_device_info.h"
 #include "firmware/bootloader_recovery.h"
 #include "firmware/firmware_catalogue.h"
@@ -166,7 +166,7 @@ WaitingBootloader waitingBootloader(CliContext &cx)
     QList<WaitingBootloader> waiting;
     for (const QString &path : PortSources::of(&cx.finder().usb()).presentBootloaders()) {
         const TController controller =
-            bootloaderController(HexValueAfter(QStringLiteral("PID_"), path));
+            bootloaderController(hexValueAfter(QStringLiteral("PID_"), path));
         if (controller != nocontroller)
             waiting.append({controller, usbBusPathOf(path)});
     }

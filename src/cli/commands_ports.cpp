@@ -5,9 +5,9 @@
 #include "cli/cli_output.h"
 #include "cli/commands.h"
 #include "cli/device_session.h"
-#include "device/Ucomlister.h"
-#include "device/uUsb.h"
+#include "device/serial_ports.h"
 #include "device/usb_discovery.h"
+#include "device/usb_hotplug.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -39,8 +39,8 @@ Json portDocument(const FoundPort &found)
 void report(CliContext &cx, const char *event, const QString &eventText, const QString &devicePath)
 {
     FoundPort found;
-    found.vid = std::uint16_t(HexValueAfter(QStringLiteral("VID_"), devicePath));
-    found.pid = std::uint16_t(HexValueAfter(QStringLiteral("PID_"), devicePath));
+    found.vid = std::uint16_t(hexValueAfter(QStringLiteral("VID_"), devicePath));
+    found.pid = std::uint16_t(hexValueAfter(QStringLiteral("PID_"), devicePath));
     found.kind = usbDeviceKind(found.vid, found.pid);
     if (found.kind == deNone)
         return;
@@ -76,11 +76,11 @@ void runPorts(CliContext &cx)
 
 void runWatch(CliContext &cx)
 {
-    TComponentUSB &usb = cx.finder().usb();
-    QObject::connect(&usb, &TComponentUSB::OnUSBArrival, [&cx](QObject *, const QString &path) {
+    UsbHotplug &usb = cx.finder().usb();
+    QObject::connect(&usb, &UsbHotplug::usbArrived, [&cx](QObject *, const QString &path) {
         report(cx, "arrival", tk::tr("arrived"), path);
     });
-    QObject::connect(&usb, &TComponentUSB::OnUSBRemove, [&cx](QObject *, const QString &path) {
+    QObject::connect(&usb, &UsbHotplug::usbRemoved, [&cx](QObject *, const QString &path) {
         report(cx, "removal", tk::tr("removed"), path);
     });
     if (!usb.watchesUdev() && !usb.simBus())

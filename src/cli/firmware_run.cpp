@@ -8,7 +8,7 @@
 #include "cli/device_session.h"
 #include "cli/stop_signals.h"
 #include "device/com_port.h"
-#include "device/uUsb.h"
+#include "device/usb_hotplug.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -29,7 +29,7 @@ QString shellWord(const QString &word)
 
 } // namespace
 
-FirmwareRun::FirmwareRun(CliContext &cx, DeviceSession &session, TComponentUSB &usb)
+FirmwareRun::FirmwareRun(CliContext &cx, DeviceSession &session, UsbHotplug &usb)
     : m_cx(cx), m_session(session), m_catalogue(m_config, FirmwareUpdatesFolder()),
       m_sequence(m_catalogue, *this),
       m_discovery(session.connection(), m_ports, *this, PortSources::of(&usb))

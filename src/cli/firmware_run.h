@@ -20,7 +20,7 @@
 
 class CliContext;
 class DeviceSession;
-class TComponentUSB;
+class UsbHotplug;
 
 class FirmwareRun : public FlashingHooks, public UsbDiscoveryHooks
 {
@@ -31,7 +31,7 @@ public:
     static constexpr int kBackWithinMs = 30000;
 
     // session is the device to update, or one not yet open when a boot loader is written.
-    FirmwareRun(CliContext &cx, DeviceSession &session, TComponentUSB &usb);
+    FirmwareRun(CliContext &cx, DeviceSession &session, UsbHotplug &usb);
     ~FirmwareRun() override;
 
     FirmwareCatalogue &catalogue() { return m_catalogue; }

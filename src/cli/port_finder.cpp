@@ -4,10 +4,10 @@
 #include "cli/cli_failure.h"
 #include "cli/cli_output.h"
 #include "cli/device_session.h"
-#include "device/Ucomlister.h"
+#include "device/serial_ports.h"
 #include "device/sim_bus_server.h"
-#include "device/uUsb.h"
 #include "device/usb_discovery.h"
+#include "device/usb_hotplug.h"
 
 #include <QEventLoop>
 #include <QLocalSocket>
@@ -39,7 +39,7 @@ PortFinder::PortFinder(Output &output) : m_output(output) {}
 
 PortFinder::~PortFinder() = default;
 
-TComponentUSB &PortFinder::usb()
+UsbHotplug &PortFinder::usb()
 {
     if (m_usb)
         return *m_usb;
@@ -50,7 +50,7 @@ TComponentUSB &PortFinder::usb()
             QStringLiteral("the simulated bus at %1 belongs to a running program").arg(busPath));
         qunsetenv(variable.constData());
     }
-    m_usb = std::make_unique<TComponentUSB>();
+    m_usb = std::make_unique<UsbHotplug>();
     if (m_usb->simBus()) {
         // The simulators connect on their next retry and announce what they play.
         QEventLoop settle;
@@ -62,18 +62,18 @@ TComponentUSB &PortFinder::usb()
 
 QList<FoundPort> PortFinder::scan(bool all)
 {
-    const TComponentUSB &notifier = usb();
+    const UsbHotplug &notifier = usb();
     QList<FoundPort> found;
     for (const PresentSerialPort &port : presentSerialPorts(&notifier)) {
-        const int vid = HexValueAfter(QStringLiteral("VID_"), port.hardwareId);
-        const int pid = HexValueAfter(QStringLiteral("PID_"), port.hardwareId);
+        const int vid = hexValueAfter(QStringLiteral("VID_"), port.hardwareId);
+        const int pid = hexValueAfter(QStringLiteral("PID_"), port.hardwareId);
         const TDeviceEnum kind = usbDeviceKind(vid, pid);
         if (all || kind != deNone)
             found.append({port.name, kind, std::uint16_t(vid), std::uint16_t(pid), {}});
     }
     for (const QString &path : PortSources::of(&notifier).presentBootloaders()) {
-        const auto vid = std::uint16_t(HexValueAfter(QStringLiteral("VID_"), path));
-        const auto pid = std::uint16_t(HexValueAfter(QStringLiteral("PID_"), path));
+        const auto vid = std::uint16_t(hexValueAfter(QStringLiteral("VID_"), path));
+        const auto pid = std::uint16_t(hexValueAfter(QStringLiteral("PID_"), path));
         if (usbDeviceKind(vid, pid) == deBootloader)
             found.append({QString(), deBootloader, vid, pid, usbBusPathOf(path)});
     }

@@ -12,7 +12,7 @@
 #include <memory>
 
 class Output;
-class TComponentUSB;
+class UsbHotplug;
 
 struct FoundPort {
     QString port; // empty for a device without a serial port
@@ -37,11 +37,11 @@ public:
     // none or several, listing what was found. exclude is left out (the other end of a copy).
     QString singleDevicePort(const QString &exclude = {});
     // The USB notifier, for watching arrivals and removals.
-    TComponentUSB &usb();
+    UsbHotplug &usb();
 
 private:
     Output &m_output;
-    std::unique_ptr<TComponentUSB> m_usb;
+    std::unique_ptr<UsbHotplug> m_usb;
 };
 
 // "ttyACM0  receiver  1F26:8003", as ports and the no-device message list them.

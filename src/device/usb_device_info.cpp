@@ -52,3 +52,14 @@ QString usbBusPathOf(const QString &devicePath)
         return {};
     return parts.at(2);
 }
+
+int hexValueAfter(const QString &tag, const QString &text)
+{
+    const qsizetype at = tag.isEmpty() ? -1 : text.indexOf(tag, 0, Qt::CaseSensitive);
+    if (at < 0)
+        return 0;
+    const QString digits = text.mid(at + tag.size(), 4);
+    const bool hex =
+        !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), isAsciiHexDigit);
+    return hex ? digits.toInt(nullptr, 16) : 0;
+}

@@ -1,7 +1,7 @@
 // What the USB watcher knows of one USB device, and the device path text that carries it to
 // the main window's handlers. The text keeps the device-interface form
 // \\?\USB#VID_vvvv&PID_pppp#instance#{a5dcbf10-6530-11d2-901f-00c04fb951ed}, so the handlers
-// read VID and PID from it with HexValueAfter whatever back end reported the device.
+// read VID and PID from it with hexValueAfter whatever back end reported the device.
 #pragma once
 
 #include <QString>
@@ -30,5 +30,9 @@ struct UsbDeviceInfo {
 QString usbBusPathOf(const QString &devicePath);
 
 bool isAsciiHexDigit(QChar c);
+// The value of the (up to) four characters after the first occurrence of tag in text,
+// compared case-sensitively, read as hexadecimal; 0 when the tag is missing or they are no
+// hexadecimal number.
+int hexValueAfter(const QString &tag, const QString &text);
 // Parses four hexadecimal digits (either case) into *value; false for anything else.
 bool parseUsbId(const QString &text, std::uint16_t *value);

@@ -1,9 +1,9 @@
 #include "device/usb_discovery.h"
 
-#include "device/Ucomlister.h"
 #include "device/com_port.h"
 #include "device/connection.h"
-#include "device/uUsb.h"
+#include "device/serial_ports.h"
+#include "device/usb_hotplug.h"
 #include "device/usb_port_list.h"
 
 #include <QLoggingCategory>
@@ -76,14 +76,12 @@ TDeviceEnum usbDeviceKind(int vid, int pid)
     return deNone;
 }
 
-PortSources PortSources::of(const TComponentUSB *usb)
+PortSources PortSources::of(const UsbHotplug *usb)
 {
     return {
-        [usb] { return systemPortList(usb); },
-        [usb](QStringList &list, const QString &prefix) {
-            FindPortsByHardwareId(list, prefix, usb);
-        },
-        [usb](const QString &devicePath) { return GetComPortName(usb, devicePath); },
+        [usb] { return presentPortNames(usb); },
+        [usb](const QString &prefix) { return presentPortsByHardwareId(prefix, usb); },
+        [usb](const QString &devicePath) { return usb ? usb->comPortName(devicePath) : QString(); },
         Clock::steady().wait,
         [usb] { return presentDevicesWithoutPort(kBootloaderVid, usb); },
     };
@@ -96,16 +94,16 @@ UsbDiscovery::UsbDiscovery(DeviceConnection &connection, PortList &ComComboBox1,
 {
 }
 
-void UsbDiscovery::attach(TComponentUSB &usb)
+void UsbDiscovery::attach(UsbHotplug &usb)
 {
-    connect(&usb, &TComponentUSB::OnUSBArrival, this, &UsbDiscovery::USBArrival);
-    connect(&usb, &TComponentUSB::OnUSBRemove, this, &UsbDiscovery::USBRemove);
+    connect(&usb, &UsbHotplug::usbArrived, this, &UsbDiscovery::USBArrival);
+    connect(&usb, &UsbHotplug::usbRemoved, this, &UsbDiscovery::USBRemove);
 }
 
 void UsbDiscovery::USBArrival(QObject * /*Sender*/, const QString &Portinfo)
 {
-    const int vid = HexValueAfter(QStringLiteral("VID_"), Portinfo);
-    const int pid = HexValueAfter(QStringLiteral("PID_"), Portinfo);
+    const int vid = hexValueAfter(QStringLiteral("VID_"), Portinfo);
+    const int pid = hexValueAfter(QStringLiteral("PID_"), Portinfo);
     if (applicationDevice(vid, pid))
         applicationArrived(Portinfo, pid);
     if (isBootloader(vid, pid))
@@ -120,8 +118,7 @@ void UsbDiscovery::applicationArrived(const QString &Portinfo, int pid)
     m_sources.busyWait(kArrivalSettleMs);
 
     const QStringList systemPorts = m_sources.systemPorts();
-    QStringList newPorts;
-    NewEntries(systemPorts, m_portList.entries(), newPorts);
+    const QStringList newPorts = newEntries(systemPorts, m_portList.entries());
     m_portList.setEntries(systemPorts);
     if (!newPorts.isEmpty()) {
         // Several ports can be new (after an empty start-up search all are); the one the
@@ -139,7 +136,7 @@ void UsbDiscovery::applicationArrived(const QString &Portinfo, int pid)
 
 void UsbDiscovery::bootloaderArrived(const QString &Portinfo)
 {
-    const int pid = HexValueAfter(QStringLiteral("PID_"), Portinfo);
+    const int pid = hexValueAfter(QStringLiteral("PID_"), Portinfo);
     const TController controller = pid == 0x2FE5 ? atxmega64A3U : atxmega128A3U;
     m_connection.Device = deBootloader;
     m_connection.setPictures(DevicePictures::none());
@@ -155,8 +152,8 @@ void UsbDiscovery::USBRemove(QObject * /*Sender*/, const QString &Portinfo)
 {
     // Every removal waits, whatever device it concerns.
     m_sources.busyWait(kRemovalSettleMs);
-    const int vid = HexValueAfter(QStringLiteral("VID_"), Portinfo);
-    const int pid = HexValueAfter(QStringLiteral("PID_"), Portinfo);
+    const int vid = hexValueAfter(QStringLiteral("VID_"), Portinfo);
+    const int pid = hexValueAfter(QStringLiteral("PID_"), Portinfo);
     if (isBootloader(vid, pid)) {
         bootloaderRemoved();
         return;
@@ -202,7 +199,7 @@ void UsbDiscovery::searchAtStart()
         return;
     QStringList found;
     for (const QString &prefix : kHardwareIdPrefixes) {
-        m_sources.findPortsByHardwareId(found, prefix);
+        found = m_sources.portsByHardwareId(prefix);
         if (!found.isEmpty())
             break;
     }

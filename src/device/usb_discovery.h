@@ -34,7 +34,7 @@
 
 class DeviceConnection;
 class PortList;
-class TComponentUSB;
+class UsbHotplug;
 
 // The kind of a known device by its USB ids: receiver, transmitter, repeater or boot
 // loader; deNone for any other device.
@@ -63,7 +63,8 @@ public:
 // Where the handlers get their ports and how they wait; tests put in their own.
 struct PortSources {
     std::function<QStringList()> systemPorts;
-    std::function<void(QStringList &list, const QString &prefix)> findPortsByHardwareId;
+    // The present ports whose hardware id begins with the prefix.
+    std::function<QStringList(const QString &prefix)> portsByHardwareId;
     // The serial port of the device with that path, or empty.
     std::function<QString(const QString &devicePath)> comPortName;
     Clock::Wait busyWait;
@@ -71,7 +72,7 @@ struct PortSources {
     std::function<QStringList()> presentBootloaders;
 
     // The present ports and the notifier's memory of device paths (usb may be nullptr).
-    static PortSources of(const TComponentUSB *usb);
+    static PortSources of(const UsbHotplug *usb);
 };
 
 class UsbDiscovery : public QObject
@@ -85,8 +86,8 @@ public:
     UsbDiscovery(DeviceConnection &connection, PortList &ComComboBox1, UsbDiscoveryHooks &hooks,
                  PortSources sources, QObject *parent = nullptr);
 
-    // Binds the notifier's OnUSBArrival and OnUSBRemove to the handlers below.
-    void attach(TComponentUSB &usb);
+    // Binds the notifier's usbArrived and usbRemoved to the handlers below.
+    void attach(UsbHotplug &usb);
 
     void USBArrival(QObject *Sender, const QString &Portinfo);
     void USBRemove(QObject *Sender, const QString &Portinfo);

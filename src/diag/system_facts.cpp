@@ -4,7 +4,7 @@
 #include "app/tk_error.h"
 #include "device/qt_com_port.h"
 #include "device/sim_bus_server.h"
-#include "device/uUsb.h"
+#include "device/usb_hotplug.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -148,7 +148,7 @@ bool aclGrantsReadWrite(QByteArrayView xattr, uint uid)
 }
 
 SystemFacts SystemFacts::live(const QString &firmwareFolder, const ConfigStore *config,
-                              const TComponentUSB *usb)
+                              const UsbHotplug *usb)
 {
     SystemFacts facts;
     if (const QString root = qEnvironmentVariable("TKMOBIL_SYSTEM_ROOT"); !root.isEmpty())

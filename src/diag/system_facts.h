@@ -5,7 +5,7 @@
 // ports with their USB ids, the flasher, and a bounded identification of a port.
 #pragma once
 
-#include "device/Ucomlister.h"
+#include "device/serial_ports.h"
 #include "firmware/flasher.h"
 
 #include <QByteArray>
@@ -16,6 +16,7 @@
 #include <functional>
 
 class ConfigStore;
+class UsbHotplug;
 
 // The flasher as its own check found it.
 struct FlasherFacts {
@@ -65,7 +66,7 @@ struct SystemFacts {
     // bus when usb listens there. The environment variable TKMOBIL_SYSTEM_ROOT replaces the
     // root folder (tests and demonstrations).
     static SystemFacts live(const QString &firmwareFolder, const ConfigStore *config = nullptr,
-                            const TComponentUSB *usb = nullptr);
+                            const UsbHotplug *usb = nullptr);
 };
 
 // The path under root of a system path ("/dev/ttyACM0").

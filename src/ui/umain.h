@@ -58,7 +58,7 @@ class TFormFirmwareFiles;
 class TFormMonitor;
 class TFormFirmwareInfo;
 class FlashingHooks;
-class TComponentUSB;
+class UsbHotplug;
 class TCallersForm;
 class TFormwebupdate;
 class ProtocolTraceWindow;
@@ -291,7 +291,7 @@ private:
     std::unique_ptr<DeviceConnection> m_connection;
     std::unique_ptr<DeviceSettings> m_settings;
     PortList m_portList;
-    TComponentUSB *USB = nullptr; // child of the window
+    UsbHotplug *USB = nullptr; // child of the window
     std::unique_ptr<UsbDiscovery> m_usbDiscovery;
     QString m_programFolder;
     std::unique_ptr<QtCatalogue> m_qtCatalogue;

@@ -3,10 +3,10 @@
 #include "ui/umain.h"
 
 #include "app/translate.h"
-#include "device/Ucomlister.h"
 #include "device/com_port.h"
 #include "device/device_capabilities.h"
-#include "device/uUsb.h"
+#include "device/serial_ports.h"
+#include "device/usb_hotplug.h"
 #include "ui/busy_indicator.h"
 #include "ui/led_lamp.h"
 #include "ui/status_badge.h"

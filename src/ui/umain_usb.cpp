@@ -3,7 +3,7 @@
 // it the device windows to close, the busy cursor and the start-up update check.
 #include "ui/umain.h"
 
-#include "device/uUsb.h"
+#include "device/usb_hotplug.h"
 #include "ui/application.h"
 #include "ui/message_boxes.h"
 #include "ui/uTransferform.h"
@@ -14,12 +14,12 @@ void TMainform::createUsbNotifier()
 {
     // Without udev and without a simulated bus the notifier stays silent; the start-up
     // search and the port list still connect a device.
-    USB = new TComponentUSB(this);
+    USB = new UsbHotplug(this);
     m_usbDiscovery =
         std::make_unique<UsbDiscovery>(*m_connection, m_portList, *this, PortSources::of(USB));
-    connect(USB, &TComponentUSB::OnUSBArrival, this, &TMainform::USBArrival);
-    connect(USB, &TComponentUSB::OnUSBRemove, this, &TMainform::USBRemove);
-    connect(USB, &TComponentUSB::handlerFailed, this, &TMainform::reportUsbError);
+    connect(USB, &UsbHotplug::usbArrived, this, &TMainform::USBArrival);
+    connect(USB, &UsbHotplug::usbRemoved, this, &TMainform::USBRemove);
+    connect(USB, &UsbHotplug::handlerFailed, this, &TMainform::reportUsbError);
 }
 
 void TMainform::USBArrival(QObject *Sender, const QString &Portinfo)

@@ -87,7 +87,7 @@ TEST_F(UsbWindowTest, SecondDevice_ReplacesTheFirst)
 
 TEST_F(UsbWindowTest, NotifierHandlerError_ReachesTheErrorReport)
 {
-    auto *usb = m_form->findChild<TComponentUSB *>();
+    auto *usb = m_form->findChild<UsbHotplug *>();
     ASSERT_NE(usb, nullptr);
     Q_EMIT usb->handlerFailed(QStringLiteral("The device on ttyACM0 is gone."));
     EXPECT_EQ(m_dialogs.shown, QStringList{"The device on ttyACM0 is gone."});

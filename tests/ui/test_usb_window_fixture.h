@@ -5,7 +5,7 @@
 #include "bus_client.h"
 #include "control_usb_device.h"
 #include "device/sim_bus_server.h"
-#include "device/uUsb.h"
+#include "device/usb_hotplug.h"
 #include "device_simulator.h"
 #include "recording_dialogs.h"
 #include "ui/umain.h"

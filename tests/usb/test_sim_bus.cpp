@@ -2,9 +2,9 @@
 // with the same device-path text, that udev's devices produce.
 #include "app/tk_error.h"
 #include "bus_client.h"
-#include "device/Ucomlister.h"
+#include "device/serial_ports.h"
 #include "device/sim_bus_server.h"
-#include "device/uUsb.h"
+#include "device/usb_hotplug.h"
 
 #include <QLocalSocket>
 #include <QSignalSpy>
@@ -23,10 +23,10 @@ class SimBusTest : public ::testing::Test
 protected:
     QString busPath() const { return m_dir.filePath(QStringLiteral("bus")); }
 
-    std::unique_ptr<TComponentUSB> startNotifier()
+    std::unique_ptr<UsbHotplug> startNotifier()
     {
         qputenv(SimBusServer::kEnvironmentVariable, busPath().toLocal8Bit());
-        auto usb = std::make_unique<TComponentUSB>();
+        auto usb = std::make_unique<UsbHotplug>();
         qunsetenv(SimBusServer::kEnvironmentVariable);
         return usb;
     }
@@ -44,8 +44,8 @@ protected:
 TEST_F(SimBusTest, AddAndRemoveLines_ArriveWithTheUdevStyleTextAndPort)
 {
     auto usb = startNotifier();
-    QSignalSpy arrivals(usb.get(), &TComponentUSB::OnUSBArrival);
-    QSignalSpy removals(usb.get(), &TComponentUSB::OnUSBRemove);
+    QSignalSpy arrivals(usb.get(), &UsbHotplug::usbArrived);
+    QSignalSpy removals(usb.get(), &UsbHotplug::usbRemoved);
     tksim::BusClient client(busPath());
     const QString port = QStringLiteral("/dev/pts/7");
     const QString path = QStringLiteral(R"(\\?\USB#VID_1F26&PID_8003#SIM_dev_pts_7#)") + kGuid;
@@ -53,36 +53,35 @@ TEST_F(SimBusTest, AddAndRemoveLines_ArriveWithTheUdevStyleTextAndPort)
     client.add(0x1F26, 0x8003, port);
     ASSERT_TRUE(waitFor(arrivals, 1));
     EXPECT_EQ(arrivals[0][1].toString(), path);
-    EXPECT_EQ(HexValueAfter(QStringLiteral("PID_"), path), 0x8003);
-    EXPECT_EQ(GetComPortName(usb.get(), path), port);
-    EXPECT_TRUE(systemPortList(usb.get()).contains(port));
-    QStringList found;
-    FindPortsByHardwareId(found, QStringLiteral("USB\\VID_1F26&PID_8003"), usb.get());
-    EXPECT_EQ(found, QStringList{port});
+    EXPECT_EQ(hexValueAfter(QStringLiteral("PID_"), path), 0x8003);
+    EXPECT_EQ(usb->comPortName(path), port);
+    EXPECT_TRUE(presentPortNames(usb.get()).contains(port));
+    EXPECT_EQ(presentPortsByHardwareId(QStringLiteral("USB\\VID_1F26&PID_8003"), usb.get()),
+              QStringList{port});
 
     client.remove(0x1F26, 0x8003, port);
     ASSERT_TRUE(waitFor(removals, 1));
     EXPECT_EQ(removals[0][1].toString(), path);
-    EXPECT_EQ(GetComPortName(usb.get(), path), port) << "still known after the removal";
-    EXPECT_FALSE(systemPortList(usb.get()).contains(port));
+    EXPECT_EQ(usb->comPortName(path), port) << "still known after the removal";
+    EXPECT_FALSE(presentPortNames(usb.get()).contains(port));
 
     client.add(0x03EB, 0x2FE6, QString());
     ASSERT_TRUE(waitFor(arrivals, 2));
     const QString bootloader = arrivals[1][1].toString();
     EXPECT_TRUE(bootloader.startsWith(QStringLiteral(R"(\\?\USB#VID_03EB&PID_2FE6#)")));
-    EXPECT_TRUE(GetComPortName(usb.get(), bootloader).isEmpty());
+    EXPECT_TRUE(usb->comPortName(bootloader).isEmpty());
 }
 
 TEST_F(SimBusTest, SystemPortList_HoldsAnnouncedPortsSortedWithoutRegardToCase)
 {
     auto usb = startNotifier();
-    QSignalSpy arrivals(usb.get(), &TComponentUSB::OnUSBArrival);
+    QSignalSpy arrivals(usb.get(), &UsbHotplug::usbArrived);
     tksim::BusClient client(busPath());
     client.add(0x1F26, 0x8004, QStringLiteral("/tmp/b"));
     client.add(0x1F26, 0x8003, QStringLiteral("/tmp/A"));
     client.add(0x1F26, 0x800B, QStringLiteral("/tmp/C"));
     ASSERT_TRUE(waitFor(arrivals, 3));
-    const QStringList ports = systemPortList(usb.get());
+    const QStringList ports = presentPortNames(usb.get());
     const qsizetype a = ports.indexOf(QStringLiteral("/tmp/A"));
     EXPECT_EQ(ports.mid(a, 3), (QStringList{"/tmp/A", "/tmp/b", "/tmp/C"}));
 }
@@ -93,7 +92,7 @@ TEST_F(SimBusTest, ClientStartedFirst_AnnouncesOnceTheProgramListens)
     client.add(0x1F26, 0x8004, QStringLiteral("/dev/pts/9"));
     QTest::qWait(3 * tksim::BusClient::kRetryMs);
     auto usb = startNotifier();
-    QSignalSpy arrivals(usb.get(), &TComponentUSB::OnUSBArrival);
+    QSignalSpy arrivals(usb.get(), &UsbHotplug::usbArrived);
     ASSERT_TRUE(waitFor(arrivals, 1));
     EXPECT_TRUE(arrivals[0][1].toString().contains(QStringLiteral("VID_1F26&PID_8004")));
 }
@@ -101,8 +100,8 @@ TEST_F(SimBusTest, ClientStartedFirst_AnnouncesOnceTheProgramListens)
 TEST_F(SimBusTest, ClientGone_ItsDevicesAreRemoved)
 {
     auto usb = startNotifier();
-    QSignalSpy arrivals(usb.get(), &TComponentUSB::OnUSBArrival);
-    QSignalSpy removals(usb.get(), &TComponentUSB::OnUSBRemove);
+    QSignalSpy arrivals(usb.get(), &UsbHotplug::usbArrived);
+    QSignalSpy removals(usb.get(), &UsbHotplug::usbRemoved);
     auto client = std::make_unique<tksim::BusClient>(busPath());
     client->add(0x1F26, 0x8003, QStringLiteral("/dev/pts/3"));
     ASSERT_TRUE(waitFor(arrivals, 1));
@@ -115,8 +114,8 @@ TEST_F(SimBusTest, ClientGone_ItsDevicesAreRemoved)
 TEST_F(SimBusTest, MalformedLines_AreSkippedAndEndlessLinesDropTheClient)
 {
     auto usb = startNotifier();
-    QSignalSpy arrivals(usb.get(), &TComponentUSB::OnUSBArrival);
-    QSignalSpy removals(usb.get(), &TComponentUSB::OnUSBRemove);
+    QSignalSpy arrivals(usb.get(), &UsbHotplug::usbArrived);
+    QSignalSpy removals(usb.get(), &UsbHotplug::usbRemoved);
     QLocalSocket raw;
     raw.connectToServer(busPath());
     ASSERT_TRUE(QTest::qWaitFor([&] { return raw.state() == QLocalSocket::ConnectedState; }));
@@ -148,9 +147,9 @@ TEST_F(SimBusTest, MalformedLines_AreSkippedAndEndlessLinesDropTheClient)
 TEST_F(SimBusTest, HandlerError_ReachesTheErrorReportNotTheEventLoop)
 {
     auto usb = startNotifier();
-    QObject::connect(usb.get(), &TComponentUSB::OnUSBArrival,
+    QObject::connect(usb.get(), &UsbHotplug::usbArrived,
                      [] { throw TkError(QStringLiteral("handler failed")); });
-    QSignalSpy failures(usb.get(), &TComponentUSB::handlerFailed);
+    QSignalSpy failures(usb.get(), &UsbHotplug::handlerFailed);
     tksim::BusClient client(busPath());
     client.add(0x1F26, 0x8003, QStringLiteral("/dev/pts/8"));
     ASSERT_TRUE(waitFor(failures, 1));

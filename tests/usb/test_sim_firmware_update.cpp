@@ -3,9 +3,9 @@
 // target, takes the flashed version and launches the application on a new port.
 #include "control_server.h"
 #include "control_usb_device.h"
-#include "device/Ucomlister.h"
+#include "device/serial_ports.h"
 #include "device/sim_bus_server.h"
-#include "device/uUsb.h"
+#include "device/usb_hotplug.h"
 #include "device_simulator.h"
 
 #include <QLocalSocket>
@@ -67,9 +67,9 @@ TEST(SimFirmwareUpdate, UpdateRequest_GoesThroughBootloaderAndBackWithTheFlashed
         const QString controlPath = dir.filePath(QStringLiteral("control"));
         qputenv(SimBusServer::kEnvironmentVariable, busPath.toLocal8Bit());
         qputenv(tksim::ControlServer::kEnvironmentVariable, controlPath.toLocal8Bit());
-        TComponentUSB usb;
-        QSignalSpy arrivals(&usb, &TComponentUSB::OnUSBArrival);
-        QSignalSpy removals(&usb, &TComponentUSB::OnUSBRemove);
+        UsbHotplug usb;
+        QSignalSpy arrivals(&usb, &UsbHotplug::usbArrived);
+        QSignalSpy removals(&usb, &UsbHotplug::usbRemoved);
 
         tksim::DeviceSimulator simulator(kind.kind);
         const QString firstPort = simulator.start();
@@ -80,7 +80,7 @@ TEST(SimFirmwareUpdate, UpdateRequest_GoesThroughBootloaderAndBackWithTheFlashed
         ASSERT_TRUE(waitFor(arrivals, 1));
         const QString application = arrivals[0][1].toString();
         EXPECT_TRUE(application.contains(QLatin1String(kind.application)));
-        EXPECT_EQ(GetComPortName(&usb, application), firstPort);
+        EXPECT_EQ(usb.comPortName(application), firstPort);
 
         QLocalSocket control;
         control.connectToServer(controlPath);
@@ -95,7 +95,7 @@ TEST(SimFirmwareUpdate, UpdateRequest_GoesThroughBootloaderAndBackWithTheFlashed
         EXPECT_EQ(removals[0][1].toString(), application);
         const QString bootloader = arrivals[1][1].toString();
         EXPECT_TRUE(bootloader.contains(QLatin1String(kind.bootloader)));
-        EXPECT_TRUE(GetComPortName(&usb, bootloader).isEmpty());
+        EXPECT_TRUE(usb.comPortName(bootloader).isEmpty());
 
         EXPECT_EQ(request(control, "target"), kind.target);
         EXPECT_EQ(request(control, "flashed 1 35"), "ok");
@@ -103,7 +103,7 @@ TEST(SimFirmwareUpdate, UpdateRequest_GoesThroughBootloaderAndBackWithTheFlashed
         ASSERT_TRUE(waitFor(arrivals, 3));
         EXPECT_EQ(removals.size(), 2);
         EXPECT_EQ(removals[1][1].toString(), bootloader);
-        const QString newPort = GetComPortName(&usb, arrivals[2][1].toString());
+        const QString newPort = usb.comPortName(arrivals[2][1].toString());
         EXPECT_TRUE(arrivals[2][1].toString().contains(QLatin1String(kind.application)));
         EXPECT_EQ(newPort, simulator.portPath()) << "a fresh pty (the kernel may reuse the name)";
         EXPECT_EQ(simulator.versionLine(), "0123") << "V1.35";
@@ -118,10 +118,10 @@ TEST(SimFirmwareUpdate, ErasedApplication_StaysInTheBootloaderUntilWrittenComple
     QTemporaryDir dir;
     const QString busPath = dir.filePath(QStringLiteral("bus"));
     qputenv(SimBusServer::kEnvironmentVariable, busPath.toLocal8Bit());
-    TComponentUSB usb;
+    UsbHotplug usb;
     qunsetenv(SimBusServer::kEnvironmentVariable);
-    QSignalSpy arrivals(&usb, &TComponentUSB::OnUSBArrival);
-    QSignalSpy removals(&usb, &TComponentUSB::OnUSBRemove);
+    QSignalSpy arrivals(&usb, &UsbHotplug::usbArrived);
+    QSignalSpy removals(&usb, &UsbHotplug::usbRemoved);
     tksim::DeviceSimulator simulator(deTX8);
     simulator.start();
     QObject owner;

@@ -2,10 +2,10 @@
 // umockdev-wrapper). umockdev.h comes first: GLib's headers clash with Qt's otherwise.
 #include <umockdev.h>
 
-#include "device/Ucomlister.h"
 #include "device/connection.h"
-#include "device/uUsb.h"
+#include "device/serial_ports.h"
 #include "device/usb_discovery.h"
+#include "device/usb_hotplug.h"
 #include "device/usb_port_list.h"
 #include "support/memory_com_port.h"
 #include "usb_fixtures.h"
@@ -64,24 +64,24 @@ protected:
 
 TEST_F(UdevWatcherTest, ReceiverArrivalAndRemoval_CarryItsPathAndPort)
 {
-    TComponentUSB usb;
+    UsbHotplug usb;
     ASSERT_TRUE(usb.watchesUdev());
-    QSignalSpy arrivals(&usb, &TComponentUSB::OnUSBArrival);
-    QSignalSpy removals(&usb, &TComponentUSB::OnUSBRemove);
+    QSignalSpy arrivals(&usb, &UsbHotplug::usbArrived);
+    QSignalSpy removals(&usb, &UsbHotplug::usbRemoved);
 
     add(applicationDevice("8003", "RX0001"));
     settle(arrivals);
     ASSERT_EQ(arrivals.size(), 1) << "one arrival per device, once its tty is known";
     EXPECT_EQ(arrivals[0][0].value<QObject *>(), &usb);
     EXPECT_EQ(arrivals[0][1].toString(), kReceiverPath);
-    EXPECT_EQ(GetComPortName(&usb, kReceiverPath), QStringLiteral("ttyACM0"));
+    EXPECT_EQ(usb.comPortName(kReceiverPath), QStringLiteral("ttyACM0"));
 
     unplugReceiver();
     settle(removals);
     ASSERT_EQ(removals.size(), 1);
     EXPECT_EQ(removals[0][1].toString(), kReceiverPath);
     // The handler asks after its wait, when the tty is long gone.
-    EXPECT_EQ(GetComPortName(&usb, kReceiverPath), QStringLiteral("ttyACM0"));
+    EXPECT_EQ(usb.comPortName(kReceiverPath), QStringLiteral("ttyACM0"));
 }
 
 TEST_F(UdevWatcherTest, DeviceWithoutSerialPort_ArrivesOnItsUsbDevice)
@@ -99,16 +99,16 @@ TEST_F(UdevWatcherTest, DeviceWithoutSerialPort_ArrivesOnItsUsbDevice)
         {kMouse, kMouseSyspath,
          QStringLiteral(R"(\\?\USB#VID_046D&PID_C52B#1-4#{a5dcbf10-6530-11d2-901f-00c04fb951ed})")},
     };
-    TComponentUSB usb;
+    UsbHotplug usb;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        QSignalSpy arrivals(&usb, &TComponentUSB::OnUSBArrival);
-        QSignalSpy removals(&usb, &TComponentUSB::OnUSBRemove);
+        QSignalSpy arrivals(&usb, &UsbHotplug::usbArrived);
+        QSignalSpy removals(&usb, &UsbHotplug::usbRemoved);
         add(c.description);
         settle(arrivals);
         ASSERT_EQ(arrivals.size(), 1);
         EXPECT_EQ(arrivals[0][1].toString(), c.path);
-        EXPECT_TRUE(GetComPortName(&usb, c.path).isEmpty());
+        EXPECT_TRUE(usb.comPortName(c.path).isEmpty());
         unplug({c.syspath});
         settle(removals);
         ASSERT_EQ(removals.size(), 1);
@@ -119,9 +119,9 @@ TEST_F(UdevWatcherTest, DeviceWithoutSerialPort_ArrivesOnItsUsbDevice)
 TEST_F(UdevWatcherTest, DevicePresentAtStart_NotAnnouncedButItsRemovalNamesThePort)
 {
     add(applicationDevice("8003", "RX0001"));
-    TComponentUSB usb;
-    QSignalSpy arrivals(&usb, &TComponentUSB::OnUSBArrival);
-    QSignalSpy removals(&usb, &TComponentUSB::OnUSBRemove);
+    UsbHotplug usb;
+    QSignalSpy arrivals(&usb, &UsbHotplug::usbArrived);
+    QSignalSpy removals(&usb, &UsbHotplug::usbRemoved);
     QTest::qWait(200);
     EXPECT_TRUE(arrivals.isEmpty());
 
@@ -129,25 +129,24 @@ TEST_F(UdevWatcherTest, DevicePresentAtStart_NotAnnouncedButItsRemovalNamesThePo
     settle(removals);
     ASSERT_EQ(removals.size(), 1);
     EXPECT_EQ(removals[0][1].toString(), kReceiverPath);
-    EXPECT_EQ(GetComPortName(&usb, kReceiverPath), QStringLiteral("ttyACM0"));
+    EXPECT_EQ(usb.comPortName(kReceiverPath), QStringLiteral("ttyACM0"));
 }
 
 TEST_F(UdevWatcherTest, PresentPorts_FoundByHardwareIdAndListed)
 {
     add(applicationDevice("8004", "TX0001"));
     add(kMouse);
-    QStringList found{QStringLiteral("stale")};
-    FindPortsByHardwareId(found, QStringLiteral("USB\\VID_1F26&PID_8004"), nullptr);
-    EXPECT_EQ(found, QStringList{QStringLiteral("ttyACM0")});
-    FindPortsByHardwareId(found, QStringLiteral("USB\\VID_1F26&PID_8003"), nullptr);
-    EXPECT_TRUE(found.isEmpty());
-    EXPECT_TRUE(systemPortList(nullptr).contains(QStringLiteral("ttyACM0")));
+    EXPECT_EQ(presentPortsByHardwareId(QStringLiteral("USB\\VID_1F26&PID_8004"), nullptr),
+              QStringList{QStringLiteral("ttyACM0")});
+    EXPECT_TRUE(
+        presentPortsByHardwareId(QStringLiteral("USB\\VID_1F26&PID_8003"), nullptr).isEmpty());
+    EXPECT_TRUE(presentPortNames(nullptr).contains(QStringLiteral("ttyACM0")));
 }
 
 TEST_F(UdevWatcherTest, PluggedReceiver_IsOpenedAndIdentifiedAndOtherVendorsAreIgnored)
 {
     // The port itself is in memory: umockdev's tty refuses the output-queue ioctl.
-    TComponentUSB usb;
+    UsbHotplug usb;
     MemoryComPort port;
     port.setResponder([](const QByteArray &written) -> QByteArray {
         if (written == "*D")
@@ -157,12 +156,12 @@ TEST_F(UdevWatcherTest, PluggedReceiver_IsOpenedAndIdentifiedAndOtherVendorsAreI
     ConnectionHooks connectionHooks;
     DeviceConnection connection(port, connectionHooks);
     PortList ports;
-    ports.setEntries(systemPortList(&usb));
+    ports.setEntries(presentPortNames(&usb));
     UsbDiscoveryHooks hooks;
     UsbDiscovery discovery(connection, ports, hooks, PortSources::of(&usb));
     discovery.attach(usb);
-    QSignalSpy arrivals(&usb, &TComponentUSB::OnUSBArrival);
-    QSignalSpy removals(&usb, &TComponentUSB::OnUSBRemove);
+    QSignalSpy arrivals(&usb, &UsbHotplug::usbArrived);
+    QSignalSpy removals(&usb, &UsbHotplug::usbRemoved);
 
     add(applicationDevice("8003", "RX0001"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !arrivals.isEmpty(); }, 3000));

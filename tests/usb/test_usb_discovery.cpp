@@ -79,9 +79,9 @@ protected:
                     throw TkError(QStringLiteral("no port list"));
                 return systemPorts;
             },
-            [this](QStringList &list, const QString &prefix) {
+            [this](const QString &prefix) {
                 searched << prefix;
-                list = byHardwareId.value(prefix);
+                return byHardwareId.value(prefix);
             },
             [this](const QString &path) { return portOfPath.value(path); },
             [this](std::uint32_t ms) { waits << ms; },

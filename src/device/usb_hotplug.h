@@ -1,5 +1,5 @@
 // The USB notifier: turns the system's device arrivals and removals into the two events the
-// main window handles, OnUSBArrival and OnUSBRemove, each with the device path
+// main window handles, usbArrived and usbRemoved, each with the device path
 // \\?\USB#VID_vvvv&PID_pppp#instance#{...} as its Port text. Two back ends feed it: udev (a
 // monitor on the usb and tty subsystems) and, when TKMOBIL_SIM_BUS names a path, the
 // simulated USB bus listening there. A back end that cannot start reports nothing; that is
@@ -9,7 +9,7 @@
 // list for the main window's port list, so start-up scans only once.
 #pragma once
 
-#include "device/Ucomlister.h"
+#include "device/serial_ports.h"
 #include "device/usb_device_info.h"
 
 #include <QHash>
@@ -18,15 +18,28 @@
 #include <QString>
 
 class SimBusServer;
+class UsbHotplug;
+
+// The system's serial ports (serial_ports.h) and those of the devices on usb's simulated bus,
+// marked as simulated; usb may be nullptr, and then only the system's count.
+QList<PresentSerialPort> presentSerialPorts(const UsbHotplug *usb);
+// The names of all present serial ports, sorted without regard to case.
+QStringList presentPortNames(const UsbHotplug *usb);
+// The names of the present ports whose hardware id begins with prefix (case-sensitive), in
+// enumeration order.
+QStringList presentPortsByHardwareId(const QString &prefix, const UsbHotplug *usb);
+// The USB devices present now with this vendor id that have no serial port (boot loaders):
+// udev's enumeration plus the simulated bus; their device paths, in that order.
+QStringList presentDevicesWithoutPort(std::uint16_t vid, const UsbHotplug *usb);
 class UdevUsbWatcher;
 
-class TComponentUSB : public QObject
+class UsbHotplug : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit TComponentUSB(QObject *AOwner = nullptr);
-    ~TComponentUSB() override;
+    explicit UsbHotplug(QObject *AOwner = nullptr);
+    ~UsbHotplug() override;
 
     // The serial port of the device with this path, as last reported; empty when unknown.
     QString comPortName(const QString &devicePath) const;
@@ -40,8 +53,8 @@ public:
     SimBusServer *simBus() const { return m_simBus; }
 
 Q_SIGNALS:
-    void OnUSBArrival(QObject *Sender, const QString &Port);
-    void OnUSBRemove(QObject *Sender, const QString &Port);
+    void usbArrived(QObject *Sender, const QString &Port);
+    void usbRemoved(QObject *Sender, const QString &Port);
     // An error escaped a handler; the program's default error report shows message.
     // Nothing is thrown back into the event loop.
     void handlerFailed(const QString &message);

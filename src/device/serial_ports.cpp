@@ -1,6 +1,5 @@
-#include "device/Ucomlister.h"
+#include "device/serial_ports.h"
 
-#include "device/uUsb.h"
 #include "device/usb_device_info.h"
 
 #include <QSerialPortInfo>
@@ -8,11 +7,8 @@
 #include <libudev.h>
 #include <memory>
 
-namespace
-{
-
 // Devices that were plugged in before the program started raise no arrival: udev lists them.
-QStringList udevDevicesWithoutPort(std::uint16_t vid)
+QStringList systemDevicesWithoutPort(std::uint16_t vid)
 {
     QStringList paths;
     std::unique_ptr<udev, decltype(&udev_unref)> context(udev_new(), udev_unref);
@@ -47,24 +43,6 @@ QStringList udevDevicesWithoutPort(std::uint16_t vid)
     return paths;
 }
 
-} // namespace
-
-int HexValueAfter(const QString &tag, const QString &text)
-{
-    const qsizetype at = tag.isEmpty() ? -1 : text.indexOf(tag, 0, Qt::CaseSensitive);
-    if (at < 0)
-        return 0;
-    const QString digits = text.mid(at + tag.size(), 4);
-    const bool hex =
-        !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), isAsciiHexDigit);
-    return hex ? digits.toInt(nullptr, 16) : 0;
-}
-
-QString GetComPortName(const TComponentUSB *usb, const QString &devicePath)
-{
-    return usb ? usb->comPortName(devicePath) : QString();
-}
-
 QList<PresentSerialPort> systemSerialPorts()
 {
     QList<PresentSerialPort> ports;
@@ -81,52 +59,24 @@ QList<PresentSerialPort> systemSerialPorts()
     return ports;
 }
 
-QList<PresentSerialPort> presentSerialPorts(const TComponentUSB *usb)
+QStringList portsByHardwareId(const QList<PresentSerialPort> &ports, const QString &prefix)
 {
-    QList<PresentSerialPort> ports = systemSerialPorts();
-    if (usb) {
-        for (const UsbDeviceInfo &device : usb->simulatedDevices()) {
-            if (!device.port.isEmpty())
-                ports.append({device.port, device.hardwareId(), true});
-        }
-    }
-    return ports;
-}
-
-QStringList presentDevicesWithoutPort(std::uint16_t vid, const TComponentUSB *usb)
-{
-    QStringList paths = udevDevicesWithoutPort(vid);
-    if (usb) {
-        for (const UsbDeviceInfo &device : usb->simulatedDevices()) {
-            if (device.vid == vid && device.port.isEmpty())
-                paths.append(device.devicePath());
-        }
-    }
-    return paths;
-}
-
-void FindPortsByHardwareId(QStringList &list, const QString &prefix, const TComponentUSB *usb)
-{
-    list.clear();
-    for (const PresentSerialPort &port : presentSerialPorts(usb)) {
+    QStringList names;
+    for (const PresentSerialPort &port : ports) {
         if (port.hardwareId.startsWith(prefix, Qt::CaseSensitive))
-            list.append(port.name);
+            names.append(port.name);
     }
+    return names;
 }
 
-void NewEntries(const QStringList &current, const QStringList &previous, QStringList &result)
+QStringList newEntries(const QStringList &current, const QStringList &previous)
 {
     QStringList fresh;
     for (const QString &entry : current) {
         if (!previous.contains(entry, Qt::CaseInsensitive))
             fresh.append(entry);
     }
-    result = fresh;
-}
-
-QStringList systemPortList(const TComponentUSB *usb)
-{
-    return sortedPortNames(presentSerialPorts(usb));
+    return fresh;
 }
 
 QStringList sortedPortNames(const QList<PresentSerialPort> &ports)
