@@ -36,11 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     port.open();
     if (!port.connected())
         return 0;
-    ReceiverList list(port, [&connection] { return connection.Device; });
+    ReceiverList list(port, [&connection] { return connection.deviceKind; });
     ListReadOptions options;
     options.processEvents = [] {}; // no events to serve; the wait costs only virtual time
-    const ListReadResult result = list.GetCallerList(options);
-    if (list.SubscriberList.count() > 255 ||
+    const ListReadResult result = list.readList(options);
+    if (list.transmitters.count() > 255 ||
         (result != ListReadResult::Read && list.lastRead().has_value()))
         __builtin_trap();
     return 0;

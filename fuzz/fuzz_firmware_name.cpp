@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (size < 2)
         return 0;
-    const DeviceVersion device{TDeviceEnum(data[0] % 4), std::int16_t(data[0] >> 2), data[1]};
+    const DeviceVersion device{DeviceKind(data[0] % 4), std::int16_t(data[0] >> 2), data[1]};
     const QString names =
         QString::fromUtf8(reinterpret_cast<const char *>(data + 2), qsizetype(size - 2));
 

@@ -10,9 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     try {
-        const TSubscriberList list = parseListFile(bytes, QStringLiteral("fuzz.json"));
+        const TransmitterList list = parseListFile(bytes, QStringLiteral("fuzz.json"));
         // What was read must write back and read again to the same entries.
-        const TSubscriberList again =
+        const TransmitterList again =
             parseListFile(listFileBytes(list, QString(), QDateTime()), QStringLiteral("again"));
         if (again.count() != list.count())
             __builtin_trap();

@@ -55,7 +55,7 @@ UsbDevicePlayer *UsbDevicePlayer::play(DeviceSimulator &simulator, const QString
     return player;
 }
 
-std::uint16_t UsbDevicePlayer::applicationPid(TDeviceEnum kind)
+std::uint16_t UsbDevicePlayer::applicationPid(DeviceKind kind)
 {
     switch (kind) {
     case deTX8:
@@ -67,7 +67,7 @@ std::uint16_t UsbDevicePlayer::applicationPid(TDeviceEnum kind)
     }
 }
 
-std::uint16_t UsbDevicePlayer::bootloaderPid(TDeviceEnum kind)
+std::uint16_t UsbDevicePlayer::bootloaderPid(DeviceKind kind)
 {
     return kind == deRX8 ? 0x2FE6 : 0x2FE5;
 }

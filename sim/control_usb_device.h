@@ -77,8 +77,8 @@ public:
                                  int bootloaderDelayMs, QObject *parent, bool inBootloader = false,
                                  double timeScale = 0);
 
-    static std::uint16_t applicationPid(TDeviceEnum kind);
-    static std::uint16_t bootloaderPid(TDeviceEnum kind);
+    static std::uint16_t applicationPid(DeviceKind kind);
+    static std::uint16_t bootloaderPid(DeviceKind kind);
 
     QString target() const override;
     bool erase() override;

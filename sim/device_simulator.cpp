@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 // A frame that stops arriving halfway is dropped after this pause, as the firmware does.
 constexpr auto kFrameIdleLimit = std::chrono::milliseconds(1000);
 
-QByteArray defaultIdentification(TDeviceEnum kind)
+QByteArray defaultIdentification(DeviceKind kind)
 {
     switch (kind) {
     case deTX8:
@@ -60,7 +60,7 @@ void closeFd(int &fd)
 
 } // namespace
 
-DeviceSimulator::DeviceSimulator(TDeviceEnum kind, QObject *parent)
+DeviceSimulator::DeviceSimulator(DeviceKind kind, QObject *parent)
     : QObject(parent), m_kind(kind), m_identification(defaultIdentification(kind))
 {
 }

@@ -63,7 +63,7 @@ public:
     static constexpr int kRecordSize = 33;
     static constexpr int kWireBytesPerSecond = 11520;
 
-    explicit DeviceSimulator(TDeviceEnum kind, QObject *parent = nullptr);
+    explicit DeviceSimulator(DeviceKind kind, QObject *parent = nullptr);
     ~DeviceSimulator() override;
     DeviceSimulator(const DeviceSimulator &) = delete;
     DeviceSimulator &operator=(const DeviceSimulator &) = delete;
@@ -74,7 +74,7 @@ public:
     void stop();
     bool running() const;
     QString portPath() const;
-    TDeviceEnum kind() const { return m_kind; }
+    DeviceKind kind() const { return m_kind; }
 
     // After a firmware update: comes back on a fresh pty with a new version line.
     // Returns the new port path.
@@ -138,7 +138,7 @@ private:
     void closeLine();
     FaultSpec faultFor(char command) const;
 
-    const TDeviceEnum m_kind;
+    const DeviceKind m_kind;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_receivedChanged;
 

@@ -18,7 +18,7 @@ namespace
 }
 
 struct Options {
-    TDeviceEnum kind = deRX8;
+    DeviceKind kind = deRX8;
     QByteArray version;
     QByteArray identification;
     int transmitters = -1;

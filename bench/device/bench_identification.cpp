@@ -65,10 +65,10 @@ int main(int argc, char **argv)
             const double cpuBefore = threadCpuMs();
             QElapsedTimer clock;
             clock.start();
-            connection.ComPortAfterOpen();
+            connection.identifyOpenedPort();
             times.push_back(clock.nsecsElapsed() / 1e6);
             cpu.push_back(threadCpuMs() - cpuBefore);
-            if (connection.Device != deRX8) {
+            if (connection.deviceKind != deRX8) {
                 std::fprintf(stderr, "identification %d failed\n", i);
                 return std::nullopt;
             }

@@ -50,9 +50,9 @@ void benchReceiverRead()
     for (int run = 0; run < kRuns; ++run) {
         QElapsedTimer timer;
         timer.start();
-        const ListReadResult result = list.GetCallerList();
+        const ListReadResult result = list.readList();
         totals.push_back(timer.nsecsElapsed() / 1e6);
-        if (result != ListReadResult::Read || list.SubscriberList.count() != kFullList) {
+        if (result != ListReadResult::Read || list.transmitters.count() != kFullList) {
             std::printf("read failed\n");
             return;
         }
@@ -76,7 +76,7 @@ void benchVerifiedWrite()
     port.setPortName(sim.start());
     port.open();
     ReceiverList list(port, [] { return deRX8; });
-    if (list.GetCallerList() != ListReadResult::Read)
+    if (list.readList() != ListReadResult::Read)
         return;
 
     const int writeBytes = 4 + kFullList * tksim::DeviceSimulator::kRecordSize;
@@ -88,17 +88,17 @@ void benchVerifiedWrite()
         sim.clearReceived();
         QElapsedTimer timer;
         timer.start();
-        const ListSendResult sent = sendReceiverList(port, list.SubscriberList);
+        const ListSendResult sent = sendReceiverList(port, list.transmitters);
         writes.push_back(timer.nsecsElapsed() / 1e6);
         // How long the simulator, pacing its reads, still takes the write in.
         timer.restart();
         sim.waitForReceived(writeBytes, 5000);
         lags.push_back(timer.nsecsElapsed() / 1e6);
         timer.restart();
-        const ListSendResult checked = list.SendCallerList();
+        const ListSendResult checked = list.writeList();
         verified.push_back(timer.nsecsElapsed() / 1e6);
         timer.restart();
-        const ListReadResult read = list.GetCallerList();
+        const ListReadResult read = list.readList();
         reads.push_back(timer.nsecsElapsed() / 1e6);
         if (sent != ListSendResult::Sent || checked != ListSendResult::Sent ||
             read != ListReadResult::Read) {
@@ -119,16 +119,16 @@ void benchVerifiedWrite()
                 median(reads), wireMs, added - median(reads), median(lags));
 }
 
-TSubscriberList makeList(int count)
+TransmitterList makeList(int count)
 {
-    TSubscriberList list;
+    TransmitterList list;
     for (int i = 0; i < count; ++i) {
         TransmitterId id{};
         for (int b = 0; b < 4; ++b)
             id[9 - b] = std::uint8_t(i >> (8 * b));
-        list.append(makeSubscriber(BytesToSerialNum(id), "K\xfc"
-                                                         "che " +
-                                                             QByteArray::number(i)));
+        list.append(makeTransmitter(serialNumFromBytes(id), "K\xfc"
+                                                            "che " +
+                                                                QByteArray::number(i)));
     }
     return list;
 }
@@ -193,14 +193,14 @@ void benchListFiles()
     std::fflush(stdout);
     {
         const long before = residentKiB();
-        const TSubscriberList list = makeList(kFileEntries);
+        const TransmitterList list = makeList(kFileEntries);
         std::printf("  the list itself holds %.1f MB\n", (residentKiB() - before) / 1024.0);
         std::fflush(stdout);
         measure("save", [&] { WriteJson(list, path, "Tarvesk Mobil Rarevavuzuve"); });
     }
     std::printf("  file size %.1f MB\n", QFileInfo(path).size() / 1e6);
     measure("load", [&] {
-        TSubscriberList loaded;
+        TransmitterList loaded;
         ReadJson(loaded, path);
         if (loaded.count() != kFileEntries)
             std::printf("load failed\n");

@@ -225,11 +225,11 @@ int main(int argc, char **argv)
     Figures after100 = atStart;
 
     std::mt19937 random(seed);
-    const TDeviceEnum kinds[] = {deTX8, deRX8, deRepeater8};
+    const DeviceKind kinds[] = {deTX8, deRX8, deRepeater8};
     int listReads = 0;
     int listReadsCut = 0;
     for (int cycle = 1; cycle <= cycles; ++cycle) {
-        const TDeviceEnum kind = kinds[random() % 3];
+        const DeviceKind kind = kinds[random() % 3];
         const bool silent = random() % 10 == 0;
         PullAt pullAt = PullAt(random() % 3);
         if (pullAt == PullAt::ListRead && (kind != deRX8 || silent))

@@ -29,15 +29,15 @@ QString firmwareRefusal(const DeviceSession &session)
 // Reading the infrared code needs the settings commands, as changing it does.
 void requireSettingsCommands(const DeviceSession &session)
 {
-    if (!hasSettingsCommands(session.connection().Version_Minor))
+    if (!hasSettingsCommands(session.connection().versionMinor))
         throw CliFailure(ExitCode::Refused, firmwareRefusal(session));
 }
 
 int receiverListSize(DeviceSession &session)
 {
     ReceiverList receiver(session.port(), [&session] { return session.device(); });
-    requireWholeList(receiver.GetCallerList(), session);
-    return receiver.SubscriberList.count();
+    requireWholeList(receiver.readList(), session);
+    return receiver.transmitters.count();
 }
 
 } // namespace
@@ -47,13 +47,13 @@ void runInfo(CliContext &cx)
     const auto session = cx.openDevice();
     Json doc{{"port", jsonText(session->portName())},
              {"kind", jsonText(kindKey(session->device()))},
-             {"identification", jsonText(session->connection().DeviceString)},
+             {"identification", jsonText(session->connection().deviceIdentification)},
              {"firmware", jsonText(session->firmwareVersion())}};
-    QStringList lines{
-        labelled(tk::tr("Port"), session->portName()),
-        labelled(tk::tr("Device"), kindName(session->device())),
-        labelled(tk::tr("Identification"), QString::fromLatin1(session->connection().DeviceString)),
-        labelled(tk::tr("Firmware"), session->firmwareVersion())};
+    QStringList lines{labelled(tk::tr("Port"), session->portName()),
+                      labelled(tk::tr("Device"), kindName(session->device())),
+                      labelled(tk::tr("Identification"),
+                               QString::fromLatin1(session->connection().deviceIdentification)),
+                      labelled(tk::tr("Firmware"), session->firmwareVersion())};
     if (session->device() == deTX8 && session->irCodeRead()) {
         const IrChoice choice = session->settings().irChoice();
         doc["ir"] = jsonText(irChoiceKey(choice));
@@ -129,10 +129,9 @@ void runClockSet(CliContext &cx)
     session->settings().SendDateTime();
     const QString shown = facts.localNow.toString(Qt::ISODate);
     if (cx.out().json())
-        cx.out().document(
-            {{"port", jsonText(session->portName())},
-             {"time", jsonText(shown)},
-             {"value", deviceClockValue(facts, session->connection().Version_Major)}});
+        cx.out().document({{"port", jsonText(session->portName())},
+                           {"time", jsonText(shown)},
+                           {"value", deviceClockValue(facts, session->connection().versionMajor)}});
     else
         cx.out().note(
             tk::tr("Clock of the receiver on %1 set to %2.").arg(session->portName(), shown));

@@ -115,11 +115,11 @@ QString givenImage(const CommandLine &line, bool eeprom, std::optional<QTemporar
 }
 
 // --kind as a device kind; deNone when not given.
-TDeviceEnum kindFromArguments(const CommandLine &line)
+DeviceKind kindFromArguments(const CommandLine &line)
 {
     if (!line.isSet(QStringLiteral("kind")))
         return deNone;
-    for (const TDeviceEnum kind : {deRX8, deTX8, deRepeater8}) {
+    for (const DeviceKind kind : {deRX8, deTX8, deRepeater8}) {
         if (kindKey(kind) == line.value(QStringLiteral("kind")))
             return kind;
     }
@@ -129,7 +129,7 @@ TDeviceEnum kindFromArguments(const CommandLine &line)
 }
 
 struct WaitingBootloader {
-    TController controller = nocontroller;
+    Microcontroller controller = nocontroller;
     QString busPath; // empty when the bus does not tell it
 };
 
@@ -165,7 +165,7 @@ WaitingBootloader waitingBootloader(CliContext &cx)
 {
     QList<WaitingBootloader> waiting;
     for (const QString &path : PortSources::of(&cx.finder().usb()).presentBootloaders()) {
-        const TController controller =
+        const Microcontroller controller =
             bootloaderController(hexValueAfter(QStringLiteral("PID_"), path));
         if (controller != nocontroller)
             waiting.append({controller, usbBusPathOf(path)});
@@ -199,10 +199,10 @@ WaitingBootloader waitingBootloader(CliContext &cx)
 // The kind to write: the one given. On a terminal, where the user confirms what is
 // written, the kind of the last update log may stand in when it fits; a script must say.
 // A boot loader's controller fits two kinds.
-TDeviceEnum recoveryKind(const CliContext &cx, TDeviceEnum given, TController controller,
-                         const std::optional<DeviceVersion> &last)
+DeviceKind recoveryKind(const CliContext &cx, DeviceKind given, Microcontroller controller,
+                        const std::optional<DeviceVersion> &last)
 {
-    const QList<TDeviceEnum> kinds = kindsForController(controller);
+    const QList<DeviceKind> kinds = kindsForController(controller);
     if (given != deNone && !kinds.contains(given))
         throw CliFailure(ExitCode::Refused,
                          tk::tr("The device in the boot loader is a %1 or a %2, not a %3.")
@@ -211,8 +211,8 @@ TDeviceEnum recoveryKind(const CliContext &cx, TDeviceEnum given, TController co
         return given;
     const bool confirmedOnTerminal =
         !cx.line().isSet(QStringLiteral("yes")) && ::isatty(STDIN_FILENO);
-    if (confirmedOnTerminal && last && kinds.contains(last->Device))
-        return last->Device;
+    if (confirmedOnTerminal && last && kinds.contains(last->deviceKind))
+        return last->deviceKind;
     throw CliFailure(ExitCode::Refused,
                      tk::tr("The device in the boot loader may be a %1 or a %2. Say which with "
                             "--kind %3 or --kind %4.")
@@ -263,18 +263,18 @@ void runFirmwareUpdate(CliContext &cx)
 
 void runFirmwareRecover(CliContext &cx)
 {
-    const TDeviceEnum given = kindFromArguments(cx.line());
+    const DeviceKind given = kindFromArguments(cx.line());
     std::optional<QTemporaryDir> scratch;
     QString image = cx.line().isSet(QStringLiteral("image")) ? givenImage(cx.line(), false, scratch)
                                                              : QString();
     cx.requireConfirmable();
     const WaitingBootloader waiting = waitingBootloader(cx);
-    const TController controller = waiting.controller;
+    const Microcontroller controller = waiting.controller;
     const std::optional<DeviceVersion> last = lastUpdatedDevice(UpdateLogsFolder());
-    const TDeviceEnum kind = recoveryKind(cx, given, controller, last);
+    const DeviceKind kind = recoveryKind(cx, given, controller, last);
     // What the device ran before counts (for the EEPROM) only when it was of this kind.
     const DeviceVersion lastKnown =
-        last && last->Device == kind ? *last : DeviceVersion{kind, 0, 0};
+        last && last->deviceKind == kind ? *last : DeviceVersion{kind, 0, 0};
     // The port comes with the device once it runs again.
     DeviceSession session(QString(), cx, cx.out());
     FirmwareRun run(cx, session, cx.finder().usb());
@@ -297,7 +297,7 @@ void runFirmwareList(CliContext &cx)
     FirmwareCatalogue catalogue(config, FirmwareUpdatesFolder());
     Json images = Json::object();
     QStringList lines{tk::tr("Firmware folder: %1").arg(catalogue.folder())};
-    for (TDeviceEnum kind : {deTX8, deRX8, deRepeater8}) {
+    for (DeviceKind kind : {deTX8, deRX8, deRepeater8}) {
         catalogue.refill(kind);
         Json list = Json::array();
         lines << kindName(kind) + u':';
@@ -312,17 +312,17 @@ void runFirmwareList(CliContext &cx)
     Json doc{{"folder", jsonText(catalogue.folder())}, {"images", images}};
 
     if (const auto session = deviceIfAny(cx)) {
-        const DeviceVersion version{session->device(), session->connection().Version_Major,
-                                    session->connection().Version_Minor};
-        catalogue.refill(version.Device);
+        const DeviceVersion version{session->device(), session->connection().versionMajor,
+                                    session->connection().versionMinor};
+        catalogue.refill(version.deviceKind);
         const int chosen = catalogue.FindNewUpdate(version);
         const QString file = chosen >= 0 ? catalogue.FirmwareFiles.at(chosen) : QString();
         doc["device"] = {{"port", jsonText(session->portName())},
-                         {"kind", jsonText(kindKey(version.Device))},
+                         {"kind", jsonText(kindKey(version.deviceKind))},
                          {"firmware", jsonText(session->firmwareVersion())},
                          {"update", chosen >= 0 ? Json(jsonText(file)) : Json(nullptr)}};
         lines << (chosen >= 0 ? tk::tr("The %1 on %2 (firmware %3) would get %4.")
-                                    .arg(kindName(version.Device), session->portName(),
+                                    .arg(kindName(version.deviceKind), session->portName(),
                                          session->firmwareVersion(), file)
                               : noNewerImageText(*session));
     }

@@ -32,20 +32,20 @@ QString listFileInfo()
     return tk::tr("Tarvesk Mobil Rarevavuzuve");
 }
 
-TSubscriberList readWholeList(DeviceSession &session)
+TransmitterList readWholeList(DeviceSession &session)
 {
     session.requireKind(deRX8);
     ReceiverList receiver(session.port(), [&session] { return session.device(); });
-    requireWholeList(receiver.GetCallerList(), session);
-    return std::move(receiver.SubscriberList);
+    requireWholeList(receiver.readList(), session);
+    return std::move(receiver.transmitters);
 }
 
 // The receiver on the session's port, as a backup records it.
 ListOrigin originOf(DeviceSession &session)
 {
     const UsbPortFacts usb = usbPortFacts(session.portName());
-    return {session.connection().DeviceString, session.firmwareVersion(), session.portName(),
-            usb.serialNumber, usb.portPath};
+    return {session.connection().deviceIdentification, session.firmwareVersion(),
+            session.portName(), usb.serialNumber, usb.portPath};
 }
 
 // Stops, before anything is sent, unless the receiver's firmware takes a list.
@@ -60,7 +60,7 @@ void requireListWrite(DeviceSession &session)
 }
 
 struct CheckedList {
-    TSubscriberList list;
+    TransmitterList list;
     ListNotes notes;
     std::optional<ListOrigin> origin; // where a backup's list came from
 };
@@ -81,7 +81,7 @@ CheckedList loadCheckedListFile(const QString &file)
 }
 
 // What a receiver will hold otherwise than the list: warned, never refused.
-QStringList warn(CliContext &cx, const TSubscriberList &list, const ListNotes &notes)
+QStringList warn(CliContext &cx, const TransmitterList &list, const ListNotes &notes)
 {
     QStringList texts = listNoteTexts(notes, list);
     if (!cx.out().json()) {
@@ -143,7 +143,7 @@ void requireStored(const ListReplacement &done, const QString &backupNote)
 }
 
 // Writes list over the receiver's own (backed up first), reads it back and reports it.
-void replaceAndReport(CliContext &cx, DeviceSession &session, TSubscriberList list, Json document)
+void replaceAndReport(CliContext &cx, DeviceSession &session, TransmitterList list, Json document)
 {
     const int count = list.count();
     ReceiverList receiver(session.port(), [&session] { return session.device(); });
@@ -248,7 +248,7 @@ void runListGet(CliContext &cx)
         throw CliFailure(ExitCode::Refused,
                          tk::tr("The folder of \"%1\" does not exist.").arg(file));
     const auto session = cx.openDevice();
-    const TSubscriberList list = readWholeList(*session);
+    const TransmitterList list = readWholeList(*session);
     // A file from list get is a backup: it records the receiver it came from.
     const Json origin{{kListOriginMember, listOriginMember(list, originOf(*session))}};
     const QByteArray bytes =
@@ -319,7 +319,7 @@ void runListCopy(CliContext &cx)
         throw CliFailure(ExitCode::Usage, tk::tr("Name the receiver to copy to with --to."));
     cx.requireConfirmable();
     QString source;
-    TSubscriberList list;
+    TransmitterList list;
     {
         const auto from = cx.openDevice({}, destination);
         source = from->portName();

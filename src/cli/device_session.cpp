@@ -47,34 +47,34 @@ void DeviceSession::open()
 {
     try {
         m_port.open();
-        for (int i = 0; i < kNotReadyRetries && m_connection->ReconnectionTimer.isActive(); ++i)
-            m_connection->ReconnectionTimerTimer();
+        for (int i = 0; i < kNotReadyRetries && m_connection->reconnectionTimer.isActive(); ++i)
+            m_connection->reconnectAfterTimeout();
     } catch (const TkError &error) {
         // A port in use says who holds it.
         throw CliFailure(ExitCode::DeviceError, error.message());
     }
-    m_connection->ReconnectionTimer.stop();
+    m_connection->reconnectionTimer.stop();
     if (m_port.bytesReceived() == 0)
         throw CliFailure(ExitCode::DeviceError,
                          tk::tr("The device on %1 does not answer.").arg(portName()));
-    if (m_connection->Version_Major == 0 && m_connection->Version_Minor == 0 &&
-        m_connection->Device != deNone)
+    if (m_connection->versionMajor == 0 && m_connection->versionMinor == 0 &&
+        m_connection->deviceKind != deNone)
         throw CliFailure(ExitCode::BadAnswer,
                          tk::tr("The device on %1 is not ready: it reports firmware version 0.0.")
                              .arg(portName()));
-    if (m_connection->Device == deNone || !m_port.connected())
+    if (m_connection->deviceKind == deNone || !m_port.connected())
         throw CliFailure(ExitCode::BadAnswer,
                          tk::tr("The device on %1 answers, but not as a Tarvesk Mobil transmitter, "
                                 "receiver or repeater.")
                              .arg(portName()));
     m_output.trace(QStringLiteral("identified %1, firmware %2: %3")
                        .arg(kindKey(device()), firmwareVersion(),
-                            QString::fromLatin1(m_connection->DeviceString)));
+                            QString::fromLatin1(m_connection->deviceIdentification)));
 }
 
-void DeviceSession::requireKind(TDeviceEnum kind) const
+void DeviceSession::requireKind(DeviceKind kind) const
 {
-    if (m_connection->Device != kind)
+    if (m_connection->deviceKind != kind)
         throw CliFailure(ExitCode::Refused,
                          tk::tr("The device on %1 is a %2, not a %3.")
                              .arg(m_port.portName(), kindName(device()), kindName(kind)));
@@ -82,12 +82,12 @@ void DeviceSession::requireKind(TDeviceEnum kind) const
 
 QString DeviceSession::firmwareVersion() const
 {
-    return versionText({device(), m_connection->Version_Major, m_connection->Version_Minor});
+    return versionText({device(), m_connection->versionMajor, m_connection->versionMinor});
 }
 
 QString versionText(const DeviceVersion &version)
 {
-    return QStringLiteral("%1.%2").arg(version.Version_Major).arg(version.Version_Minor);
+    return QStringLiteral("%1.%2").arg(version.versionMajor).arg(version.versionMinor);
 }
 
 void DeviceSession::readTransmitterIRCode()
@@ -99,14 +99,14 @@ void DeviceSession::readTransmitterIRCode()
     m_connection->setProgressVisible(false);
 }
 
-bool DeviceSession::queryFirmwareCatalogue(TDeviceEnum device)
+bool DeviceSession::queryFirmwareCatalogue(DeviceKind device)
 {
     if (m_identified)
-        m_identified({device, m_connection->Version_Major, m_connection->Version_Minor});
+        m_identified({device, m_connection->versionMajor, m_connection->versionMinor});
     return false;
 }
 
-QString kindKey(TDeviceEnum kind)
+QString kindKey(DeviceKind kind)
 {
     switch (kind) {
     case deTX8:
@@ -123,7 +123,7 @@ QString kindKey(TDeviceEnum kind)
     return QStringLiteral("unknown");
 }
 
-QString kindName(TDeviceEnum kind)
+QString kindName(DeviceKind kind)
 {
     switch (kind) {
     case deTX8:

@@ -42,14 +42,14 @@ public:
     // Opens the port and identifies the device. Throws CliFailure.
     void open();
     // Stops with CliFailure (refused) unless the device is of this kind.
-    void requireKind(TDeviceEnum kind) const;
+    void requireKind(DeviceKind kind) const;
 
     QString portName() const { return m_port.portName(); }
     ComPort &port() { return m_port; }
     DeviceConnection &connection() { return *m_connection; }
     const DeviceConnection &connection() const { return *m_connection; }
     DeviceSettings &settings() { return *m_settings; }
-    TDeviceEnum device() const { return m_connection->Device; }
+    DeviceKind device() const { return m_connection->deviceKind; }
     QString firmwareVersion() const;
     // False when a transmitter did not tell its infrared code at identification.
     bool irCodeRead() const { return m_irCodeRead; }
@@ -61,7 +61,7 @@ public:
     {
         m_identified = std::move(identified);
     }
-    bool queryFirmwareCatalogue(TDeviceEnum device) override;
+    bool queryFirmwareCatalogue(DeviceKind device) override;
 
 private:
     CountingComPort m_port;
@@ -76,9 +76,9 @@ private:
 // "1.34", as the command line shows versions.
 QString versionText(const DeviceVersion &version);
 // "receiver", "transmitter", "repeater", "bootloader": the names in --json output.
-QString kindKey(TDeviceEnum kind);
+QString kindKey(DeviceKind kind);
 // The same for a person, translated.
-QString kindName(TDeviceEnum kind);
+QString kindName(DeviceKind kind);
 // The infrared choice as the window's radio buttons name it, and as --json names it.
 QString irChoiceName(IrChoice choice);
 QString irChoiceKey(IrChoice choice);

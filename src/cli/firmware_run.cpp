@@ -48,15 +48,15 @@ FirmwareRun::~FirmwareRun()
     m_session.onIdentified({});
 }
 
-TController FirmwareRun::controller() const
+Microcontroller FirmwareRun::controller() const
 {
-    return m_session.connection().Controller;
+    return m_session.connection().controller;
 }
 
 DeviceVersion FirmwareRun::device() const
 {
     const DeviceConnection &c = m_session.connection();
-    return {c.Device, c.Version_Major, c.Version_Minor};
+    return {c.deviceKind, c.versionMajor, c.versionMinor};
 }
 
 void FirmwareRun::sendUpdateCommand()
@@ -64,7 +64,7 @@ void FirmwareRun::sendUpdateCommand()
     WriteLastCommandToPort(m_session.port(), "*U");
 }
 
-void FirmwareRun::bootloaderArrived(TController controller, const QString &busPath)
+void FirmwareRun::bootloaderArrived(Microcontroller controller, const QString &busPath)
 {
     if (!busPath.isEmpty())
         m_cx.out().trace(tk::tr("Boot loader %1 at USB port %2.")
@@ -88,7 +88,7 @@ void FirmwareRun::update(const QString &image)
     run([this] { m_sequence.ActionStartUpdateExecute(); });
 }
 
-void FirmwareRun::recover(TDeviceEnum kind, const QString &image, TController controller,
+void FirmwareRun::recover(DeviceKind kind, const QString &image, Microcontroller controller,
                           const DeviceVersion &lastKnown, const QString &busPath)
 {
     m_image = image;
@@ -159,8 +159,8 @@ Json FirmwareRun::document(const char *outcome) const
     const QString port = m_session.portName();
     return {{"outcome", outcome},
             {"port", port.isEmpty() ? Json(nullptr) : Json(jsonText(port))},
-            {"kind", jsonText(kindKey(m_before.Device))},
-            {"previousVersion", m_before.Version_Major || m_before.Version_Minor
+            {"kind", jsonText(kindKey(m_before.deviceKind))},
+            {"previousVersion", m_before.versionMajor || m_before.versionMinor
                                     ? Json(jsonText(versionText(m_before)))
                                     : Json(nullptr)},
             {"image", jsonText(QFileInfo(m_image).fileName())},
@@ -179,7 +179,7 @@ QString FirmwareRun::finishCommand() const
         QStringLiteral("firmware"),
         QStringLiteral("recover"),
         QStringLiteral("--kind"),
-        kindKey(m_before.Device),
+        kindKey(m_before.deviceKind),
         QStringLiteral("--image"),
         shellWord(m_sequence.imagePath().isEmpty() ? m_image : m_sequence.imagePath())};
     if (!m_sequence.bootloaderBusPath().isEmpty())

@@ -41,13 +41,13 @@ public:
     void update(const QString &image);
     // Writes image into the boot loader of controller (at busPath, when given) as a device
     // of that kind.
-    void recover(TDeviceEnum kind, const QString &image, TController controller,
+    void recover(DeviceKind kind, const QString &image, Microcontroller controller,
                  const DeviceVersion &lastKnown, const QString &busPath);
 
-    TController controller() const override;
+    Microcontroller controller() const override;
     DeviceVersion device() const override;
     void sendUpdateCommand() override;
-    void bootloaderArrived(TController controller, const QString &busPath) override;
+    void bootloaderArrived(Microcontroller controller, const QString &busPath) override;
     void bootloaderLeft() override;
     bool updateAwaitsBootloader() const override;
 

@@ -67,7 +67,7 @@ QList<FoundPort> PortFinder::scan(bool all)
     for (const PresentSerialPort &port : presentSerialPorts(&notifier)) {
         const int vid = hexValueAfter(QStringLiteral("VID_"), port.hardwareId);
         const int pid = hexValueAfter(QStringLiteral("PID_"), port.hardwareId);
-        const TDeviceEnum kind = usbDeviceKind(vid, pid);
+        const DeviceKind kind = usbDeviceKind(vid, pid);
         if (all || kind != deNone)
             found.append({port.name, kind, std::uint16_t(vid), std::uint16_t(pid), {}});
     }

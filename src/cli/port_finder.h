@@ -16,7 +16,7 @@ class UsbHotplug;
 
 struct FoundPort {
     QString port; // empty for a device without a serial port
-    TDeviceEnum kind = deNone;
+    DeviceKind kind = deNone;
     std::uint16_t vid = 0;
     std::uint16_t pid = 0;
     QString usbPath; // a boot loader's USB bus path (1-2.3), when known

@@ -35,10 +35,10 @@ int hexDigit(char c)
 DeviceConnection::DeviceConnection(ComPort &port, ConnectionHooks &hooks, QObject *parent)
     : QObject(parent), m_port(port), m_hooks(hooks)
 {
-    ReconnectionTimer.setInterval(kReconnectIntervalMs);
-    connect(&m_port, &ComPort::afterOpen, this, &DeviceConnection::ComPortAfterOpen);
-    connect(&m_port, &ComPort::afterClose, this, &DeviceConnection::ComPortAfterClose);
-    connect(&ReconnectionTimer, &QTimer::timeout, this, &DeviceConnection::ReconnectionTimerTimer);
+    reconnectionTimer.setInterval(kReconnectIntervalMs);
+    connect(&m_port, &ComPort::afterOpen, this, &DeviceConnection::identifyOpenedPort);
+    connect(&m_port, &ComPort::afterClose, this, &DeviceConnection::resetAfterClose);
+    connect(&reconnectionTimer, &QTimer::timeout, this, &DeviceConnection::reconnectAfterTimeout);
 }
 
 void DeviceConnection::setPictures(const DevicePictures &pictures)
@@ -81,14 +81,14 @@ void DeviceConnection::setFirmwareUpdateEnabled(bool enabled)
     Q_EMIT firmwareUpdateEnabledChanged(enabled);
 }
 
-void DeviceConnection::ComPortAfterOpen()
+void DeviceConnection::identifyOpenedPort()
 {
-    DeviceString.clear();
+    deviceIdentification.clear();
     setProgressVisible(true);
-    if (Communication)
+    if (communicating)
         return; // an identification is under way; it hides the indicator when it ends
     {
-        const QScopedValueRollback busy(Communication, true);
+        const QScopedValueRollback busy(communicating, true);
         try {
             setDeviceLabel(QString());
             setVersionLabel(tk::tr("not connected"));
@@ -101,10 +101,10 @@ void DeviceConnection::ComPortAfterOpen()
         }
     }
     recognise();
-    setFirmwareUpdateEnabled(m_hooks.queryFirmwareCatalogue(Device));
+    setFirmwareUpdateEnabled(m_hooks.queryFirmwareCatalogue(deviceKind));
     m_hooks.refreshDeviceView();
     setProgressVisible(false);
-    if (Device == deNone && !ReconnectionTimer.isActive())
+    if (deviceKind == deNone && !reconnectionTimer.isActive())
         Q_EMIT identificationFailed();
 }
 
@@ -115,8 +115,8 @@ void DeviceConnection::identify()
     m_port.clock().wait(kReplyWaitMs);
     if (!readHead(m_port, 'D'))
         return; // no identification text; the version is read all the same
-    DeviceString = readLine([this](const QByteArray &text) {
-        DeviceString = text;
+    deviceIdentification = readLine([this](const QByteArray &text) {
+        deviceIdentification = text;
         setDeviceLabel(fromAnsi(text));
     });
 }
@@ -141,14 +141,14 @@ void DeviceConnection::readVersion()
         throw TkError(tk::tr("The device reported an invalid firmware version."));
     const int major = hexDigit(line.at(1));
     const int minor = hexDigit(line.at(2)) * 16 + hexDigit(line.at(3));
-    Version_Major = std::int16_t(major);
-    Version_Minor = std::uint8_t(minor);
-    setVersionLabel(QStringLiteral("V%1.%2").arg(Version_Major).arg(Version_Minor));
-    if (Version_Major == 0 && Version_Minor == 0) {
+    versionMajor = std::int16_t(major);
+    versionMinor = std::uint8_t(minor);
+    setVersionLabel(QStringLiteral("V%1.%2").arg(versionMajor).arg(versionMinor));
+    if (versionMajor == 0 && versionMinor == 0) {
         // The device is not ready yet: try again shortly.
         m_port.close();
         setVersionLabel(tk::tr("reconnecting"));
-        ReconnectionTimer.start();
+        reconnectionTimer.start();
     }
 }
 
@@ -170,45 +170,45 @@ QByteArray DeviceConnection::readLine(const std::function<void(const QByteArray 
 
 void DeviceConnection::recognise()
 {
-    const QByteArray text = DeviceString.toUpper();
+    const QByteArray text = deviceIdentification.toUpper();
     if (text.contains("TARVESK MOBIL TX")) {
-        Device = deTX8;
-        Controller = atxmega64A3U;
+        deviceKind = deTX8;
+        controller = atxmega64A3U;
         setPictures({.tx = true, .off = false});
         m_hooks.readTransmitterIRCode();
     } else if (text.contains("TARVESK MOBIL RX")) {
-        Device = deRX8;
-        Controller = atxmega128A3U;
-        if (Version_Minor < 34)
+        deviceKind = deRX8;
+        controller = atxmega128A3U;
+        if (versionMinor < 34)
             setPictures({.rx = true, .off = false});
         else
             setPictures({.newRx = true, .off = false});
     } else if (text.contains("TARVESK MOBIL REPEATER")) {
-        Device = deRepeater8;
-        Controller = atxmega128A3U;
+        deviceKind = deRepeater8;
+        controller = atxmega128A3U;
         setPictures({.repeater = true, .off = false});
     } else {
-        Device = deNone;
-        Controller = nocontroller;
+        deviceKind = deNone;
+        controller = nocontroller;
         setPictures(DevicePictures::closedPort());
     }
 }
 
-void DeviceConnection::ComPortAfterClose()
+void DeviceConnection::resetAfterClose()
 {
     setVersionLabel(tk::tr("not connected"));
-    Device = deNone;
+    deviceKind = deNone;
     m_hooks.clearFirmwareFiles();
     m_hooks.resetDevicePageTexts();
     setDeviceLabel(QString());
     setPictures(DevicePictures::closedPort());
-    Controller = nocontroller;
+    controller = nocontroller;
     m_hooks.refreshDeviceView();
     setFirmwareUpdateEnabled(false);
     setProgressVisible(false);
 }
 
-void DeviceConnection::ComComboBox1Change()
+void DeviceConnection::connectToChosenPort()
 {
     try {
         m_port.close();
@@ -221,9 +221,9 @@ void DeviceConnection::ComComboBox1Change()
     }
 }
 
-void DeviceConnection::ReconnectionTimerTimer()
+void DeviceConnection::reconnectAfterTimeout()
 {
-    ReconnectionTimer.stop();
+    reconnectionTimer.stop();
     m_port.clock().wait(kReconnectWaitMs);
     m_port.open();
 }

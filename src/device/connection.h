@@ -1,23 +1,23 @@
 // The device connection: what happens around opening and closing the serial port.
 //
-// Identification (ComPortAfterOpen), on every opening of the port:
-//   1. empty DeviceString, show the busy indicator; 2. stop if Communication is set;
-//   3. set Communication; 4. empty the device label, version label "not connected";
+// Identification (identifyOpenedPort), on every opening of the port:
+//   1. empty deviceIdentification, show the busy indicator; 2. stop if communicating is set;
+//   3. set communicating; 4. empty the device label, version label "not connected";
 //   5. clear queues, "*D", wait 50 ms, read the 2-byte head, then the identification line
 //      byte by byte (the label grows); the line stops at its LF, at 49 characters, or at
 //      the first read that returns nothing;
 //   6. clear queues, "*V", read the head at once; no head: close the port. Otherwise read
 //      the version line (LF or an empty read ends it); fewer than four characters, or a
 //      character that is no hexadecimal digit, is an error of the identification. Version
-//      0.0: close the port, "reconnecting", start ReconnectionTimer;
+//      0.0: close the port, "reconnecting", start reconnectionTimer;
 //   8. an error in 4-6 empties the device label and shows "not connected";
-//   9. clear Communication; 10. recognise the device and set the pictures (transmitter:
+//   9. clear communicating; 10. recognise the device and set the pictures (transmitter:
 //      read its infrared code); 11. ask the firmware catalogue; 12. refresh the view.
-// Reset (ComPortAfterClose), on every closing of the port: no device, pictures off,
+// Reset (resetAfterClose), on every closing of the port: no device, pictures off,
 // catalogue emptied, view refreshed, firmware update disabled.
-// Port choice (ComComboBox1Change): close, "connecting...", wait 100 ms, open; errors are
+// Port choice (connectToChosenPort): close, "connecting...", wait 100 ms, open; errors are
 // dropped after openFailed tells of them.
-// Reconnection (ReconnectionTimerTimer): timer off, wait 500 ms, open; errors propagate.
+// Reconnection (reconnectAfterTimeout): timer off, wait 500 ms, open; errors propagate.
 #pragma once
 
 #include "device/device_types.h"
@@ -40,7 +40,7 @@ public:
     virtual void readTransmitterIRCode() {}
     // Step 11: refill the firmware file list for the device kind; true when the update
     // action is to be enabled (explicit flashing, or a newer image exists).
-    virtual bool queryFirmwareCatalogue(TDeviceEnum /*device*/) { return false; }
+    virtual bool queryFirmwareCatalogue(DeviceKind /*device*/) { return false; }
     // Reset, step 3: empty the firmware file list.
     virtual void clearFirmwareFiles() {}
     // Reset, step 4: empty the information text, "Version:" on the receiver page.
@@ -71,13 +71,13 @@ public:
 
     DeviceConnection(ComPort &port, ConnectionHooks &hooks, QObject *parent = nullptr);
 
-    // Connection state; discovery writes Device and Controller as well.
-    bool Communication = false;
-    TDeviceEnum Device = deNone;
-    std::int16_t Version_Major = 0;
-    std::uint8_t Version_Minor = 0;
-    QByteArray DeviceString;
-    TController Controller = nocontroller;
+    // Connection state; discovery writes deviceKind and controller as well.
+    bool communicating = false;
+    DeviceKind deviceKind = deNone;
+    std::int16_t versionMajor = 0;
+    std::uint8_t versionMinor = 0;
+    QByteArray deviceIdentification;
+    Microcontroller controller = nocontroller;
 
     // What the main window shows of the connection.
     const DevicePictures &pictures() const { return m_pictures; }
@@ -91,14 +91,14 @@ public:
     bool firmwareUpdateEnabled() const { return m_firmwareUpdateEnabled; }
     void setFirmwareUpdateEnabled(bool enabled);
 
-    QTimer ReconnectionTimer;
+    QTimer reconnectionTimer;
 
     ComPort &port() const { return m_port; }
 
-    void ComPortAfterOpen();
-    void ComPortAfterClose();
-    void ComComboBox1Change();
-    void ReconnectionTimerTimer();
+    void identifyOpenedPort();
+    void resetAfterClose();
+    void connectToChosenPort();
+    void reconnectAfterTimeout();
 
 Q_SIGNALS:
     // Emitted at once on every change, so a label can repaint while a blocking exchange

@@ -13,7 +13,7 @@ bool listAndClockFirmware(int versionMajor, int versionMinor)
 
 } // namespace
 
-DeviceCapabilities deviceCapabilities(TDeviceEnum kind, int versionMajor, int versionMinor)
+DeviceCapabilities deviceCapabilities(DeviceKind kind, int versionMajor, int versionMinor)
 {
     const bool receiver = kind == deRX8;
     const bool transmitter = kind == deTX8;
@@ -26,6 +26,6 @@ DeviceCapabilities deviceCapabilities(TDeviceEnum kind, int versionMajor, int ve
 
 DeviceCapabilities deviceCapabilities(const DeviceConnection &connection)
 {
-    return deviceCapabilities(connection.Device, connection.Version_Major,
-                              connection.Version_Minor);
+    return deviceCapabilities(connection.deviceKind, connection.versionMajor,
+                              connection.versionMinor);
 }

@@ -17,6 +17,6 @@ struct DeviceCapabilities {
     bool settingsReset = false;
 };
 
-DeviceCapabilities deviceCapabilities(TDeviceEnum kind, int versionMajor, int versionMinor);
+DeviceCapabilities deviceCapabilities(DeviceKind kind, int versionMajor, int versionMinor);
 // Of the device identified on a connection; nothing while none is.
 DeviceCapabilities deviceCapabilities(const DeviceConnection &connection);

@@ -100,7 +100,7 @@ std::pair<std::uint8_t, std::uint8_t> DeviceSettings::irBytes(IrChoice choice)
 
 bool DeviceSettings::ReadTransmitterIRCode()
 {
-    if (m_connection.Version_Major <= 0 || m_connection.Version_Minor <= 33)
+    if (m_connection.versionMajor <= 0 || m_connection.versionMinor <= 33)
         return false;
     ComPort &port = m_connection.port();
     WriteStringToPort(port, "*|");
@@ -140,7 +140,7 @@ void DeviceSettings::ActionRXResetSettingsExecute()
     if (m_dialogs.showMessage(MessageKind::Information, question, mbYes | mbNo) != mbYes)
         return;
     WriteStringToPort(m_connection.port(), "*}");
-    if (m_connection.Device == deTX8)
+    if (m_connection.deviceKind == deTX8)
         ReadTransmitterIRCode();
 }
 
@@ -151,7 +151,7 @@ bool DeviceSettings::ActionSetTimeDateUpdate() const
 
 void DeviceSettings::SendDateTime()
 {
-    const std::uint32_t value = deviceClockValue(m_clock(), m_connection.Version_Major);
+    const std::uint32_t value = deviceClockValue(m_clock(), m_connection.versionMajor);
     qCDebug(lcDevice) << "clock value" << value;
     ComPort &port = m_connection.port();
     WriteStringToPort(port, "*u");

@@ -1,6 +1,6 @@
 #include "device/device_types.h"
 
-QString devicePrefix(TDeviceEnum device)
+QString devicePrefix(DeviceKind device)
 {
     switch (device) {
     case deTX8:
@@ -17,12 +17,12 @@ QString devicePrefix(TDeviceEnum device)
     return QStringLiteral("NONE");
 }
 
-QString firmwareMask(TDeviceEnum device)
+QString firmwareMask(DeviceKind device)
 {
     return devicePrefix(device) + QStringLiteral("_V0*.hex");
 }
 
-QString controllerTargetName(TController controller)
+QString controllerTargetName(Microcontroller controller)
 {
     switch (controller) {
     case atxmega32A4U:

@@ -20,8 +20,8 @@ constexpr int kBootloaderVid = 0x03EB;
 
 struct ApplicationDevice {
     int pid;
-    TDeviceEnum device;
-    TController controller;
+    DeviceKind device;
+    Microcontroller controller;
 };
 
 constexpr std::array kApplicationDevices{
@@ -67,7 +67,7 @@ private:
 
 } // namespace
 
-TDeviceEnum usbDeviceKind(int vid, int pid)
+DeviceKind usbDeviceKind(int vid, int pid)
 {
     if (const ApplicationDevice *known = applicationDevice(vid, pid))
         return known->device;
@@ -87,30 +87,30 @@ PortSources PortSources::of(const UsbHotplug *usb)
     };
 }
 
-UsbDiscovery::UsbDiscovery(DeviceConnection &connection, PortList &ComComboBox1,
+UsbDiscovery::UsbDiscovery(DeviceConnection &connection, PortList &portList,
                            UsbDiscoveryHooks &hooks, PortSources sources, QObject *parent)
-    : QObject(parent), m_connection(connection), m_portList(ComComboBox1), m_hooks(hooks),
+    : QObject(parent), m_connection(connection), m_portList(portList), m_hooks(hooks),
       m_sources(std::move(sources))
 {
 }
 
 void UsbDiscovery::attach(UsbHotplug &usb)
 {
-    connect(&usb, &UsbHotplug::usbArrived, this, &UsbDiscovery::USBArrival);
-    connect(&usb, &UsbHotplug::usbRemoved, this, &UsbDiscovery::USBRemove);
+    connect(&usb, &UsbHotplug::usbArrived, this, &UsbDiscovery::onUsbArrival);
+    connect(&usb, &UsbHotplug::usbRemoved, this, &UsbDiscovery::onUsbRemoval);
 }
 
-void UsbDiscovery::USBArrival(QObject * /*Sender*/, const QString &Portinfo)
+void UsbDiscovery::onUsbArrival(QObject * /*Sender*/, const QString &devicePath)
 {
-    const int vid = hexValueAfter(QStringLiteral("VID_"), Portinfo);
-    const int pid = hexValueAfter(QStringLiteral("PID_"), Portinfo);
+    const int vid = hexValueAfter(QStringLiteral("VID_"), devicePath);
+    const int pid = hexValueAfter(QStringLiteral("PID_"), devicePath);
     if (applicationDevice(vid, pid))
-        applicationArrived(Portinfo, pid);
+        applicationArrived(devicePath, pid);
     if (isBootloader(vid, pid))
-        bootloaderArrived(Portinfo);
+        bootloaderArrived(devicePath);
 }
 
-void UsbDiscovery::applicationArrived(const QString &Portinfo, int pid)
+void UsbDiscovery::applicationArrived(const QString &devicePath, int pid)
 {
     BusyCursor cursor(m_hooks);
     m_connection.port().close();
@@ -123,7 +123,7 @@ void UsbDiscovery::applicationArrived(const QString &Portinfo, int pid)
     if (!newPorts.isEmpty()) {
         // Several ports can be new (after an empty start-up search all are); the one the
         // device brought is the right one, and the sorted first only a guess.
-        const QString own = m_sources.comPortName(Portinfo);
+        const QString own = m_sources.comPortName(devicePath);
         const qsizetype ownAt = own.isEmpty() ? -1 : newPorts.indexOf(own);
         connectTo(newPorts.at(ownAt >= 0 ? ownAt : 0));
     }
@@ -131,29 +131,29 @@ void UsbDiscovery::applicationArrived(const QString &Portinfo, int pid)
     // After the identification, so these values are the ones that stay.
     const ApplicationDevice &known = *applicationDevice(kApplicationVid, pid);
     adoptController(known.controller);
-    m_connection.Device = known.device;
+    m_connection.deviceKind = known.device;
 }
 
-void UsbDiscovery::bootloaderArrived(const QString &Portinfo)
+void UsbDiscovery::bootloaderArrived(const QString &devicePath)
 {
-    const int pid = hexValueAfter(QStringLiteral("PID_"), Portinfo);
-    const TController controller = pid == 0x2FE5 ? atxmega64A3U : atxmega128A3U;
-    m_connection.Device = deBootloader;
+    const int pid = hexValueAfter(QStringLiteral("PID_"), devicePath);
+    const Microcontroller controller = pid == 0x2FE5 ? atxmega64A3U : atxmega128A3U;
+    m_connection.deviceKind = deBootloader;
     m_connection.setPictures(DevicePictures::none());
     // The update that sent the device here keeps its window: it writes this boot loader.
     if (m_hooks.updateAwaitsBootloader())
-        m_connection.Controller = controller;
+        m_connection.controller = controller;
     else
         adoptController(controller);
-    m_hooks.bootloaderArrived(controller, usbBusPathOf(Portinfo));
+    m_hooks.bootloaderArrived(controller, usbBusPathOf(devicePath));
 }
 
-void UsbDiscovery::USBRemove(QObject * /*Sender*/, const QString &Portinfo)
+void UsbDiscovery::onUsbRemoval(QObject * /*Sender*/, const QString &devicePath)
 {
     // Every removal waits, whatever device it concerns.
     m_sources.busyWait(kRemovalSettleMs);
-    const int vid = hexValueAfter(QStringLiteral("VID_"), Portinfo);
-    const int pid = hexValueAfter(QStringLiteral("PID_"), Portinfo);
+    const int vid = hexValueAfter(QStringLiteral("VID_"), devicePath);
+    const int pid = hexValueAfter(QStringLiteral("PID_"), devicePath);
     if (isBootloader(vid, pid)) {
         bootloaderRemoved();
         return;
@@ -161,11 +161,11 @@ void UsbDiscovery::USBRemove(QObject * /*Sender*/, const QString &Portinfo)
     if (!applicationDevice(vid, pid))
         return;
     try {
-        m_connection.Device = deNone;
-        m_connection.Controller = nocontroller;
+        m_connection.deviceKind = deNone;
+        m_connection.controller = nocontroller;
         m_connection.setPictures(DevicePictures::closedPort());
         m_connection.setDeviceLabel(QString());
-        const QString removedPort = m_sources.comPortName(Portinfo);
+        const QString removedPort = m_sources.comPortName(devicePath);
         ComPort &port = m_connection.port();
         if (!removedPort.isEmpty() && removedPort == port.portName())
             port.close();
@@ -216,8 +216,8 @@ void UsbDiscovery::searchAtStart()
 
 void UsbDiscovery::bootloaderRemoved()
 {
-    if (m_connection.Device == deBootloader) {
-        m_connection.Device = deNone;
+    if (m_connection.deviceKind == deBootloader) {
+        m_connection.deviceKind = deNone;
         m_connection.setPictures(DevicePictures::closedPort());
     }
     m_hooks.bootloaderLeft();
@@ -228,12 +228,12 @@ void UsbDiscovery::connectTo(const QString &portName)
     m_portList.setCurrentIndex(m_portList.indexOf(portName));
     m_connection.port().setPortName(portName);
     if (m_portList.currentIndex() >= 0)
-        m_connection.ComComboBox1Change();
+        m_connection.connectToChosenPort();
 }
 
-void UsbDiscovery::adoptController(TController controller)
+void UsbDiscovery::adoptController(Microcontroller controller)
 {
-    if (m_connection.Controller != controller)
+    if (m_connection.controller != controller)
         m_hooks.closeDeviceWindows();
-    m_connection.Controller = controller;
+    m_connection.controller = controller;
 }

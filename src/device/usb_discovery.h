@@ -1,19 +1,19 @@
 // The main window's USB handlers without the window: which port to open when a device
 // arrives, what to drop when it leaves, and the one search at program start.
 //
-// USBArrival (a device path from the notifier):
+// onUsbArrival (a device path from the notifier):
 //   application device (VID 1F26, PID 8003 receiver / 8004 transmitter / 800B repeater):
 //     busy cursor; close the port; wait 500 ms; the ports of the system list that the port
 //     list lacks are new; the port list becomes the system list; if a port is new, select
-//     and connect it (ComComboBox1Change: close, 100 ms, open, identification); then set
-//     Controller and Device by PID, closing the device windows when Controller changes.
+//     and connect it (connectToChosenPort: close, 100 ms, open, identification); then set
+//     controller and deviceKind by PID, closing the device windows when controller changes.
 //     The new port chosen is the device's own port when the notifier knows it and it is
 //     among the new ones, else the first new port in sorted order.
-//   boot loader (VID 03EB, PID 2FE5 / 2FE6): Device deBootloader, no picture, Controller
+//   boot loader (VID 03EB, PID 2FE5 / 2FE6): deviceKind deBootloader, no picture, controller
 //     atxmega64A3U / atxmega128A3U (device windows closed when it changes, unless an update
 //     waits for this boot loader); the windows are told which boot loader arrived.
 //   anything else: nothing.
-// USBRemove: wait 800 ms for every removal; for an application device: no device, picture
+// onUsbRemoval: wait 800 ms for every removal; for an application device: no device, picture
 //   off, device label emptied, its port closed if it is the open one, device windows
 //   closed (errors there are dropped); then the port list becomes the system list. For a
 //   boot loader: no device, and the windows are told it has gone.
@@ -38,7 +38,7 @@ class UsbHotplug;
 
 // The kind of a known device by its USB ids: receiver, transmitter, repeater or boot
 // loader; deNone for any other device.
-TDeviceEnum usbDeviceKind(int vid, int pid);
+DeviceKind usbDeviceKind(int vid, int pid);
 
 // What the handlers ask of the windows. The defaults do nothing.
 class UsbDiscoveryHooks
@@ -50,7 +50,7 @@ public:
     virtual void closeDeviceWindows() {}
     // A boot loader with this controller has arrived at this USB bus path (empty when its
     // path is unknown), or the one present has gone.
-    virtual void bootloaderArrived(TController /*controller*/, const QString & /*busPath*/) {}
+    virtual void bootloaderArrived(Microcontroller /*controller*/, const QString & /*busPath*/) {}
     virtual void bootloaderLeft() {}
     // Whether a running firmware update waits for this boot loader (its windows then stay).
     virtual bool updateAwaitsBootloader() const { return false; }
@@ -83,25 +83,25 @@ public:
     static constexpr std::uint32_t kArrivalSettleMs = 500;
     static constexpr std::uint32_t kRemovalSettleMs = 800;
 
-    UsbDiscovery(DeviceConnection &connection, PortList &ComComboBox1, UsbDiscoveryHooks &hooks,
+    UsbDiscovery(DeviceConnection &connection, PortList &portList, UsbDiscoveryHooks &hooks,
                  PortSources sources, QObject *parent = nullptr);
 
     // Binds the notifier's usbArrived and usbRemoved to the handlers below.
     void attach(UsbHotplug &usb);
 
-    void USBArrival(QObject *Sender, const QString &Portinfo);
-    void USBRemove(QObject *Sender, const QString &Portinfo);
+    void onUsbArrival(QObject *Sender, const QString &devicePath);
+    void onUsbRemoval(QObject *Sender, const QString &devicePath);
     void StartupTimerTimer();
 
 private:
     // The start-up search of the present ports for a known device.
     void searchAtStart();
-    void applicationArrived(const QString &Portinfo, int pid);
-    void bootloaderArrived(const QString &Portinfo);
+    void applicationArrived(const QString &devicePath, int pid);
+    void bootloaderArrived(const QString &devicePath);
     void bootloaderRemoved();
     void connectTo(const QString &portName);
-    // Sets Controller, closing the device windows first when it changes.
-    void adoptController(TController controller);
+    // Sets controller, closing the device windows first when it changes.
+    void adoptController(Microcontroller controller);
 
     DeviceConnection &m_connection;
     PortList &m_portList;

@@ -1,6 +1,6 @@
 // The main window's port list ComComboBox1 without the widget: its entries and the selected
 // position. Discovery replaces the entries and selects; the window mirrors both into its
-// combo box and calls ComComboBox1Change only when the user picks an entry, never on the
+// combo box and calls connectToChosenPort only when the user picks an entry, never on the
 // model's own changes.
 #pragma once
 

@@ -1,6 +1,6 @@
 #include "diag/protocol_trace.h"
 
-#include "lists/subscriber.h"
+#include "lists/transmitter_list.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -47,7 +47,7 @@ QString maskedRecord(const QByteArray &record)
     if (id.size() == kIdSize) {
         TransmitterId bytes{};
         std::copy(id.begin(), id.end(), bytes.begin());
-        idText = QString::fromLatin1(BytesToSerialNum(bytes));
+        idText = QString::fromLatin1(serialNumFromBytes(bytes));
     }
     return parts.join(u' ') + QStringLiteral("  |%1 %2|").arg(idText, name);
 }

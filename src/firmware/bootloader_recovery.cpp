@@ -2,7 +2,7 @@
 
 #include "firmware/firmware_catalogue.h"
 
-QList<TDeviceEnum> kindsForController(TController controller)
+QList<DeviceKind> kindsForController(Microcontroller controller)
 {
     switch (controller) {
     case atxmega64A3U:
@@ -14,15 +14,16 @@ QList<TDeviceEnum> kindsForController(TController controller)
     }
 }
 
-QList<RecoveryOption> recoveryOptions(const FirmwareCatalogue &catalogue, TController controller)
+QList<RecoveryOption> recoveryOptions(const FirmwareCatalogue &catalogue,
+                                      Microcontroller controller)
 {
     QList<RecoveryOption> options;
-    for (const TDeviceEnum kind : kindsForController(controller))
+    for (const DeviceKind kind : kindsForController(controller))
         options.append({kind, catalogue.newestImage(kind)});
     return options;
 }
 
-qsizetype preselectedOption(const QList<RecoveryOption> &options, TDeviceEnum lastConnected)
+qsizetype preselectedOption(const QList<RecoveryOption> &options, DeviceKind lastConnected)
 {
     for (qsizetype i = 0; i < options.size(); ++i) {
         if (options.at(i).kind == lastConnected)
@@ -35,7 +36,7 @@ qsizetype preselectedOption(const QList<RecoveryOption> &options, TDeviceEnum la
     return 0;
 }
 
-TController bootloaderController(int pid)
+Microcontroller bootloaderController(int pid)
 {
     switch (pid) {
     case 0x2FE5:

@@ -16,18 +16,19 @@
 class FirmwareCatalogue;
 
 struct RecoveryOption {
-    TDeviceEnum kind = deNone;
+    DeviceKind kind = deNone;
     QString image; // full path of the newest image; empty when the folder has none
 
     bool operator==(const RecoveryOption &) const = default;
 };
 
 // The device kinds a boot loader's controller fits, in the order they are offered.
-QList<TDeviceEnum> kindsForController(TController controller);
+QList<DeviceKind> kindsForController(Microcontroller controller);
 // One option per kind that fits.
-QList<RecoveryOption> recoveryOptions(const FirmwareCatalogue &catalogue, TController controller);
+QList<RecoveryOption> recoveryOptions(const FirmwareCatalogue &catalogue,
+                                      Microcontroller controller);
 // The option to preselect: the kind last connected when it is offered, else the first
 // option that has an image, else 0.
-qsizetype preselectedOption(const QList<RecoveryOption> &options, TDeviceEnum lastConnected);
+qsizetype preselectedOption(const QList<RecoveryOption> &options, DeviceKind lastConnected);
 // The boot loader's controller from its USB product id; nocontroller for another id.
-TController bootloaderController(int pid);
+Microcontroller bootloaderController(int pid);

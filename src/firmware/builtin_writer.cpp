@@ -35,7 +35,7 @@ QString BuiltinWriter::description() const
     return QStringLiteral("built-in boot-loader client (") + m_note + QLatin1Char(')');
 }
 
-bool BuiltinWriter::writeFirmware(TController controller, const QString &image,
+bool BuiltinWriter::writeFirmware(Microcontroller controller, const QString &image,
                                   const QString &eeprom)
 {
     const MemoryImage flash = readIntelHexFile(image);
@@ -48,12 +48,12 @@ bool BuiltinWriter::writeFirmware(TController controller, const QString &image,
     });
 }
 
-bool BuiltinWriter::startApplication(TController controller)
+bool BuiltinWriter::startApplication(Microcontroller controller)
 {
     return run(controller, [](BootloaderClient &client) { client.startApplication(); });
 }
 
-bool BuiltinWriter::run(TController controller, const Steps &steps)
+bool BuiltinWriter::run(Microcontroller controller, const Steps &steps)
 {
     m_noDevice = false;
     m_stopped = false;

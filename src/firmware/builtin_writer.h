@@ -29,9 +29,9 @@ public:
     QString description() const override;
     bool cutSafe() const override { return true; }
     bool interruptible() const override { return true; }
-    bool writeFirmware(TController controller, const QString &image,
+    bool writeFirmware(Microcontroller controller, const QString &image,
                        const QString &eeprom) override;
-    bool startApplication(TController controller) override;
+    bool startApplication(Microcontroller controller) override;
     void interrupt() override { m_stop = true; }
     bool lastStepFoundNoDevice() const override { return m_noDevice; }
     bool lastStepStopped() const override { return m_stopped; }
@@ -42,7 +42,7 @@ private:
 
     // Runs steps against the controller's boot loader off this thread; true when they all
     // worked.
-    bool run(TController controller, const Steps &steps);
+    bool run(Microcontroller controller, const Steps &steps);
     // Progress callbacks for the worker thread: they post the log pieces to this thread.
     BootloaderProgress progressReporter();
     void post(const std::function<void()> &emitter);

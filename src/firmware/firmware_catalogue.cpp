@@ -95,15 +95,15 @@ bool FirmwareCatalogue::GetFilenames(const QString &Path, const QString &Mask,
     return !FileList.isEmpty();
 }
 
-void FirmwareCatalogue::refill(TDeviceEnum device)
+void FirmwareCatalogue::refill(DeviceKind device)
 {
     GetFilenames(m_folder, firmwareMask(device), FirmwareFiles);
 }
 
 int FirmwareCatalogue::FindNewUpdate(const DeviceVersion &device) const
 {
-    int bestMajor = device.Version_Major;
-    int bestMinor = device.Version_Minor;
+    int bestMajor = device.versionMajor;
+    int bestMinor = device.versionMinor;
     int result = -1;
     for (qsizetype i = 0; i < FirmwareFiles.size(); ++i) {
         const QString &name = FirmwareFiles.at(i);
@@ -120,7 +120,7 @@ int FirmwareCatalogue::FindNewUpdate(const DeviceVersion &device) const
     return result;
 }
 
-QString FirmwareCatalogue::newestImage(TDeviceEnum device) const
+QString FirmwareCatalogue::newestImage(DeviceKind device) const
 {
     QStringList names;
     GetFilenames(m_folder, firmwareMask(device), names);
@@ -192,9 +192,8 @@ bool FirmwareCatalogue::MUST_Flash_EEPROM(const QString &firmwarefilename,
         return false;
     // Compared as one version: the EEPROM image resets the device's stored settings, so a
     // device already past MinFirmware (V2.10 against V01.30) must keep them.
-    const bool belowMinimum =
-        *minMajor > device.Version_Major ||
-        (*minMajor == device.Version_Major && *minMinor > device.Version_Minor);
+    const bool belowMinimum = *minMajor > device.versionMajor ||
+                              (*minMajor == device.versionMajor && *minMinor > device.versionMinor);
     return belowMinimum &&
            QFileInfo::exists(changeFileExt(firmwarefilename, QStringLiteral(".eep")));
 }
@@ -206,7 +205,7 @@ bool FirmwareCatalogue::updateActionEnabled(const DeviceVersion &device, bool po
 
 bool FirmwareCatalogue::refreshAfterIdentification(const DeviceVersion &device)
 {
-    refill(device.Device);
+    refill(device.deviceKind);
     return Flash_Explicit() || FindNewUpdate(device) >= 0;
 }
 

@@ -18,9 +18,9 @@ class ConfigStore;
 
 // What the catalogue needs to know of the connected device.
 struct DeviceVersion {
-    TDeviceEnum Device = deNone;
-    std::int16_t Version_Major = 0;
-    std::uint8_t Version_Minor = 0;
+    DeviceKind deviceKind = deNone;
+    std::int16_t versionMajor = 0;
+    std::uint8_t versionMinor = 0;
 };
 
 // path with its extension replaced (or added when the file name has none); ext has its dot.
@@ -49,7 +49,7 @@ public:
     // ignored), folders included, sorted by name without regard to case. True when any.
     static bool GetFilenames(const QString &Path, const QString &Mask, QStringList &FileList);
     // Refills FirmwareFiles with the images of a device kind.
-    void refill(TDeviceEnum device);
+    void refill(DeviceKind device);
     void clear() { FirmwareFiles.clear(); }
 
     // Index in FirmwareFiles of the image to flash, or -1. The running best starts at the
@@ -58,7 +58,7 @@ public:
     int FindNewUpdate(const DeviceVersion &device) const;
     // Folder + name of the image of the highest version for a device kind, whatever the
     // device runs (for a device found in its boot loader); empty when there is none.
-    QString newestImage(TDeviceEnum device) const;
+    QString newestImage(DeviceKind device) const;
     // Folder + name of FirmwareFiles[index].
     QString imagePath(int index) const;
 

@@ -33,9 +33,9 @@ public:
     // Each step blocks until it has ended (handling events meanwhile) and answers whether
     // it worked; its output and progress arrive through the signals meanwhile. eeprom is
     // the EEPROM image, empty when the EEPROM is not to be written.
-    virtual bool writeFirmware(TController controller, const QString &image,
+    virtual bool writeFirmware(Microcontroller controller, const QString &image,
                                const QString &eeprom) = 0;
-    virtual bool startApplication(TController controller) = 0;
+    virtual bool startApplication(Microcontroller controller) = 0;
 
     // Asks a running step to stop; called only when interruptible().
     virtual void interrupt() {}

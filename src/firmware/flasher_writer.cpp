@@ -27,7 +27,7 @@ void FlasherWriter::setTimeLimits(int silenceMs, int runMs, int killAfterMs)
     m_killAfterMs = killAfterMs;
 }
 
-bool FlasherWriter::writeFirmware(TController controller, const QString &image,
+bool FlasherWriter::writeFirmware(Microcontroller controller, const QString &image,
                                   const QString &eeprom)
 {
     // The flasher's phases are the progress: the application, then the EEPROM.
@@ -44,12 +44,12 @@ bool FlasherWriter::writeFirmware(TController controller, const QString &image,
     return true;
 }
 
-bool FlasherWriter::startApplication(TController controller)
+bool FlasherWriter::startApplication(Microcontroller controller)
 {
     return runStep(FlasherStep::StartApplication, controller);
 }
 
-bool FlasherWriter::runStep(FlasherStep step, TController controller, const QString &file)
+bool FlasherWriter::runStep(FlasherStep step, Microcontroller controller, const QString &file)
 {
     m_noDevice = false;
     m_failure.clear();

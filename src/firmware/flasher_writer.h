@@ -27,9 +27,9 @@ public:
     QString description() const override;
     bool cutSafe() const override { return false; }
     bool interruptible() const override { return false; }
-    bool writeFirmware(TController controller, const QString &image,
+    bool writeFirmware(Microcontroller controller, const QString &image,
                        const QString &eeprom) override;
-    bool startApplication(TController controller) override;
+    bool startApplication(Microcontroller controller) override;
     bool lastStepFoundNoDevice() const override { return m_noDevice; }
     QString lastFailure() const override { return m_failure; }
 
@@ -43,7 +43,7 @@ private:
         bool timedOut = false;
     };
 
-    bool runStep(FlasherStep step, TController controller, const QString &file = {});
+    bool runStep(FlasherStep step, Microcontroller controller, const QString &file = {});
     bool judge(FlasherStep step, const RunResult &result) const;
     RunResult run(const FlasherCommand &command);
 

@@ -59,10 +59,10 @@ void waitHandlingEvents(std::uint32_t ms)
 
 // The largest boot loader a device of this kind, identified with controller, can bring: a
 // repeater's may be either. nullptr when none is known.
-const BootloaderTarget *largestTargetFor(TDeviceEnum kind, TController controller)
+const BootloaderTarget *largestTargetFor(DeviceKind kind, Microcontroller controller)
 {
     const BootloaderTarget *largest = bootloaderTargetNamed(controllerTargetName(controller));
-    for (const TController candidate : {atxmega64A3U, atxmega128A3U}) {
+    for (const Microcontroller candidate : {atxmega64A3U, atxmega128A3U}) {
         const BootloaderTarget *target = bootloaderTargetNamed(controllerTargetName(candidate));
         if (kindsForController(candidate).contains(kind) &&
             (!largest || target->applicationBytes > largest->applicationBytes))
@@ -120,7 +120,7 @@ FlashingSequence::Preparation FlashingSequence::prepare()
     setOutcome(QString());
     setProcessLabel(tk::tr("Waiting for device ."));
     const DeviceVersion device = m_hooks.device();
-    m_catalogue.refill(device.Device);
+    m_catalogue.refill(device.deviceKind);
     const bool explicitFlashing = m_catalogue.Flash_Explicit();
     const int index = m_catalogue.FindNewUpdate(device);
     setStartEnabled(explicitFlashing || index >= 0);
@@ -154,7 +154,7 @@ void FlashingSequence::ActionStartUpdateExecute()
 {
     // The identified controller only decides what is checked before "*U"; the flash target
     // is the boot loader's own.
-    const TController controller = m_hooks.controller();
+    const Microcontroller controller = m_hooks.controller();
     if (controller == nocontroller || !m_startEnabled || running())
         return;
     runGuarded([&] {
@@ -177,14 +177,14 @@ void FlashingSequence::ActionStartUpdateExecute()
     });
 }
 
-void FlashingSequence::recover(TDeviceEnum kind, const QString &image, TController controller,
+void FlashingSequence::recover(DeviceKind kind, const QString &image, Microcontroller controller,
                                const DeviceVersion &lastKnown, const QString &busPath)
 {
     if (running())
         return;
     runGuarded([&] {
         DeviceVersion device = lastKnown;
-        device.Device = kind;
+        device.deviceKind = kind;
         m_deviceLeftApplication = false;
         const Plan p = planFor(image, device);
         checkBeforeTouchingTheDevice(p, controller, QString());
@@ -244,7 +244,7 @@ FlashingSequence::Plan FlashingSequence::planFor(const QString &image,
     return p;
 }
 
-void FlashingSequence::checkBeforeTouchingTheDevice(const Plan &plan, TController controller,
+void FlashingSequence::checkBeforeTouchingTheDevice(const Plan &plan, Microcontroller controller,
                                                     const QString &untouched)
 {
     // Once the device has left its application only the writer can bring it back, so
@@ -252,7 +252,7 @@ void FlashingSequence::checkBeforeTouchingTheDevice(const Plan &plan, TControlle
     requireIntelHexFile(plan.image);
     if (plan.writeEeprom)
         requireIntelHexFile(plan.eeprom);
-    if (const BootloaderTarget *target = largestTargetFor(plan.device.Device, controller)) {
+    if (const BootloaderTarget *target = largestTargetFor(plan.device.deviceKind, controller)) {
         const QString problem =
             fitProblem(*target, plan.image, plan.writeEeprom ? plan.eeprom : QString());
         if (!problem.isEmpty())
@@ -274,13 +274,14 @@ void FlashingSequence::openUpdateLog(const Plan &plan, bool recovery)
 {
     const QString version = recovery
                                 ? QStringLiteral("found in its boot loader")
-                                : QStringLiteral("V") + reportedVersion(plan.device.Version_Major,
-                                                                        plan.device.Version_Minor);
+                                : QStringLiteral("V") + reportedVersion(plan.device.versionMajor,
+                                                                        plan.device.versionMinor);
     m_updateLog.begin(
-        m_logFolder, devicePrefix(plan.device.Device),
+        m_logFolder, devicePrefix(plan.device.deviceKind),
         {QStringLiteral("Tarvesk Mobil firmware update"),
          QStringLiteral("Started: ") + QDateTime::currentDateTime().toString(Qt::ISODate),
-         QStringLiteral("Device: ") + devicePrefix(plan.device.Device) + QLatin1Char(' ') + version,
+         QStringLiteral("Device: ") + devicePrefix(plan.device.deviceKind) + QLatin1Char(' ') +
+             version,
          QStringLiteral("Image: ") + plan.image,
          QStringLiteral("EEPROM: ") +
              (plan.writeEeprom ? plan.eeprom : QStringLiteral("not written, every byte kept")),
@@ -510,7 +511,7 @@ void FlashingSequence::AbortUpdate()
     setProcessLabel(tk::tr("Aborted"));
 }
 
-void FlashingSequence::bootloaderArrived(TController controller, const QString &busPath)
+void FlashingSequence::bootloaderArrived(Microcontroller controller, const QString &busPath)
 {
     m_bootloaderController = controller;
     m_bootloaderBusPath = busPath;
@@ -542,7 +543,7 @@ void FlashingSequence::applicationIdentified(const DeviceVersion &device)
     m_awaitingIdentification = false;
     if (m_phase != Phase::Succeeded)
         return;
-    const QString reported = reportedVersion(device.Version_Major, device.Version_Minor);
+    const QString reported = reportedVersion(device.versionMajor, device.versionMinor);
     const QString expected = imageVersion(m_plan->image);
     m_otherVersion = !expected.isEmpty() && reported != expected;
     if (!m_otherVersion)

@@ -64,8 +64,8 @@ class FlashingHooks
 {
 public:
     virtual ~FlashingHooks() = default;
-    // The main window's Controller, Device and version, read when an update starts.
-    virtual TController controller() const = 0;
+    // The main window's controller, device kind and version, read when an update starts.
+    virtual Microcontroller controller() const = 0;
     virtual DeviceVersion device() const = 0;
     // WriteLastCommandToPort(port, "*U"); throws TkError when the port is closed.
     virtual void sendUpdateCommand() = 0;
@@ -130,7 +130,7 @@ public:
     // A device found in its boot loader: writes the image for the kind the user chose and
     // starts it. lastKnown is the version the device had before, when known (else 0.0).
     // busPath: the boot loader's USB bus path, empty when it is the only one.
-    void recover(TDeviceEnum kind, const QString &image, TController controller,
+    void recover(DeviceKind kind, const QString &image, Microcontroller controller,
                  const DeviceVersion &lastKnown, const QString &busPath = {});
     // After a failed write or start: the same image again.
     void Retry();
@@ -142,7 +142,7 @@ public:
 
     // USB discovery: a boot loader with this controller has arrived at this USB bus path
     // (empty when unknown), or it has gone.
-    void bootloaderArrived(TController controller, const QString &busPath = {});
+    void bootloaderArrived(Microcontroller controller, const QString &busPath = {});
     void bootloaderLeft();
     // Whether an arriving boot loader belongs to this update (it waits for one, or left a
     // device in its boot loader).
@@ -208,9 +208,9 @@ Q_SIGNALS:
 private:
     struct Plan {
         DeviceVersion device;
-        TController controller = nocontroller; // the boot loader's, once it has arrived
-        QString image;                         // H
-        QString eeprom;                        // E
+        Microcontroller controller = nocontroller; // the boot loader's, once it has arrived
+        QString image;                             // H
+        QString eeprom;                            // E
         bool writeEeprom = false;
         QString busPath; // the boot loader's, once it has arrived
     };
@@ -219,7 +219,7 @@ private:
     Plan planFor(const QString &image, const DeviceVersion &device) const;
     // The checks of step 3; throws TkError, its message followed by untouched. Leaves the
     // writer ready in m_writer.
-    void checkBeforeTouchingTheDevice(const Plan &plan, TController controller,
+    void checkBeforeTouchingTheDevice(const Plan &plan, Microcontroller controller,
                                       const QString &untouched);
     void openUpdateLog(const Plan &plan, bool recovery);
     // Runs one part of the update with the closing steps however it ends; a TkError
@@ -266,7 +266,7 @@ private:
     QString m_logFolder;
     std::unique_ptr<FirmwareWriter> m_writer;
     std::optional<Plan> m_plan;
-    TController m_bootloaderController = nocontroller;
+    Microcontroller m_bootloaderController = nocontroller;
     QString m_bootloaderBusPath;
     QString m_currentStep;
     bool m_stoppedOnRequest = false;

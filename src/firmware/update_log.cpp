@@ -76,7 +76,7 @@ std::optional<DeviceVersion> lastUpdatedDevice(const QString &folder)
     const auto match = deviceLine.match(QString::fromUtf8(file.read(4096)));
     if (!match.hasMatch())
         return std::nullopt;
-    for (const TDeviceEnum kind : {deTX8, deRX8, deRepeater8}) {
+    for (const DeviceKind kind : {deTX8, deRX8, deRepeater8}) {
         if (devicePrefix(kind) == match.captured(1))
             return DeviceVersion{kind, std::int16_t(match.captured(2).toInt()),
                                  std::uint8_t(match.captured(3).toInt())};

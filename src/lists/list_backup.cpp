@@ -49,7 +49,7 @@ std::string utf8(const QString &text)
 
 } // namespace
 
-nlohmann::ordered_json listOriginMember(const TSubscriberList &list, const ListOrigin &origin)
+nlohmann::ordered_json listOriginMember(const TransmitterList &list, const ListOrigin &origin)
 {
     Json names = Json::array();
     for (int i = 0; i < std::min(list.count(), kFirstNames); ++i)
@@ -147,7 +147,7 @@ QString listBackupFileName(const ListOrigin &origin, const QDateTime &time)
            QStringLiteral(".json");
 }
 
-QString WriteListBackup(const TSubscriberList &list, const ListOrigin &origin,
+QString WriteListBackup(const TransmitterList &list, const ListOrigin &origin,
                         const QDateTime &time, const QString &listFolder)
 {
     const QDir folder(QDir(listFolder).filePath(QStringLiteral("Backups")));

@@ -10,7 +10,7 @@
 // UsbSerial and UsbPort are empty when the device reports none (a simulator).
 #pragma once
 
-#include "lists/subscriber.h"
+#include "lists/transmitter_list.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -41,12 +41,12 @@ SameReceiver sameReceiver(const ListOrigin &a, const ListOrigin &b);
 QString listBackupFileName(const ListOrigin &origin, const QDateTime &time);
 
 // The member "Receiver" above, for a list file that records where its list came from.
-nlohmann::ordered_json listOriginMember(const TSubscriberList &list, const ListOrigin &origin);
+nlohmann::ordered_json listOriginMember(const TransmitterList &list, const ListOrigin &origin);
 
 // Writes the backup (Info: the identification; "Receiver" as above) into
 // listFolder/Backups, creating that folder, and returns the file's path; a name already
 // taken gets "_2", "_3", ... Throws TkError when the folder or the file cannot be written.
-QString WriteListBackup(const TSubscriberList &list, const ListOrigin &origin,
+QString WriteListBackup(const TransmitterList &list, const ListOrigin &origin,
                         const QDateTime &time, const QString &listFolder);
 
 // The name of the member that records a list's origin.

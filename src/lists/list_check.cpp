@@ -16,7 +16,7 @@ namespace
 QByteArray identity(const QByteArray &serialNum)
 {
     try {
-        const TransmitterId id = SerialNumToBytes(serialNum);
+        const TransmitterId id = bytesFromSerialNum(serialNum);
         return QByteArray(reinterpret_cast<const char *>(id.data()), kTransmitterIdSize);
     } catch (const TkError &) {
         return serialNum;
@@ -33,12 +33,12 @@ NameCheck checkTransmitterName(QStringView name)
             .unmappable = fromAnsi(ansi) != name};
 }
 
-ListNotes checkListForReceiver(const TSubscriberList &list, const QList<int> &lossy)
+ListNotes checkListForReceiver(const TransmitterList &list, const QList<int> &lossy)
 {
     ListNotes notes;
     QHash<QString, int> groupOfName; // the name as the receiver holds it, case aside
     for (int i = 0; i < list.count(); ++i) {
-        const TSubscriberData &entry = list.at(i);
+        const PairedTransmitter &entry = list.at(i);
         if (lossy.contains(i))
             throw TkError(tk::tr("Transmitter %1 \"%2\" has a character that a receiver cannot "
                                  "store. Nothing was written to the receiver.")
@@ -59,7 +59,7 @@ ListNotes checkListForReceiver(const TSubscriberList &list, const QList<int> &lo
     return notes;
 }
 
-QStringList listNoteTexts(const ListNotes &notes, const TSubscriberList &list)
+QStringList listNoteTexts(const ListNotes &notes, const TransmitterList &list)
 {
     QStringList texts;
     for (int i : notes.cutNames) {
@@ -82,7 +82,7 @@ QStringList listNoteTexts(const ListNotes &notes, const TSubscriberList &list)
     return texts;
 }
 
-ListChanges listChanges(const TSubscriberList &before, const TSubscriberList &after)
+ListChanges listChanges(const TransmitterList &before, const TransmitterList &after)
 {
     QList<std::optional<QByteArray>> unmatched; // identities of before not matched yet
     for (const auto &entry : before)
@@ -95,7 +95,7 @@ ListChanges listChanges(const TSubscriberList &before, const TSubscriberList &af
             continue;
         }
         unmatched[at].reset();
-        const TSubscriberData &old = before.at(int(at));
+        const PairedTransmitter &old = before.at(int(at));
         if (old.Name != entry->Name)
             changes.renamed.append({entry->SerialNum, old.Name, entry->Name});
     }

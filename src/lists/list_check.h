@@ -5,7 +5,7 @@
 // cut. And the changes that writing one list over another makes, entry by entry.
 #pragma once
 
-#include "lists/subscriber.h"
+#include "lists/transmitter_list.h"
 
 #include <QByteArray>
 #include <QList>
@@ -29,9 +29,9 @@ struct ListNotes {
 
 // Throws TkError naming the first entry a receiver cannot take: an entry listed in lossy
 // (a character read as "?", see parseListFile), or what receiverListPayload refuses.
-ListNotes checkListForReceiver(const TSubscriberList &list, const QList<int> &lossy = {});
+ListNotes checkListForReceiver(const TransmitterList &list, const QList<int> &lossy = {});
 // One warning per note, naming the entries.
-QStringList listNoteTexts(const ListNotes &notes, const TSubscriberList &list);
+QStringList listNoteTexts(const ListNotes &notes, const TransmitterList &list);
 
 // Entries are matched by identifier; an entry kept under another name is renamed.
 struct ListChanges {
@@ -50,4 +50,4 @@ struct ListChanges {
 
     bool isEmpty() const { return added.isEmpty() && removed.isEmpty() && renamed.isEmpty(); }
 };
-ListChanges listChanges(const TSubscriberList &before, const TSubscriberList &after);
+ListChanges listChanges(const TransmitterList &before, const TransmitterList &after);

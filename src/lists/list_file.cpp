@@ -30,7 +30,7 @@ QString formatListDateTime(const QDateTime &time)
            QString::number(utc.time().msec()) + QLatin1Char('Z');
 }
 
-QByteArray listFileBytes(const TSubscriberList &list, const QString &Info, const QDateTime &savedAt,
+QByteArray listFileBytes(const TransmitterList &list, const QString &Info, const QDateTime &savedAt,
                          const nlohmann::ordered_json &extras)
 {
     nlohmann::ordered_json transmitters = nlohmann::ordered_json::array();
@@ -52,7 +52,7 @@ QByteArray listFileBytes(const TSubscriberList &list, const QString &Info, const
     return toAnsi(QString::fromStdString(root.dump()));
 }
 
-TSubscriberList parseListFile(const QByteArray &bytes, const QString &filename, QList<int> *lossy)
+TransmitterList parseListFile(const QByteArray &bytes, const QString &filename, QList<int> *lossy)
 {
     if (bytes.trimmed().isEmpty())
         throw TkError(tk::tr("The file \"%1\" is empty.").arg(filename));
@@ -61,7 +61,7 @@ TSubscriberList parseListFile(const QByteArray &bytes, const QString &filename, 
         throw TkError(tk::tr("The file \"%1\" is not valid JSON: it begins with a UTF-8 "
                              "byte-order mark.")
                           .arg(filename));
-    if (std::optional<TSubscriberList> entries = readListFileDirect(bytes)) {
+    if (std::optional<TransmitterList> entries = readListFileDirect(bytes)) {
         if (lossy)
             lossy->clear(); // only a \u escape can be lossy, and the direct reader takes none
         return std::move(*entries);
@@ -69,7 +69,7 @@ TSubscriberList parseListFile(const QByteArray &bytes, const QString &filename, 
     return readListFileJson(bytes, filename, lossy);
 }
 
-void WriteJson(const TSubscriberList &list, const QString &filename, const QString &Info,
+void WriteJson(const TransmitterList &list, const QString &filename, const QString &Info,
                const QDateTime &savedAt, const nlohmann::ordered_json &extras)
 {
     const QByteArray bytes = listFileBytes(list, Info, savedAt, extras);
@@ -99,7 +99,7 @@ QByteArray readListFileBytes(const QString &filename)
     return bytes;
 }
 
-void ReadJson(TSubscriberList &list, const QString &filename, QList<int> *lossy)
+void ReadJson(TransmitterList &list, const QString &filename, QList<int> *lossy)
 {
     list = parseListFile(readListFileBytes(filename), filename, lossy);
     qCDebug(lcLists) << "loaded" << list.count() << "transmitters from" << filename;

@@ -9,7 +9,7 @@
 // list, so a failed load leaves the list exactly as it was.
 #pragma once
 
-#include "lists/subscriber.h"
+#include "lists/transmitter_list.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -21,20 +21,20 @@
 QString formatListDateTime(const QDateTime &time);
 
 // The bytes of a list file; the members of extras (an object, UTF-8) follow "Transmitters".
-QByteArray listFileBytes(const TSubscriberList &list, const QString &Info, const QDateTime &savedAt,
+QByteArray listFileBytes(const TransmitterList &list, const QString &Info, const QDateTime &savedAt,
                          const nlohmann::ordered_json &extras = nlohmann::ordered_json::object());
 // The entries of a list file's bytes; throws TkError (with the file name given for the
 // message) when they are not a list file. lossy, when given, receives the positions of the
 // entries whose name or ID held characters the code page lacks (they read as "?").
-TSubscriberList parseListFile(const QByteArray &bytes, const QString &filename,
+TransmitterList parseListFile(const QByteArray &bytes, const QString &filename,
                               QList<int> *lossy = nullptr);
 
 // Throws TkError when the file cannot be written.
-void WriteJson(const TSubscriberList &list, const QString &filename, const QString &Info,
+void WriteJson(const TransmitterList &list, const QString &filename, const QString &Info,
                const QDateTime &savedAt = QDateTime::currentDateTimeUtc(),
                const nlohmann::ordered_json &extras = nlohmann::ordered_json::object());
 // The bytes of a list file; throws TkError when it cannot be read or is too large for one.
 QByteArray readListFileBytes(const QString &filename);
 // Replaces the list with the file's entries; throws TkError and leaves the list alone when
 // the file cannot be read or is not a list file. lossy as for parseListFile.
-void ReadJson(TSubscriberList &list, const QString &filename, QList<int> *lossy = nullptr);
+void ReadJson(TransmitterList &list, const QString &filename, QList<int> *lossy = nullptr);

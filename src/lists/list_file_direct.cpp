@@ -28,7 +28,7 @@ public:
         return read && m_pos == m_end;
     }
 
-    TSubscriberList takeEntries() { return std::move(m_entries); }
+    TransmitterList takeEntries() { return std::move(m_entries); }
 
 private:
     void skipSpace()
@@ -201,7 +201,7 @@ private:
             return skipValue(3);
         });
         if (read)
-            m_entries.append(makeSubscriber(std::move(id), std::move(name)));
+            m_entries.append(makeTransmitter(std::move(id), std::move(name)));
         return read;
     }
 
@@ -228,12 +228,12 @@ private:
     const char *m_pos;
     const char *m_end;
     std::string m_unescaped;
-    TSubscriberList m_entries;
+    TransmitterList m_entries;
 };
 
 } // namespace
 
-std::optional<TSubscriberList> readListFileDirect(QByteArrayView bytes)
+std::optional<TransmitterList> readListFileDirect(QByteArrayView bytes)
 {
     DirectReader reader(bytes);
     if (!reader.readFile())

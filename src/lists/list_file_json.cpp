@@ -34,7 +34,7 @@ public:
     explicit ListFileReader(const QString &filename) : m_filename(filename) {}
 
     const QString &error() const { return m_error; }
-    TSubscriberList takeEntries() { return std::move(m_entries); }
+    TransmitterList takeEntries() { return std::move(m_entries); }
     const QList<int> &lossyEntries() const { return m_lossy; }
 
     bool null() { return value(Kind::Null, {}); }
@@ -66,7 +66,7 @@ public:
             // Only a \u escape can name a character the code page lacks.
             if (ansiToUtf8(id) != m_id || ansiToUtf8(name) != m_name)
                 m_lossy.append(m_entries.count());
-            m_entries.append(makeSubscriber(std::move(id), std::move(name)));
+            m_entries.append(makeTransmitter(std::move(id), std::move(name)));
         }
         return true;
     }
@@ -162,7 +162,7 @@ private:
 
     QString m_filename;
     QString m_error;
-    TSubscriberList m_entries;
+    TransmitterList m_entries;
     QList<int> m_lossy;
     int m_depth = 0; // containers entered and not yet left
     std::string m_key;
@@ -174,7 +174,7 @@ private:
 
 } // namespace
 
-TSubscriberList readListFileJson(const QByteArray &bytes, const QString &filename,
+TransmitterList readListFileJson(const QByteArray &bytes, const QString &filename,
                                  QList<int> *lossy)
 {
     ListFileReader reader(filename);

@@ -4,7 +4,7 @@
 // direct one gives entries, the JSON one gives the same.
 #pragma once
 
-#include "lists/subscriber.h"
+#include "lists/transmitter_list.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -18,9 +18,9 @@ constexpr std::size_t kMaxListFileEntries = 1'000'000;
 
 // Objects, arrays, strings with the short escapes, true, false and null where the format
 // takes them. Anything else (numbers, \u escapes, deep nesting, any fault) gives nullopt.
-std::optional<TSubscriberList> readListFileDirect(QByteArrayView bytes);
+std::optional<TransmitterList> readListFileDirect(QByteArrayView bytes);
 
 // Throws TkError naming filename when the bytes are not a list file. lossy receives the
 // positions of the entries whose name or ID held characters the code page lacks.
-TSubscriberList readListFileJson(const QByteArray &bytes, const QString &filename,
+TransmitterList readListFileJson(const QByteArray &bytes, const QString &filename,
                                  QList<int> *lossy);

@@ -2,19 +2,19 @@
 
 #include "lists/receiver_list.h"
 
-ListReplacement replaceReceiverList(ReceiverList &receiver, TSubscriberList list,
+ListReplacement replaceReceiverList(ReceiverList &receiver, TransmitterList list,
                                     const ListOrigin &origin, const QString &listFolder,
                                     const QDateTime &time)
 {
     receiverListPayload(list); // a list the receiver cannot take fails before any byte
     ListReplacement result;
-    result.read = receiver.GetCallerList();
+    result.read = receiver.readList();
     if (result.read != ListReadResult::Read)
         return result;
-    result.previous = receiver.SubscriberList.clone();
+    result.previous = receiver.transmitters.clone();
     result.backupPath = WriteListBackup(result.previous, origin, time, listFolder);
-    receiver.SubscriberList = std::move(list);
-    result.sent = receiver.SendCallerList();
+    receiver.transmitters = std::move(list);
+    result.sent = receiver.writeList();
     result.differences = receiver.lastDifferences();
     return result;
 }

@@ -7,7 +7,7 @@
 #include "lists/list_backup.h"
 #include "lists/list_transfer.h"
 #include "lists/list_verify.h"
-#include "lists/subscriber.h"
+#include "lists/transmitter_list.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -18,7 +18,7 @@ class ReceiverList;
 
 struct ListReplacement {
     ListReadResult read = ListReadResult::NoReply;
-    TSubscriberList previous;            // the receiver's list before the write
+    TransmitterList previous;            // the receiver's list before the write
     QString backupPath;                  // empty when nothing was backed up
     std::optional<ListSendResult> sent;  // empty when nothing was written
     QList<StoredDifference> differences; // where the receiver holds another list (NotStored)
@@ -27,6 +27,6 @@ struct ListReplacement {
 // Reads the receiver's list, backs it up under listFolder, and writes list in its place.
 // Throws TkError, sending nothing, when list cannot be written, and when the backup cannot
 // be saved (before the write).
-ListReplacement replaceReceiverList(ReceiverList &receiver, TSubscriberList list,
+ListReplacement replaceReceiverList(ReceiverList &receiver, TransmitterList list,
                                     const ListOrigin &origin, const QString &listFolder,
                                     const QDateTime &time = QDateTime::currentDateTime());

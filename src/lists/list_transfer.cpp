@@ -47,7 +47,7 @@ bool waitForInput(ComPort &port, int count, const ListReadOptions &options)
     }
 }
 
-ListReadResult readRecords(ComPort &port, TSubscriberList &list, int count, int recordSize)
+ListReadResult readRecords(ComPort &port, TransmitterList &list, int count, int recordSize)
 {
     if (count > 0 && recordSize < kMinRecordSize) {
         qCWarning(lcLists) << "receiver announced records of" << recordSize << "bytes";
@@ -63,14 +63,14 @@ ListReadResult readRecords(ComPort &port, TSubscriberList &list, int count, int 
         }
         ListRecord record{};
         std::copy_n(buffer.constData(), std::min(recordSize, kListRecordSize), record.begin());
-        list.append(SubscriberFromRecord(record));
+        list.append(transmitterFromRecord(record));
     }
     return ListReadResult::Read;
 }
 
 } // namespace
 
-ListReadResult readReceiverList(ComPort &port, TSubscriberList &list,
+ListReadResult readReceiverList(ComPort &port, TransmitterList &list,
                                 const ListReadOptions &options)
 {
     try {
@@ -94,7 +94,7 @@ ListReadResult readReceiverList(ComPort &port, TSubscriberList &list,
     }
 }
 
-QByteArray receiverListPayload(const TSubscriberList &list)
+QByteArray receiverListPayload(const TransmitterList &list)
 {
     if (list.count() > kMaxReceiverEntries) {
         throw TkError(tk::tr("A receiver holds at most %1 transmitters, but the list has %2. "
@@ -107,9 +107,9 @@ QByteArray receiverListPayload(const TSubscriberList &list)
     payload.append(char(list.count()));
     payload.append(char(kListRecordSize));
     for (int i = 0; i < list.count(); ++i) {
-        const TSubscriberData &entry = list.at(i);
+        const PairedTransmitter &entry = list.at(i);
         try {
-            const ListRecord record = RecordFromSubscriber(entry);
+            const ListRecord record = recordFromTransmitter(entry);
             payload.append(record.data(), kListRecordSize);
         } catch (const TkError &) {
             throw TkError(tk::tr("Transmitter %1 \"%2\" has the ID \"%3\", which is not a valid "
@@ -121,7 +121,7 @@ QByteArray receiverListPayload(const TSubscriberList &list)
     return payload;
 }
 
-ListSendResult sendReceiverList(ComPort &port, const TSubscriberList &list)
+ListSendResult sendReceiverList(ComPort &port, const TransmitterList &list)
 {
     const QByteArray payload = receiverListPayload(list);
     try {

@@ -19,7 +19,7 @@
 // is for the caller to read back (receiver_list.h).
 #pragma once
 
-#include "lists/subscriber.h"
+#include "lists/transmitter_list.h"
 
 #include <QByteArray>
 #include <chrono>
@@ -60,11 +60,11 @@ constexpr int kMaxReceiverEntries = 255;
 constexpr int kMinRecordSize = kRecordNameOffset + kRecordNameSize;
 
 // Appends the receiver's entries to list (which the caller has emptied).
-ListReadResult readReceiverList(ComPort &port, TSubscriberList &list,
+ListReadResult readReceiverList(ComPort &port, TransmitterList &list,
                                 const ListReadOptions &options = {});
 
 // The bytes after "*s": count, 33, the records. Throws TkError naming the first entry
 // that cannot be written, or when the list has more than 255 entries.
-QByteArray receiverListPayload(const TSubscriberList &list);
+QByteArray receiverListPayload(const TransmitterList &list);
 // Throws TkError (nothing sent) as receiverListPayload; PortFailed when the port fails.
-ListSendResult sendReceiverList(ComPort &port, const TSubscriberList &list);
+ListSendResult sendReceiverList(ComPort &port, const TransmitterList &list);

@@ -19,14 +19,14 @@ QString entryText(const std::optional<StoredEntry> &entry)
 
 } // namespace
 
-StoredEntry storedForm(const TSubscriberData &entry)
+StoredEntry storedForm(const PairedTransmitter &entry)
 {
-    return {BytesToSerialNum(SerialNumToBytes(entry.SerialNum)),
+    return {serialNumFromBytes(bytesFromSerialNum(entry.SerialNum)),
             entry.Name.left(kMaxNameBytesOnWire)};
 }
 
-QList<StoredDifference> storedDifferences(const TSubscriberList &sent,
-                                          const TSubscriberList &readBack)
+QList<StoredDifference> storedDifferences(const TransmitterList &sent,
+                                          const TransmitterList &readBack)
 {
     QList<StoredDifference> differences;
     const int count = std::max(sent.count(), readBack.count());

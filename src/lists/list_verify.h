@@ -4,7 +4,7 @@
 // matches its cut on the receiver, and "0a..." matches "0A...".
 #pragma once
 
-#include "lists/subscriber.h"
+#include "lists/transmitter_list.h"
 
 #include <QByteArray>
 #include <QList>
@@ -25,11 +25,11 @@ struct StoredDifference {
 };
 
 // The entry as it goes on the wire; the identifier must be one (receiverListPayload).
-StoredEntry storedForm(const TSubscriberData &entry);
+StoredEntry storedForm(const PairedTransmitter &entry);
 
 // Every position where the receiver's list differs from the list sent.
-QList<StoredDifference> storedDifferences(const TSubscriberList &sent,
-                                          const TSubscriberList &readBack);
+QList<StoredDifference> storedDifferences(const TransmitterList &sent,
+                                          const TransmitterList &readBack);
 
 // For an error message: one line per difference, at most kShown of them and a count of
 // the rest.

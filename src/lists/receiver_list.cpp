@@ -9,12 +9,12 @@
 
 #include <QScopeGuard>
 
-ReceiverList::ReceiverList(ComPort &port, std::function<TDeviceEnum()> connectedDevice)
+ReceiverList::ReceiverList(ComPort &port, std::function<DeviceKind()> connectedDevice)
     : m_port(port), m_connectedDevice(std::move(connectedDevice))
 {
 }
 
-ListReadResult ReceiverList::GetCallerList(const ListReadOptions &options)
+ListReadResult ReceiverList::readList(const ListReadOptions &options)
 {
     // The read handles events while it waits, so a second read could start inside it and
     // mix its bytes with this one's.
@@ -24,18 +24,18 @@ ListReadResult ReceiverList::GetCallerList(const ListReadOptions &options)
     const auto done = qScopeGuard([this] { m_reading = false; });
 
     m_lastRead.reset();
-    TSubscriberList received;
+    TransmitterList received;
     const ListReadResult result = readReceiverList(m_port, received, options);
     if (result == ListReadResult::Read) {
         m_lastRead = received.clone();
-        SubscriberList = std::move(received);
+        transmitters = std::move(received);
     }
     return result;
 }
 
 std::optional<ListSendResult> ReceiverList::refusal() const
 {
-    receiverListPayload(SubscriberList); // a list that cannot be written fails first
+    receiverListPayload(transmitters); // a list that cannot be written fails first
     if (m_reading)
         return ListSendResult::Busy;
     if (m_connectedDevice() != deRX8)
@@ -46,7 +46,7 @@ std::optional<ListSendResult> ReceiverList::refusal() const
 ListSendResult ReceiverList::write(const ListReadOptions &readBack)
 {
     m_lastDifferences.clear();
-    const ListSendResult result = sendReceiverList(m_port, SubscriberList);
+    const ListSendResult result = sendReceiverList(m_port, transmitters);
     if (result != ListSendResult::Sent)
         return result;
     return verify(readBack);
@@ -56,17 +56,17 @@ ListSendResult ReceiverList::verify(const ListReadOptions &readBack)
 {
     m_reading = true;
     const auto done = qScopeGuard([this] { m_reading = false; });
-    TSubscriberList stored;
+    TransmitterList stored;
     if (readReceiverList(m_port, stored, readBack) != ListReadResult::Read) {
         qCWarning(lcLists) << "the list written could not be read back";
         // A receiver that left before it could be asked may hold part of the list at most.
         if (!m_port.connected())
             return ListSendResult::PortFailed;
         // All of it went out; that is the best guess of what a later write replaces.
-        m_lastRead = SubscriberList.clone();
+        m_lastRead = transmitters.clone();
         return ListSendResult::NotVerified;
     }
-    m_lastDifferences = storedDifferences(SubscriberList, stored);
+    m_lastDifferences = storedDifferences(transmitters, stored);
     // What the receiver holds: a later write backs up this.
     m_lastRead = std::move(stored);
     if (!m_lastDifferences.isEmpty()) {
@@ -77,15 +77,15 @@ ListSendResult ReceiverList::verify(const ListReadOptions &readBack)
     return ListSendResult::Sent;
 }
 
-ListSendResult ReceiverList::SendCallerList(const ListReadOptions &readBack)
+ListSendResult ReceiverList::writeList(const ListReadOptions &readBack)
 {
     if (const auto refused = refusal())
         return *refused;
     return write(readBack);
 }
 
-ListSendResult ReceiverList::SendCallerListWithBackup(const ListBackupPlan &backup,
-                                                      const ListReadOptions &readBack)
+ListSendResult ReceiverList::writeListWithBackup(const ListBackupPlan &backup,
+                                                 const ListReadOptions &readBack)
 {
     m_lastBackupPath.clear();
     if (const auto refused = refusal())
@@ -95,12 +95,12 @@ ListSendResult ReceiverList::SendCallerListWithBackup(const ListBackupPlan &back
     return write(readBack);
 }
 
-ListSendResult ReceiverList::CloneListWithBackup(DialogService &dialogs,
-                                                 const ListBackupPlan &backup,
-                                                 const ListReadOptions &readOptions)
+ListSendResult ReceiverList::copyListWithBackup(DialogService &dialogs,
+                                                const ListBackupPlan &backup,
+                                                const ListReadOptions &readOptions)
 {
     m_lastBackupPath.clear();
-    receiverListPayload(SubscriberList);
+    receiverListPayload(transmitters);
     Cloning = true;
     const auto done = qScopeGuard([this] { Cloning = false; });
     const int answer = dialogs.showMessage(
@@ -120,12 +120,12 @@ ListSendResult ReceiverList::CloneListWithBackup(DialogService &dialogs,
     return write(readOptions);
 }
 
-bool ReceiverList::backUp(const std::function<TSubscriberList()> &replaced,
+bool ReceiverList::backUp(const std::function<TransmitterList()> &replaced,
                           const ListBackupPlan &plan)
 {
     try {
         // The list first: for a clone, reading it is what makes the destination known.
-        const TSubscriberList list = replaced();
+        const TransmitterList list = replaced();
         m_lastBackupPath = WriteListBackup(list, plan.origin(), plan.now(), plan.listFolder);
         qCInfo(lcLists) << "backed up the receiver's list to" << m_lastBackupPath;
         return true;
@@ -135,11 +135,11 @@ bool ReceiverList::backUp(const std::function<TSubscriberList()> &replaced,
     }
 }
 
-TSubscriberList ReceiverList::readDestinationList(const ListReadOptions &options)
+TransmitterList ReceiverList::readDestinationList(const ListReadOptions &options)
 {
     m_reading = true;
     const auto done = qScopeGuard([this] { m_reading = false; });
-    TSubscriberList list;
+    TransmitterList list;
     if (readReceiverList(m_port, list, options) != ListReadResult::Read)
         throw TkError(tk::tr("The list of the connected receiver could not be read."));
     m_lastRead = list.clone();

@@ -1,10 +1,10 @@
-// The receiver's list as the main window holds it: SubscriberList, the Cloning flag that
+// The receiver's list as the main window holds it: transmitters, the Cloning flag that
 // keeps a read from replacing the list while a clone waits for the user, and the copy of
 // the list as last read from the receiver (or last written to it), which is backed up
 // before a write.
 //
 // Every write is verified: after "*s" the list is read back ("*r") and compared with the
-// list sent (list_verify.h). The read-back never replaces SubscriberList, which keeps the
+// list sent (list_verify.h). The read-back never replaces transmitters, which keeps the
 // names whole; it becomes the copy a later write backs up, since it is what the receiver
 // holds.
 //
@@ -23,7 +23,7 @@
 #include "lists/list_backup.h"
 #include "lists/list_transfer.h"
 #include "lists/list_verify.h"
-#include "lists/subscriber.h"
+#include "lists/transmitter_list.h"
 
 #include <QDateTime>
 #include <QString>
@@ -49,31 +49,31 @@ class ReceiverList
 {
 public:
     // connectedDevice tells which kind of device is on the port now.
-    ReceiverList(ComPort &port, std::function<TDeviceEnum()> connectedDevice);
+    ReceiverList(ComPort &port, std::function<DeviceKind()> connectedDevice);
 
     bool Cloning = false;
-    TSubscriberList SubscriberList;
+    TransmitterList transmitters;
 
-    // Replaces SubscriberList with the receiver's list when the whole list arrived; a
+    // Replaces transmitters with the receiver's list when the whole list arrived; a
     // failed read leaves it as it was. Skipped while Cloning is set or while another read
     // waits for its reply.
-    ListReadResult GetCallerList(const ListReadOptions &options = {});
-    // Writes SubscriberList to the receiver and reads it back. Throws TkError, sending
+    ListReadResult readList(const ListReadOptions &options = {});
+    // Writes transmitters to the receiver and reads it back. Throws TkError, sending
     // nothing, when the list cannot be written; NoReceiver when the device on the port is
     // no receiver, Busy while a read waits for its reply; NotStored (see lastDifferences)
     // or NotVerified when the receiver does not hold the list sent.
-    ListSendResult SendCallerList(const ListReadOptions &readBack = {});
-    // SendCallerList after a backup of lastRead() (none when nothing was read); Cancelled,
+    ListSendResult writeList(const ListReadOptions &readBack = {});
+    // writeList after a backup of lastRead() (none when nothing was read); Cancelled,
     // nothing sent, when the backup failed and the plan does not write without it.
-    ListSendResult SendCallerListWithBackup(const ListBackupPlan &backup,
-                                            const ListReadOptions &readBack = {});
-    // The clone procedure above; throws as SendCallerList.
-    ListSendResult CloneListWithBackup(DialogService &dialogs, const ListBackupPlan &backup,
-                                       const ListReadOptions &readOptions = {});
+    ListSendResult writeListWithBackup(const ListBackupPlan &backup,
+                                       const ListReadOptions &readBack = {});
+    // The clone procedure above; throws as writeList.
+    ListSendResult copyListWithBackup(DialogService &dialogs, const ListBackupPlan &backup,
+                                      const ListReadOptions &readOptions = {});
 
     // The receiver's list as the last complete read gave it, or as the last whole write
     // left it; empty after a failed read.
-    const std::optional<TSubscriberList> &lastRead() const { return m_lastRead; }
+    const std::optional<TransmitterList> &lastRead() const { return m_lastRead; }
     // Where the last write with a backup saved the list it replaced; empty when it saved none.
     const QString &lastBackupPath() const { return m_lastBackupPath; }
     // Where the receiver's list differed from the last list written (NotStored).
@@ -83,16 +83,16 @@ private:
     // Why nothing may be sent now, if anything; throws when the list cannot be written.
     std::optional<ListSendResult> refusal() const;
     ListSendResult write(const ListReadOptions &readBack);
-    // Reads the list back after a write and compares it with SubscriberList.
+    // Reads the list back after a write and compares it with transmitters.
     ListSendResult verify(const ListReadOptions &readBack);
     // Backs up the list a write replaces; true when the write may go on.
-    bool backUp(const std::function<TSubscriberList()> &replaced, const ListBackupPlan &plan);
+    bool backUp(const std::function<TransmitterList()> &replaced, const ListBackupPlan &plan);
     // The destination's list, read for its backup; throws TkError when it cannot be read.
-    TSubscriberList readDestinationList(const ListReadOptions &options);
+    TransmitterList readDestinationList(const ListReadOptions &options);
 
     ComPort &m_port;
-    std::function<TDeviceEnum()> m_connectedDevice;
-    std::optional<TSubscriberList> m_lastRead;
+    std::function<DeviceKind()> m_connectedDevice;
+    std::optional<TransmitterList> m_lastRead;
     QString m_lastBackupPath;
     QList<StoredDifference> m_lastDifferences;
     bool m_reading = false;

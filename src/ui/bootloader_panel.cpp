@@ -12,7 +12,7 @@
 namespace
 {
 
-QString kindName(TDeviceEnum kind)
+QString kindName(DeviceKind kind)
 {
     switch (kind) {
     case deTX8:

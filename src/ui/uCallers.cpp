@@ -10,8 +10,8 @@
 #include "lists/receiver_list.h"
 #include "ui/fonts.h"
 #include "ui/message_boxes.h"
-#include "ui/subscriber_grids.h"
 #include "ui/svg_icon.h"
+#include "ui/transmitter_grids.h"
 #include "ui/window_translator.h"
 
 #include <QAbstractEventDispatcher>
@@ -98,7 +98,7 @@ TCallersForm::TCallersForm(CallersFormSetup setup, QWidget *parent)
     buildButtons();
     resize(kClientWidth, kClientHeight);
     // The main window cannot reach this grid before the constructor has returned.
-    ::FillSubcriberLists(m_lists.SubscriberList, {nullptr, CallerGrid, nullptr}, false, true);
+    ::fillTransmitterGrids(m_lists.transmitters, {nullptr, CallerGrid, nullptr}, false, true);
     translateWindow(this);
 
     // Whenever the program is about to wait, as the main window's actions do.
@@ -262,11 +262,11 @@ void TCallersForm::buildButtons()
 
 void TCallersForm::fillLists(bool onMainform, bool onCallersForm)
 {
-    if (m_setup.FillSubcriberLists)
-        m_setup.FillSubcriberLists(onMainform, onCallersForm);
+    if (m_setup.fillTransmitterGrids)
+        m_setup.fillTransmitterGrids(onMainform, onCallersForm);
     else
-        ::FillSubcriberLists(m_lists.SubscriberList, {nullptr, CallerGrid, nullptr}, false,
-                             onCallersForm);
+        ::fillTransmitterGrids(m_lists.transmitters, {nullptr, CallerGrid, nullptr}, false,
+                               onCallersForm);
 }
 
 bool TCallersForm::CallerGridCanEditCell(int ACol, int ARow) const
@@ -276,7 +276,7 @@ bool TCallersForm::CallerGridCanEditCell(int ACol, int ARow) const
 
 bool TCallersForm::CallerGridCellValidate(int ACol, int ARow, QString &Value)
 {
-    if (!CallerGridCanEditCell(ACol, ARow) || ARow > m_lists.SubscriberList.count())
+    if (!CallerGridCanEditCell(ACol, ARow) || ARow > m_lists.transmitters.count())
         return false;
     // The name as the entry will hold it, in the 8-bit code page.
     const QByteArray ansiName = toAnsi(Value);
@@ -307,7 +307,7 @@ bool TCallersForm::CallerGridCellValidate(int ACol, int ARow, QString &Value)
         return false;
 
     Changed = true;
-    m_lists.SubscriberList.at(ARow - 1).Name = ansiName;
+    m_lists.transmitters.at(ARow - 1).Name = ansiName;
     fillLists(true, false);
     Value = name;
     return true;
@@ -316,18 +316,18 @@ bool TCallersForm::CallerGridCellValidate(int ACol, int ARow, QString &Value)
 void TCallersForm::ActionDeleteTransmitterUpdate()
 {
     ActionDeleteTransmitter->setEnabled(CallerGrid->currentRow() >= 0 &&
-                                        !m_lists.SubscriberList.isEmpty());
+                                        !m_lists.transmitters.isEmpty());
 }
 
 void TCallersForm::ActionDeleteTransmitterExecute()
 {
     const int index = CallerGrid->currentRow();
-    if (index < 0 || index >= m_lists.SubscriberList.count())
+    if (index < 0 || index >= m_lists.transmitters.count())
         return;
     if (m_dialogs.showMessage(MessageKind::Confirmation, tk::tr("Delete transmitter?"),
                               mbYes | mbNo) != mbYes)
         return;
-    m_lists.SubscriberList.removeAt(index);
+    m_lists.transmitters.removeAt(index);
     fillLists(true, true);
     Changed = true;
     // Stay at the same place in the list, so entries can be deleted one after another.
@@ -341,7 +341,7 @@ bool TCallersForm::reportSendResult(ListSendResult result, const QString &backup
     switch (result) {
     case ListSendResult::Sent:
         StatusLine->setText(
-            tk::tr("Entries written to the receiver: %1").arg(m_lists.SubscriberList.count()));
+            tk::tr("Entries written to the receiver: %1").arg(m_lists.transmitters.count()));
         return true;
     case ListSendResult::Cancelled:
         return false;
@@ -412,7 +412,7 @@ void TCallersForm::ActionSaveToReceiverExecute()
 {
     StatusLine->clear();
     reportingErrors([this] {
-        const ListSendResult result = m_lists.SendCallerListWithBackup(backupPlan());
+        const ListSendResult result = m_lists.writeListWithBackup(backupPlan());
         if (reportSendResult(result, m_lists.lastBackupPath()))
             Changed = false;
     });
@@ -422,7 +422,7 @@ void TCallersForm::ActionCloneListExecute()
 {
     StatusLine->clear();
     reportingErrors([this] {
-        const ListSendResult result = m_lists.CloneListWithBackup(m_dialogs, backupPlan());
+        const ListSendResult result = m_lists.copyListWithBackup(m_dialogs, backupPlan());
         reportSendResult(result, m_lists.lastBackupPath());
     });
 }
@@ -433,7 +433,7 @@ void TCallersForm::SaveToFileButtonClick()
         m_setup.fileDialogs->saveFileName(this, m_setup.TransmitterListsFileFolder());
     if (filename.isEmpty())
         return;
-    reportingErrors([&] { WriteJson(m_lists.SubscriberList, filename, m_setup.mainCaption()); });
+    reportingErrors([&] { WriteJson(m_lists.transmitters, filename, m_setup.mainCaption()); });
 }
 
 void TCallersForm::LoadFromFileButtonClick()
@@ -443,7 +443,7 @@ void TCallersForm::LoadFromFileButtonClick()
     if (filename.isEmpty())
         return;
     reportingErrors([&] {
-        ReadJson(m_lists.SubscriberList, filename);
+        ReadJson(m_lists.transmitters, filename);
         fillLists(true, true);
     });
 }

@@ -2,7 +2,7 @@
 // renames and deletes the entries of the receiver's list, writes the list back to the
 // receiver or clones it onto another, and saves or loads it as a list file. It works on
 // the main window's ReceiverList and leaves the grid of the receiver page and the count to
-// the main window's FillSubcriberLists.
+// the main window's fillTransmitterGrids.
 //
 // Renaming (CallerGridCellValidate), before the cell stores the text, every check runs:
 //   1. more than 15 characters: refused; 2. empty: refused; 3. the same as another row's
@@ -37,7 +37,7 @@ struct CallersFormSetup {
     DialogService *dialogs = nullptr; // required
     // Rebuilds the receiver page's grid (onMainform), this window's grid (onCallersForm)
     // and the count; unset: this window's grid alone.
-    std::function<void(bool onMainform, bool onCallersForm)> FillSubcriberLists;
+    std::function<void(bool onMainform, bool onCallersForm)> fillTransmitterGrids;
     // Where the file dialogs open; asked afresh each time. Unset: the shared list folder.
     std::function<QString()> TransmitterListsFileFolder;
     // The main window's caption, saved as a list file's "Info".

@@ -60,7 +60,7 @@ TFormFirmwareFiles::TFormFirmwareFiles(ConfigStore &config, QWidget *mainform)
     translateWindow(this);
 }
 
-void TFormFirmwareFiles::setSource(const QString &folder, TDeviceEnum device)
+void TFormFirmwareFiles::setSource(const QString &folder, DeviceKind device)
 {
     m_folder = folder;
     m_device = device;

@@ -26,7 +26,7 @@ public:
 
     // What the next showing lists: the firmware folder (ending in a separator) and the
     // device kind whose file mask applies.
-    void setSource(const QString &folder, TDeviceEnum device);
+    void setSource(const QString &folder, DeviceKind device);
     // The selected entry as a full path when the chooser was closed by choosing; empty
     // otherwise.
     QString chosenImage() const;
@@ -51,5 +51,5 @@ private:
 
     ConfigStore &m_config;
     QString m_folder;
-    TDeviceEnum m_device = deNone;
+    DeviceKind m_device = deNone;
 };

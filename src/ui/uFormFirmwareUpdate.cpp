@@ -185,7 +185,7 @@ void TFormFirmwareUpdate::chooseImage()
     if (!FormFirmwareFiles && chooserSource)
         FormFirmwareFiles = chooserSource();
     if (FormFirmwareFiles) {
-        FormFirmwareFiles->setSource(m_catalogue.folder(), m_hooks.device().Device);
+        FormFirmwareFiles->setSource(m_catalogue.folder(), m_hooks.device().deviceKind);
         FormFirmwareFiles->exec();
         chosen = FormFirmwareFiles->chosenImage();
     }
@@ -212,9 +212,9 @@ void TFormFirmwareUpdate::RetryButtonClick()
     runReported([this] { m_sequence.Retry(); });
 }
 
-void TFormFirmwareUpdate::finishInBootloader(TDeviceEnum kind, const QString &image,
-                                             TController controller, const DeviceVersion &lastKnown,
-                                             const QString &busPath)
+void TFormFirmwareUpdate::finishInBootloader(DeviceKind kind, const QString &image,
+                                             Microcontroller controller,
+                                             const DeviceVersion &lastKnown, const QString &busPath)
 {
     m_recovery = Recovery{kind, image, controller, lastKnown, busPath};
     exec();

@@ -67,7 +67,7 @@ public:
     // Shows the window modally and writes a device found in its boot loader with image, as
     // the kind the user chose.
     // busPath: the boot loader's USB bus path, empty when unknown.
-    void finishInBootloader(TDeviceEnum kind, const QString &image, TController controller,
+    void finishInBootloader(DeviceKind kind, const QString &image, Microcontroller controller,
                             const DeviceVersion &lastKnown, const QString &busPath = {});
 
     void FormShow();
@@ -111,9 +111,9 @@ private:
     void runReported(const std::function<void()> &part);
 
     struct Recovery {
-        TDeviceEnum kind;
+        DeviceKind kind;
         QString image;
-        TController controller;
+        Microcontroller controller;
         DeviceVersion lastKnown;
         QString busPath;
     };

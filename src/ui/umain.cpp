@@ -560,7 +560,7 @@ void TMainform::buildPageRX8()
     addPage(PageRX8);
     // What the list's refreshes wrote before the page was there.
     if (m_listShown)
-        FillSubcriberLists(*m_listShown, false);
+        fillTransmitterGrids(*m_listShown, false);
 }
 void TMainform::buildPageRP8()
 {

@@ -140,7 +140,7 @@ public:
 
     // What the connection asks of the window.
     void readTransmitterIRCode() override;
-    bool queryFirmwareCatalogue(TDeviceEnum device) override;
+    bool queryFirmwareCatalogue(DeviceKind device) override;
     void clearFirmwareFiles() override;
     void refreshDeviceView() override { RefreshDeviceView(); }
 
@@ -158,19 +158,19 @@ public:
     // The window takes keys as its shortcuts only while it is the active window.
     bool IsShortCut() const;
 
-    void ComPortAfterOpen();
-    void ComPortAfterClose();
-    void ComComboBox1Change();
-    void ReconnectionTimerTimer();
+    void identifyOpenedPort();
+    void resetAfterClose();
+    void connectToChosenPort();
+    void reconnectAfterTimeout();
 
     QTimer StartupTimer;
     void StartupTimerTimer();
-    void USBArrival(QObject *Sender, const QString &Portinfo);
-    void USBRemove(QObject *Sender, const QString &Portinfo);
+    void onUsbArrival(QObject *Sender, const QString &devicePath);
+    void onUsbRemoval(QObject *Sender, const QString &devicePath);
 
     // What port discovery asks of the windows.
     void closeDeviceWindows() override;
-    void bootloaderArrived(TController controller, const QString &busPath) override;
+    void bootloaderArrived(Microcontroller controller, const QString &busPath) override;
     void bootloaderLeft() override;
     bool updateAwaitsBootloader() const override;
     void setBusyCursor(bool busy) override;
@@ -239,8 +239,8 @@ private:
     void ActionRXResetSettingsExecute();
 
     // umain_lists.cpp
-    void GetCallerList();
-    void FillSubcriberLists(bool onMainform, bool onCallersForm);
+    void readList();
+    void fillTransmitterGrids(bool onMainform, bool onCallersForm);
     void showCallersFormModal();
 
     // umain_firmware.cpp
@@ -260,7 +260,7 @@ private:
     BootloaderPanel *m_bootloaderPanel = nullptr;
     // The boot loader present now (nocontroller: none), and the last device identified,
     // which a boot loader of its controller is offered as first.
-    TController m_waitingBootloader = nocontroller;
+    Microcontroller m_waitingBootloader = nocontroller;
     QString m_waitingBootloaderPath;
     DeviceVersion m_lastIdentified;
 

@@ -55,7 +55,7 @@ void TMainform::Action_WebupdateExecute()
 
 void TMainform::ActionTransmitterListExecute()
 {
-    FillSubcriberLists(true, true);
+    fillTransmitterGrids(true, true);
     showCallersFormModal();
 }
 

@@ -100,27 +100,27 @@ void TMainform::ComComboBox1Activated(int index)
     // port-choice handler connects.
     m_portList.setCurrentIndex(index);
     m_port->setPortName(m_portList.currentText());
-    ComComboBox1Change();
+    connectToChosenPort();
 }
 
-void TMainform::ComPortAfterOpen()
+void TMainform::identifyOpenedPort()
 {
-    m_connection->ComPortAfterOpen();
+    m_connection->identifyOpenedPort();
 }
 
-void TMainform::ComPortAfterClose()
+void TMainform::resetAfterClose()
 {
-    m_connection->ComPortAfterClose();
+    m_connection->resetAfterClose();
 }
 
-void TMainform::ComComboBox1Change()
+void TMainform::connectToChosenPort()
 {
-    m_connection->ComComboBox1Change();
+    m_connection->connectToChosenPort();
 }
 
-void TMainform::ReconnectionTimerTimer()
+void TMainform::reconnectAfterTimeout()
 {
-    m_connection->ReconnectionTimerTimer();
+    m_connection->reconnectAfterTimeout();
 }
 
 void TMainform::showPictures()
@@ -135,8 +135,8 @@ void TMainform::showPictures()
 
 QString TMainform::versionText() const
 {
-    return tk::tr("Firmware V") + QString::number(m_connection->Version_Major) + '.' +
-           QString::number(m_connection->Version_Minor);
+    return tk::tr("Firmware V") + QString::number(m_connection->versionMajor) + '.' +
+           QString::number(m_connection->versionMinor);
 }
 
 void TMainform::RefreshDeviceView()
@@ -209,5 +209,5 @@ void TMainform::firmwareBadgeStep(StatusBadge *badge)
 
 void TMainform::PageRX8Show()
 {
-    GetCallerList();
+    readList();
 }

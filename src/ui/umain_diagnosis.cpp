@@ -53,8 +53,8 @@ SystemFacts TMainform::systemFacts() const
     // answered already; an unidentified one is let go for the check's own identification.
     facts.identify = [this, identify = facts.identify](const QString &port) {
         if (m_port->connected() && m_port->portName() == port) {
-            if (m_connection->Device != deNone)
-                return DeviceAnswer{true, {}, true, m_connection->DeviceString};
+            if (m_connection->deviceKind != deNone)
+                return DeviceAnswer{true, {}, true, m_connection->deviceIdentification};
             m_port->close();
         }
         return identify(port);

@@ -17,9 +17,9 @@
 namespace
 {
 
-DeviceVersion versionOf(const DeviceConnection &c, TDeviceEnum device)
+DeviceVersion versionOf(const DeviceConnection &c, DeviceKind device)
 {
-    return {device, c.Version_Major, c.Version_Minor};
+    return {device, c.versionMajor, c.versionMinor};
 }
 
 // The flashing window's view of the main window.
@@ -28,10 +28,10 @@ class MainformFlashingHooks : public QObject, public FlashingHooks
 public:
     explicit MainformFlashingHooks(TMainform &mainform) : QObject(&mainform), m_main(mainform) {}
 
-    TController controller() const override { return m_main.connection().Controller; }
+    Microcontroller controller() const override { return m_main.connection().controller; }
     DeviceVersion device() const override
     {
-        return versionOf(m_main.connection(), m_main.connection().Device);
+        return versionOf(m_main.connection(), m_main.connection().deviceKind);
     }
     void sendUpdateCommand() override { WriteLastCommandToPort(m_main.port(), "*U"); }
     bool applicationConnected() const override { return m_main.port().connected(); }
@@ -82,7 +82,7 @@ int TMainform::FindNewUpdate() const
     if (!FormFirmwareUpdate)
         return -1;
     return FormFirmwareUpdate->catalogue().FindNewUpdate(
-        versionOf(*m_connection, m_connection->Device));
+        versionOf(*m_connection, m_connection->deviceKind));
 }
 
 QString TMainform::firmwareFileName(int index) const
@@ -99,7 +99,7 @@ void TMainform::setFirmwareNewsCaption(const QString &caption)
         FormFirmwareInfo->setWindowTitle(caption);
 }
 
-bool TMainform::queryFirmwareCatalogue(TDeviceEnum device)
+bool TMainform::queryFirmwareCatalogue(DeviceKind device)
 {
     m_lastIdentified = versionOf(*m_connection, device);
     TFormFirmwareUpdate *flashing = flashingWindow();
@@ -133,7 +133,7 @@ void TMainform::ActionNewFirmwareInfoExecute()
     if (!FormFirmwareUpdate)
         return;
     const QString html = FormFirmwareUpdate->catalogue().newsHtml(
-        versionOf(*m_connection, m_connection->Device), Language);
+        versionOf(*m_connection, m_connection->deviceKind), Language);
     TFormFirmwareInfo *news = html.isEmpty() ? nullptr : firmwareNewsWindow();
     if (!news)
         return;
@@ -156,7 +156,7 @@ bool TMainform::updateAwaitsBootloader() const
            FormFirmwareUpdate->sequence().expectsBootloader();
 }
 
-void TMainform::bootloaderArrived(TController controller, const QString &busPath)
+void TMainform::bootloaderArrived(Microcontroller controller, const QString &busPath)
 {
     m_waitingBootloader = controller;
     m_waitingBootloaderPath = busPath;
@@ -185,7 +185,7 @@ void TMainform::showBootloaderPanel()
     }
     const QList<RecoveryOption> options =
         recoveryOptions(flashing->catalogue(), m_waitingBootloader);
-    m_bootloaderPanel->setOptions(options, preselectedOption(options, m_lastIdentified.Device));
+    m_bootloaderPanel->setOptions(options, preselectedOption(options, m_lastIdentified.deviceKind));
     RefreshDeviceView();
     m_bootloaderPanel->show();
 }
@@ -198,7 +198,7 @@ void TMainform::finishBootloaderUpdate()
         return;
     // What the device ran before decides about the EEPROM only when it is the kind now
     // written; otherwise its version is unknown.
-    const DeviceVersion lastKnown = m_lastIdentified.Device == option.kind
+    const DeviceVersion lastKnown = m_lastIdentified.deviceKind == option.kind
                                         ? m_lastIdentified
                                         : DeviceVersion{option.kind, 0, 0};
     m_bootloaderPanel->hide();

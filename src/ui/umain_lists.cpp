@@ -7,7 +7,7 @@
 #include "app/translate.h"
 #include "device/com_port.h"
 #include "device/usb_port_facts.h"
-#include "ui/subscriber_grids.h"
+#include "ui/transmitter_grids.h"
 #include "ui/uCallers.h"
 
 #include <QLabel>
@@ -16,7 +16,7 @@ ReceiverList &TMainform::receiverList()
 {
     if (!m_receiverList)
         m_receiverList =
-            std::make_unique<ReceiverList>(*m_port, [this] { return m_connection->Device; });
+            std::make_unique<ReceiverList>(*m_port, [this] { return m_connection->deviceKind; });
     return *m_receiverList;
 }
 
@@ -26,17 +26,17 @@ TCallersForm &TMainform::callersForm()
         CallersFormSetup setup;
         setup.lists = &receiverList();
         setup.dialogs = m_dialogs;
-        setup.FillSubcriberLists = [this](bool onMainform, bool onCallersForm) {
-            FillSubcriberLists(onMainform, onCallersForm);
+        setup.fillTransmitterGrids = [this](bool onMainform, bool onCallersForm) {
+            fillTransmitterGrids(onMainform, onCallersForm);
         };
         setup.TransmitterListsFileFolder = [this] { return TransmitterListsFileFolder(); };
         setup.mainCaption = [this] { return windowTitle(); };
         setup.receiverOrigin = [this] {
             const UsbPortFacts usb = usbPortFacts(m_port->portName());
-            return ListOrigin{m_connection->DeviceString,
+            return ListOrigin{m_connection->deviceIdentification,
                               QStringLiteral("%1.%2")
-                                  .arg(m_connection->Version_Major)
-                                  .arg(m_connection->Version_Minor),
+                                  .arg(m_connection->versionMajor)
+                                  .arg(m_connection->versionMinor),
                               m_port->portName(), usb.serialNumber, usb.portPath};
         };
         m_callersForm = new TCallersForm(std::move(setup), this);
@@ -44,13 +44,13 @@ TCallersForm &TMainform::callersForm()
     return *m_callersForm;
 }
 
-void TMainform::GetCallerList()
+void TMainform::readList()
 {
     // A port closed already (a version reply that never came) has shown "not connected".
     const bool asked = m_port->connected();
-    switch (receiverList().GetCallerList()) {
+    switch (receiverList().readList()) {
     case ListReadResult::Read:
-        FillSubcriberLists(true, true);
+        fillTransmitterGrids(true, true);
         break;
     case ListReadResult::Skipped:
         break; // a clone waits for the user: the list to be cloned stays
@@ -67,15 +67,15 @@ void TMainform::GetCallerList()
     }
 }
 
-void TMainform::FillSubcriberLists(bool onMainform, bool onCallersForm)
+void TMainform::fillTransmitterGrids(bool onMainform, bool onCallersForm)
 {
     // A receiver page or list editor not built yet shows the list when it is.
     if (!PageRX8)
         m_listShown = onMainform || m_listShown.value_or(false);
-    ::FillSubcriberLists(receiverList().SubscriberList,
-                         {Callergrid, m_callersForm ? m_callersForm->CallerGrid : nullptr,
-                          LabelPairedTransmitterCount},
-                         onMainform, onCallersForm);
+    ::fillTransmitterGrids(receiverList().transmitters,
+                           {Callergrid, m_callersForm ? m_callersForm->CallerGrid : nullptr,
+                            LabelPairedTransmitterCount},
+                           onMainform, onCallersForm);
 }
 
 void TMainform::showCallersFormModal()

@@ -42,7 +42,7 @@ void TMainform::FormCreate()
         language = kDefaultLanguage;
     SetLanguage(language, true);
     showWindowCaption();
-    m_connection->Device = deNone;
+    m_connection->deviceKind = deNone;
     Progress->hide();
     DevicePages->setCurrentWidget(PageNoDevice);
     // The port's line settings and timeouts are those of ComPort; it is opened later.
@@ -82,7 +82,7 @@ void TMainform::SetLanguage(const QString &code, bool firstTime)
         // the number beside "Count:".
         showWindowCaption();
         showPortList();
-        FillSubcriberLists(true, false);
+        fillTransmitterGrids(true, false);
     }
     // The lamp's name says its state, in the language of now.
     ComLed1->retranslate();

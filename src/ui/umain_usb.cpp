@@ -17,19 +17,19 @@ void TMainform::createUsbNotifier()
     USB = new UsbHotplug(this);
     m_usbDiscovery =
         std::make_unique<UsbDiscovery>(*m_connection, m_portList, *this, PortSources::of(USB));
-    connect(USB, &UsbHotplug::usbArrived, this, &TMainform::USBArrival);
-    connect(USB, &UsbHotplug::usbRemoved, this, &TMainform::USBRemove);
+    connect(USB, &UsbHotplug::usbArrived, this, &TMainform::onUsbArrival);
+    connect(USB, &UsbHotplug::usbRemoved, this, &TMainform::onUsbRemoval);
     connect(USB, &UsbHotplug::handlerFailed, this, &TMainform::reportUsbError);
 }
 
-void TMainform::USBArrival(QObject *Sender, const QString &Portinfo)
+void TMainform::onUsbArrival(QObject *Sender, const QString &devicePath)
 {
-    m_usbDiscovery->USBArrival(Sender, Portinfo);
+    m_usbDiscovery->onUsbArrival(Sender, devicePath);
 }
 
-void TMainform::USBRemove(QObject *Sender, const QString &Portinfo)
+void TMainform::onUsbRemoval(QObject *Sender, const QString &devicePath)
 {
-    m_usbDiscovery->USBRemove(Sender, Portinfo);
+    m_usbDiscovery->onUsbRemoval(Sender, devicePath);
 }
 
 void TMainform::StartupTimerTimer()

@@ -81,7 +81,7 @@ protected:
     }
 
     // A device on its own pty; its path is port(sim).
-    tksim::DeviceSimulator &device(TDeviceEnum kind)
+    tksim::DeviceSimulator &device(DeviceKind kind)
     {
         m_sims.push_back(std::make_unique<tksim::DeviceSimulator>(kind));
         m_ports.push_back(m_sims.back()->start());

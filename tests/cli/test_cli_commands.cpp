@@ -60,7 +60,7 @@ QStringList backups(const QString &documents)
 // --- Identification -----------------------------------------------------------------
 
 struct InfoCase {
-    TDeviceEnum kind;
+    DeviceKind kind;
     const char *kindKey;
     QByteArray expectedBytes;
 };
@@ -148,7 +148,7 @@ class CliBusTest : public CliTest
 protected:
     CliBusTest() { m_extraEnv.insert("TKMOBIL_SIM_BUS", m_dir.path() + "/bus"); }
 
-    void plugIn(TDeviceEnum kind)
+    void plugIn(DeviceKind kind)
     {
         DeviceSimulator &sim = device(kind);
         m_players.push_back(std::make_unique<tksim::UsbDevicePlayer>(sim, &m_bus));
@@ -317,7 +317,7 @@ TEST_F(CliTest, ClockSetOnOldFirmware_RefusedWithoutSending)
 }
 
 struct ResetCase {
-    TDeviceEnum kind;
+    DeviceKind kind;
     QByteArray expected;
 };
 

@@ -9,7 +9,7 @@ class RecordingHooks : public ConnectionHooks
 {
 public:
     void readTransmitterIRCode() override { calls << "ir"; }
-    bool queryFirmwareCatalogue(TDeviceEnum device) override
+    bool queryFirmwareCatalogue(DeviceKind device) override
     {
         calls << "catalogue " + devicePrefix(device);
         return updateAvailable;

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 struct SimulatedPort {
-    explicit SimulatedPort(TDeviceEnum kind) : sim(kind) { port.setPortName(sim.start()); }
+    explicit SimulatedPort(DeviceKind kind) : sim(kind) { port.setPortName(sim.start()); }
 
     tksim::DeviceSimulator sim;
     QtComPort port;

@@ -12,7 +12,7 @@ namespace
 class ConnectionTest : public ::testing::Test
 {
 protected:
-    explicit ConnectionTest(TDeviceEnum kind = deRX8) : device(kind) {}
+    explicit ConnectionTest(DeviceKind kind = deRX8) : device(kind) {}
 
     SimulatedPort device;
     ComPort &port = device.port;
@@ -24,8 +24,8 @@ protected:
 struct Recognition {
     const char *identification;
     const char *version;
-    TDeviceEnum device;
-    TController controller;
+    DeviceKind device;
+    Microcontroller controller;
     DevicePictures pictures;
     const char *versionLabel;
 };
@@ -40,15 +40,15 @@ TEST_P(RecognitionTest, Identification_SetsKindControllerPicturesAndVersion)
     sim.setIdentification(c.identification);
     sim.setVersionLine(c.version);
     port.open();
-    EXPECT_EQ(connection.Device, c.device);
-    EXPECT_EQ(connection.Controller, c.controller);
+    EXPECT_EQ(connection.deviceKind, c.device);
+    EXPECT_EQ(connection.controller, c.controller);
     EXPECT_EQ(connection.pictures(), c.pictures);
     EXPECT_EQ(connection.versionLabel(), c.versionLabel);
     EXPECT_EQ(connection.deviceLabel(), QString(c.identification));
-    EXPECT_EQ(connection.DeviceString, QByteArray(c.identification));
+    EXPECT_EQ(connection.deviceIdentification, QByteArray(c.identification));
     EXPECT_TRUE(port.connected());
     EXPECT_FALSE(connection.progressVisible());
-    EXPECT_FALSE(connection.Communication);
+    EXPECT_FALSE(connection.communicating);
 }
 
 constexpr DevicePictures kTx{.tx = true, .off = false};
@@ -84,8 +84,8 @@ TEST_F(ConnectionTest, StaleByteBeforeIdentification_IsDiscarded)
     port.open();
     sim.injectBytes("Z");
     ASSERT_TRUE(QTest::qWaitFor([&] { return port.inputCount() == 1; }, 2000));
-    connection.ComPortAfterOpen();
-    EXPECT_EQ(connection.Device, deRX8);
+    connection.identifyOpenedPort();
+    EXPECT_EQ(connection.deviceKind, deRX8);
     EXPECT_EQ(connection.versionLabel(), "V1.34");
 }
 
@@ -96,8 +96,8 @@ TEST_F(ConnectionTest, IdentificationLineWithoutEnd_StopsAt49AndVersionStillRead
     sim.setIdentification(text);
     sim.setFault('D', {tksim::Fault::NoLineFeed});
     port.open();
-    EXPECT_EQ(connection.DeviceString, text.left(49));
-    EXPECT_EQ(connection.Device, deRX8);
+    EXPECT_EQ(connection.deviceIdentification, text.left(49));
+    EXPECT_EQ(connection.deviceKind, deRX8);
     EXPECT_EQ(connection.versionLabel(), "V1.34");
 }
 
@@ -125,8 +125,8 @@ TEST_P(BadVersionTest, BadLine_NotConnectedPortOpenKindStillShown)
     EXPECT_TRUE(port.connected()) << GetParam().why;
     EXPECT_EQ(connection.versionLabel(), "not connected");
     EXPECT_EQ(connection.deviceLabel(), "");
-    EXPECT_EQ(connection.Device, deRX8);
-    EXPECT_EQ(connection.Version_Major, 0) << "the version fields keep their last values";
+    EXPECT_EQ(connection.deviceKind, deRX8);
+    EXPECT_EQ(connection.versionMajor, 0) << "the version fields keep their last values";
     EXPECT_FALSE(connection.progressVisible());
 }
 
@@ -141,7 +141,7 @@ TEST_F(ConnectionTest, VersionHeadWrong_ClosesPortRecognisesText)
     sim.setFault('V', {tksim::Fault::WrongHead});
     port.open();
     EXPECT_FALSE(port.connected());
-    EXPECT_EQ(connection.Device, deRX8) << "the text read counts although the port closed";
+    EXPECT_EQ(connection.deviceKind, deRX8) << "the text read counts although the port closed";
     EXPECT_EQ(connection.versionLabel(), "not connected");
 }
 
@@ -149,12 +149,12 @@ TEST_F(ConnectionTest, SecondAfterOpenDuringIdentification_OnlyClearsTextAndShow
 {
     port.open();
     sim.clearReceived();
-    connection.Communication = true;
-    connection.DeviceString = "old";
-    connection.ComPortAfterOpen();
-    EXPECT_TRUE(connection.DeviceString.isEmpty());
+    connection.communicating = true;
+    connection.deviceIdentification = "old";
+    connection.identifyOpenedPort();
+    EXPECT_TRUE(connection.deviceIdentification.isEmpty());
     EXPECT_TRUE(connection.progressVisible());
-    EXPECT_EQ(connection.Device, deRX8);
+    EXPECT_EQ(connection.deviceKind, deRX8);
     EXPECT_FALSE(sim.waitForReceived(1, 200));
 }
 
@@ -165,7 +165,7 @@ TEST_F(ConnectionTest, HangUpInMiddleOfIdentification_ClosesPortWithoutSpinning)
     EXPECT_LT(ms, 1500);
     EXPECT_FALSE(port.connected());
     EXPECT_EQ(connection.versionLabel(), "not connected");
-    EXPECT_EQ(connection.Device, deNone);
+    EXPECT_EQ(connection.deviceKind, deNone);
 }
 
 TEST_F(ConnectionTest, Close_ResetsToNoDevice)
@@ -173,8 +173,8 @@ TEST_F(ConnectionTest, Close_ResetsToNoDevice)
     port.open();
     hooks.calls.clear();
     port.close();
-    EXPECT_EQ(connection.Device, deNone);
-    EXPECT_EQ(connection.Controller, nocontroller);
+    EXPECT_EQ(connection.deviceKind, deNone);
+    EXPECT_EQ(connection.controller, nocontroller);
     EXPECT_EQ(connection.pictures(), DevicePictures::closedPort());
     EXPECT_EQ(connection.versionLabel(), "not connected");
     EXPECT_EQ(connection.deviceLabel(), "");
@@ -223,7 +223,7 @@ TEST_F(PortChoiceTest, SameNameWhileOpen_OneResetOneIdentification)
     events.clear();
     port.setPortName(port.portName());
     const std::uint32_t before = port.virtualClock().now();
-    connection.ComComboBox1Change();
+    connection.connectToChosenPort();
     EXPECT_EQ(events, QStringList({"close", "open"}));
     EXPECT_EQ(connection.versionLabel(), "V1.34");
     // 100 ms before the opening, 50 ms before the identification is read: on the port's
@@ -236,7 +236,7 @@ TEST_F(PortChoiceTest, OtherNameWhileOpen_TwoResetsTwoIdentifications)
     port.open();
     events.clear();
     port.setPortName("ttyACM7");
-    connection.ComComboBox1Change();
+    connection.connectToChosenPort();
     EXPECT_EQ(events, QStringList({"close", "open", "close", "open"}));
     EXPECT_EQ(port.openedNames().last(), "ttyACM7");
 }
@@ -244,16 +244,16 @@ TEST_F(PortChoiceTest, OtherNameWhileOpen_TwoResetsTwoIdentifications)
 TEST_F(PortChoiceTest, OpenFails_ErrorDroppedConnectingStays)
 {
     port.setOpenFails(true);
-    EXPECT_NO_THROW(connection.ComComboBox1Change());
+    EXPECT_NO_THROW(connection.connectToChosenPort());
     EXPECT_EQ(connection.versionLabel(), "connecting...");
 }
 
 TEST_F(PortChoiceTest, ReconnectionOpenFails_ErrorReachesCaller)
 {
-    connection.ReconnectionTimer.start();
+    connection.reconnectionTimer.start();
     port.setOpenFails(true);
-    EXPECT_THROW(connection.ReconnectionTimerTimer(), TkError);
-    EXPECT_FALSE(connection.ReconnectionTimer.isActive());
+    EXPECT_THROW(connection.reconnectAfterTimeout(), TkError);
+    EXPECT_FALSE(connection.reconnectionTimer.isActive());
 }
 
 // Identifications that end on real timeouts; each runs as its own ctest entry.
@@ -263,15 +263,15 @@ TEST_F(ConnectionTest, TimeoutVersionZero_ReconnectsAfterOneAndAHalfSeconds)
     port.open();
     EXPECT_FALSE(port.connected());
     EXPECT_EQ(connection.versionLabel(), "reconnecting");
-    EXPECT_EQ(connection.Device, deRX8) << "the page of the kind stays with version 0.0";
-    EXPECT_TRUE(connection.ReconnectionTimer.isActive());
+    EXPECT_EQ(connection.deviceKind, deRX8) << "the page of the kind stays with version 0.0";
+    EXPECT_TRUE(connection.reconnectionTimer.isActive());
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return port.connected(); }, 5000));
     EXPECT_GE(clock.elapsed(), 1450);
     EXPECT_LT(clock.elapsed(), 2500);
     EXPECT_EQ(connection.versionLabel(), "V1.34");
-    EXPECT_FALSE(connection.ReconnectionTimer.isActive());
+    EXPECT_FALSE(connection.reconnectionTimer.isActive());
 }
 
 TEST_F(ConnectionTest, TimeoutSilentOnIdentification_StaysOpenUnrecognised)
@@ -279,7 +279,7 @@ TEST_F(ConnectionTest, TimeoutSilentOnIdentification_StaysOpenUnrecognised)
     sim.setFault('D', {tksim::Fault::Silent});
     port.open();
     EXPECT_TRUE(port.connected());
-    EXPECT_EQ(connection.Device, deNone);
+    EXPECT_EQ(connection.deviceKind, deNone);
     EXPECT_EQ(connection.pictures(), DevicePictures::closedPort());
     EXPECT_EQ(connection.versionLabel(), "V1.34");
 }
@@ -290,8 +290,8 @@ TEST_F(ConnectionTest, TimeoutIdentificationLineEndsInSilence_TextSoFarCounts)
     sim.setFault('D', {tksim::Fault::NoLineFeed});
     const qint64 ms = elapsedMs([&] { port.open(); });
     EXPECT_LT(ms, 4500) << "one empty read ends the line";
-    EXPECT_EQ(connection.DeviceString, "Tarvesk Mobil RX8");
-    EXPECT_EQ(connection.Device, deRX8);
+    EXPECT_EQ(connection.deviceIdentification, "Tarvesk Mobil RX8");
+    EXPECT_EQ(connection.deviceKind, deRX8);
 }
 
 TEST_F(ConnectionTest, TimeoutNoVersionReply_ClosesPort)
@@ -300,7 +300,7 @@ TEST_F(ConnectionTest, TimeoutNoVersionReply_ClosesPort)
     port.open();
     EXPECT_FALSE(port.connected());
     EXPECT_EQ(connection.versionLabel(), "not connected");
-    EXPECT_EQ(connection.Device, deRX8);
+    EXPECT_EQ(connection.deviceKind, deRX8);
 }
 
 } // namespace

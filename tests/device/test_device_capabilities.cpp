@@ -8,7 +8,7 @@ namespace
 {
 
 struct CapabilityCase {
-    TDeviceEnum kind;
+    DeviceKind kind;
     int major;
     int minor;
     DeviceCapabilities expected;

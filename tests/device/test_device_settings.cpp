@@ -40,7 +40,7 @@ public:
 class SettingsTest : public ::testing::Test
 {
 protected:
-    explicit SettingsTest(TDeviceEnum kind = deTX8) : device(kind) { hooks.settings = &settings; }
+    explicit SettingsTest(DeviceKind kind = deTX8) : device(kind) { hooks.settings = &settings; }
 
     // Identifies the device without the delayed write of the choice it read.
     void identify()
@@ -270,7 +270,7 @@ TEST_F(ClockChangeDayTest, ChangeDays_GiveWallClockSeconds)
 }
 
 struct EnableCase {
-    TDeviceEnum device;
+    DeviceKind device;
     int major;
     int minor;
     bool enabled;
@@ -288,9 +288,9 @@ TEST_P(SetTimeEnableTest, DeviceAndVersion_DecideEnabledState)
     AnsweringDialogs dialogs;
     DeviceConnection connection(port, hooks);
     DeviceSettings settings(connection, dialogs);
-    connection.Device = c.device;
-    connection.Version_Major = std::int16_t(c.major);
-    connection.Version_Minor = std::uint8_t(c.minor);
+    connection.deviceKind = c.device;
+    connection.versionMajor = std::int16_t(c.major);
+    connection.versionMinor = std::uint8_t(c.minor);
     EXPECT_EQ(settings.ActionSetTimeDateUpdate(), c.enabled);
 }
 

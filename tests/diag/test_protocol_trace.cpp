@@ -67,7 +67,7 @@ TEST_F(SimTraceTest, Identification_RecordsEveryFrameByteForByte)
     ConnectionHooks hooks;
     DeviceConnection connection(m_port, hooks);
     m_port.open(); // the identification runs on the opening
-    ASSERT_EQ(connection.Device, deRX8);
+    ASSERT_EQ(connection.deviceKind, deRX8);
     const std::vector<Frame> expected = {
         {Dir::Written, 'D', "*D"},
         {Dir::Read, 'D', "*D" + m_sim.identification() + '\n'},
@@ -87,7 +87,7 @@ TEST_F(SimTraceTest, ListRead_OneEntryForTheHeadAndOneForEachRecord)
     m_sim.setRecords({kHall, kGate});
     m_port.open();
     ReceiverList list(m_port, [] { return deRX8; });
-    ASSERT_EQ(list.GetCallerList(), ListReadResult::Read);
+    ASSERT_EQ(list.readList(), ListReadResult::Read);
     const std::vector<Frame> expected = {
         {Dir::Written, 'r', "*r"},
         {Dir::Read, 'r', QByteArray("*r\x02\x21", 4)},
@@ -107,8 +107,8 @@ TEST_F(SimTraceTest, ListReadAndWrite_LoggedAtOnceWithoutNames)
     m_sim.setRecords({kHall, kGate});
     m_port.open();
     ReceiverList list(m_port, [] { return deRX8; });
-    ASSERT_EQ(list.GetCallerList(), ListReadResult::Read);
-    ASSERT_EQ(list.SendCallerList(), ListSendResult::Sent);
+    ASSERT_EQ(list.readList(), ListReadResult::Read);
+    ASSERT_EQ(list.writeList(), ListSendResult::Sent);
     const QStringList logged = linesOfLog(path);
     const QString all = logged.join(u'\n');
     // The heading, 4 of the read, 4 written, and 4 of the read that checks the write.

@@ -54,7 +54,7 @@ enum class ListAfter { NotChecked, AsBefore, AsReceiverHolds };
 
 struct Expect {
     bool connected = true;
-    TDeviceEnum device = deNone;
+    DeviceKind device = deNone;
     // A part of the one warning or error shown; nullptr: none is shown.
     const char *message = nullptr;
     ListAfter list = ListAfter::NotChecked;
@@ -68,7 +68,7 @@ struct Expect {
 struct Cell {
     const char *name;
     Operation operation;
-    TDeviceEnum kind;
+    DeviceKind kind;
     char command; // the command whose reply (or frame) the fault hits
     FaultSpec fault;
     Expect expect;
@@ -189,11 +189,11 @@ public:
     QString description() const override { return QStringLiteral("recording writer"); }
     bool cutSafe() const override { return true; }
     bool interruptible() const override { return false; }
-    bool writeFirmware(TController, const QString &, const QString &) override
+    bool writeFirmware(Microcontroller, const QString &, const QString &) override
     {
         return ++m_steps > 0;
     }
-    bool startApplication(TController) override { return ++m_steps > 0; }
+    bool startApplication(Microcontroller) override { return ++m_steps > 0; }
     bool lastStepFoundNoDevice() const override { return false; }
 
 private:
@@ -215,7 +215,7 @@ QByteArray id(int first)
     return bytes;
 }
 
-QByteArrayList names(const TSubscriberList &list)
+QByteArrayList names(const TransmitterList &list)
 {
     QByteArrayList result;
     for (const auto &entry : list)
@@ -276,7 +276,7 @@ protected:
     {
         plugIn();
         ASSERT_TRUE(m_form->port().connected());
-        ASSERT_EQ(m_form->connection().Device, GetParam().kind);
+        ASSERT_EQ(m_form->connection().deviceKind, GetParam().kind);
         ASSERT_TRUE(m_messages.told.isEmpty()) << m_messages.told.join('\n').toStdString();
         m_form->UpdateActions(); // the enable rules, as the program runs them when idle
     }
@@ -313,7 +313,7 @@ protected:
             fromEventLoop([this] { m_form->port().close(); });
             return plugIn();
         case Operation::WriteBadList:
-            m_form->receiverList().SubscriberList.append(makeSubscriber("Kitchen 12", "Porch"));
+            m_form->receiverList().transmitters.append(makeTransmitter("Kitchen 12", "Porch"));
             [[fallthrough]];
         case Operation::WriteList:
             editor.Changed = true;
@@ -345,7 +345,7 @@ protected:
         });
         sequence.setAccessCheck([] { return true; });
         sequence.setLogFolder(m_dir.path() + "/Logs");
-        const TController controller = m_form->connection().Controller;
+        const Microcontroller controller = m_form->connection().controller;
         const int after = GetParam().bootloaderAfterMs;
         QObject::connect(m_sim.get(), &DeviceSimulator::firmwareUpdateRequested, &sequence,
                          [&sequence, controller, after] {
@@ -409,7 +409,7 @@ TEST_P(FaultMatrix, Cell_EndsAsTheTableSays)
         connectCleanly();
     if (HasFatalFailure())
         return;
-    const QByteArrayList listBefore = names(m_form->receiverList().SubscriberList);
+    const QByteArrayList listBefore = names(m_form->receiverList().transmitters);
     const QList<QByteArray> receiverBefore = m_sim->records();
     if (cell.command)
         m_sim->setFault(cell.command, cell.fault);
@@ -424,7 +424,7 @@ TEST_P(FaultMatrix, Cell_EndsAsTheTableSays)
     QTest::qWait(100);
 
     EXPECT_EQ(m_form->port().connected(), expect.connected);
-    EXPECT_EQ(m_form->connection().Device, expect.device);
+    EXPECT_EQ(m_form->connection().deviceKind, expect.device);
     if (!expect.connected) {
         EXPECT_EQ(m_form->connection().versionLabel(), "not connected");
     }
@@ -438,7 +438,7 @@ TEST_P(FaultMatrix, Cell_EndsAsTheTableSays)
         EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
     }
 
-    const QByteArrayList listAfter = names(m_form->receiverList().SubscriberList);
+    const QByteArrayList listAfter = names(m_form->receiverList().transmitters);
     if (expect.list == ListAfter::AsBefore) {
         EXPECT_EQ(listAfter, listBefore);
     }

@@ -42,7 +42,7 @@ protected:
     }
 };
 
-class BuiltinKindTest : public BuiltinUpdateTest, public ::testing::WithParamInterface<TDeviceEnum>
+class BuiltinKindTest : public BuiltinUpdateTest, public ::testing::WithParamInterface<DeviceKind>
 {
 };
 

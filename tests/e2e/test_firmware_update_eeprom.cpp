@@ -35,7 +35,7 @@ TEST_F(FirmwareUpdateTest, EepromDueWithFlasher06Forced_RefusedBeforeTheDeviceIs
         << m_dialogs.shown.first().toStdString();
     EXPECT_TRUE(m_outcome.contains("was not sent into its boot loader"));
     EXPECT_TRUE(m_main->port().connected()) << "the device still runs its application";
-    EXPECT_EQ(m_main->connection().Version_Minor, 34);
+    EXPECT_EQ(m_main->connection().versionMinor, 34);
 }
 
 } // namespace

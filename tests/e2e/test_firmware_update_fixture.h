@@ -47,7 +47,7 @@ protected:
     std::unique_ptr<ProgramWindows> m_windows;
     TFormFirmwareUpdate *m_update = nullptr;
     TFormMonitor *m_monitor = nullptr;
-    TDeviceEnum m_kind = deTX8;
+    DeviceKind m_kind = deTX8;
     std::optional<tksim::DeviceSimulator> m_device;
     QObject m_playerOwner;
     tksim::UsbDevicePlayer *m_player = nullptr;
@@ -135,8 +135,8 @@ protected:
         return QTest::qWaitFor(
             [&] {
                 const DeviceConnection &c = m_main->connection();
-                return m_main->port().connected() && c.Device == m_kind &&
-                       c.Version_Major == major && c.Version_Minor == minor;
+                return m_main->port().connected() && c.deviceKind == m_kind &&
+                       c.versionMajor == major && c.versionMinor == minor;
             },
             kConnectedWithinMs);
     }

@@ -66,7 +66,7 @@ TEST_F(RecoveryTest, ArrivesInItsBootloader_OfferedWithTheNewestImageOfAKindThat
     m_player =
         tksim::UsbDevicePlayer::play(*m_device, m_dir.path() + "/bus", 50, &m_playerOwner, true);
     ASSERT_TRUE(offered());
-    EXPECT_EQ(m_main->connection().Device, deBootloader);
+    EXPECT_EQ(m_main->connection().deviceKind, deBootloader);
     EXPECT_EQ(panel()->BootloaderKindBox->currentIndex(), 1)
         << "nothing was connected before: the first kind the folder has an image for";
     EXPECT_EQ(panel()->chosen().image, m_folder + "RP8_V01.36.hex");

@@ -10,7 +10,7 @@ namespace
 struct RepeaterCase {
     const char *scenario;
     bool throughPortList;
-    TController controllerBeforeUpdate;
+    Microcontroller controllerBeforeUpdate;
 };
 
 class RepeaterUpdateTest : public FirmwareUpdateTest,
@@ -24,10 +24,10 @@ TEST_P(RepeaterUpdateTest, FlashedWithTheBootloadersTargetAndIdentifiedWithItsNe
     m_kind = deRepeater8;
     ASSERT_TRUE(start());
     if (c.throughPortList) {
-        m_main->ComComboBox1Change();
+        m_main->connectToChosenPort();
         ASSERT_TRUE(identifiedAs(1, 34));
     }
-    ASSERT_EQ(m_main->connection().Controller, c.controllerBeforeUpdate);
+    ASSERT_EQ(m_main->connection().controller, c.controllerBeforeUpdate);
 
     updateDevice();
 

@@ -55,17 +55,18 @@ class FakeMainWindow : public FlashingHooks
 {
 public:
     FlashingSequence *sequence = nullptr;
-    TController Controller = atxmega64A3U;
-    DeviceVersion Device{deTX8, 1, 34};
+    Microcontroller identifiedController = atxmega64A3U;
+    DeviceVersion deviceVersion{deTX8, 1, 34};
     int updateCommands = 0;
     int monitorShown = 0;
     bool bootloaderArrives = true;
-    // What USB discovery writes into Controller meanwhile, and the boot loader it reports.
-    TController controllerAfterRemoval = atxmega64A3U;
-    TController bootloader = atxmega64A3U;
+    // What USB discovery writes into identifiedController meanwhile, and the boot loader it
+    // reports.
+    Microcontroller controllerAfterRemoval = atxmega64A3U;
+    Microcontroller bootloader = atxmega64A3U;
 
-    TController controller() const override { return Controller; }
-    DeviceVersion device() const override { return Device; }
+    Microcontroller controller() const override { return identifiedController; }
+    DeviceVersion device() const override { return deviceVersion; }
     bool portOpen = true;
     // The device ignores "*U" and stays on its serial port.
     bool applicationStays = false;
@@ -76,7 +77,7 @@ public:
         if (!portOpen)
             throw TkError(QStringLiteral("The serial port is not open."));
         ++updateCommands;
-        Controller = controllerAfterRemoval;
+        identifiedController = controllerAfterRemoval;
         if (bootloaderArrives)
             QTimer::singleShot(30, [this] { sequence->bootloaderArrived(bootloader); });
     }

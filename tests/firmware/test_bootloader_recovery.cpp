@@ -114,14 +114,14 @@ TEST_F(RecoveryOptionsTest, LastUpdatedDevice_FromTheNewestLogWithItsVersionWhen
     write("TX8", "TX8 found in its boot loader", QTime(9, 0, 0)); // older
     auto last = lastUpdatedDevice(folder);
     ASSERT_TRUE(last);
-    EXPECT_EQ(last->Device, deRepeater8);
-    EXPECT_EQ(last->Version_Major, 1);
-    EXPECT_EQ(last->Version_Minor, 34);
+    EXPECT_EQ(last->deviceKind, deRepeater8);
+    EXPECT_EQ(last->versionMajor, 1);
+    EXPECT_EQ(last->versionMinor, 34);
     write("TX8", "TX8 found in its boot loader", QTime(15, 0, 0));
     last = lastUpdatedDevice(folder);
     ASSERT_TRUE(last);
-    EXPECT_EQ(last->Device, deTX8);
-    EXPECT_EQ(last->Version_Major, 0) << "a recovery's log knows no version";
+    EXPECT_EQ(last->deviceKind, deTX8);
+    EXPECT_EQ(last->versionMajor, 0) << "a recovery's log knows no version";
 }
 
 } // namespace

@@ -30,7 +30,7 @@ TEST_P(FindNewUpdateTest, PicksTheExpectedImage)
     const UpdateCase &c = GetParam();
     for (const QString &name : c.files)
         put(name);
-    m_catalogue.refill(c.device.Device);
+    m_catalogue.refill(c.device.deviceKind);
     EXPECT_EQ(m_catalogue.FirmwareFiles, c.listed);
     const int index = m_catalogue.FindNewUpdate(c.device);
     EXPECT_EQ(index < 0 ? QString() : m_catalogue.FirmwareFiles.at(index), c.expected);

@@ -164,8 +164,8 @@ TEST_F(SequenceTest, ApplicationWriteFailed_NoEepromWrittenOverIt)
 // arrives as boot loader 2FE5, which only answers to atxmega64A3U.
 struct TargetCase {
     const char *scenario;
-    TController identified;
-    TController bootloader;
+    Microcontroller identified;
+    Microcontroller bootloader;
 };
 
 class FlashTargetTest : public SequenceTest, public ::testing::WithParamInterface<TargetCase>
@@ -176,8 +176,8 @@ TEST_P(FlashTargetTest, TakenFromTheBootloaderThatArrived)
 {
     const TargetCase &c = GetParam();
     put("RP8_V01.35.hex", validHex());
-    m_main.Device = {deRepeater8, 1, 34};
-    m_main.Controller = c.identified;
+    m_main.deviceVersion = {deRepeater8, 1, 34};
+    m_main.identifiedController = c.identified;
     m_main.controllerAfterRemoval = nocontroller;
     m_main.bootloader = c.bootloader;
     m_bootloader.target = controllerTargetName(c.bootloader);
@@ -265,7 +265,7 @@ TEST_F(SequenceTest, DeviceStaysInItsApplication_WaitEndsAndTheOutcomeSaysSo)
 TEST_F(SequenceTest, DeviceFoundInItsBootloader_WrittenAndStartedWithoutUpdateCommand)
 {
     const QString image = put("RP8_V01.35.hex", validHex());
-    m_main.Controller = nocontroller;
+    m_main.identifiedController = nocontroller;
     m_sequence.recover(deRepeater8, image, atxmega64A3U, {deRepeater8, 0, 0});
     EXPECT_EQ(m_main.updateCommands, 0);
     EXPECT_TRUE(
@@ -347,7 +347,7 @@ TEST_F(SequenceTest, PortClosedAtUpdateCommand_ErrorAfterClosingSteps)
 TEST_F(SequenceTest, NoController_NothingHappens)
 {
     put("TX8_V01.35.hex", validHex());
-    m_main.Controller = nocontroller;
+    m_main.identifiedController = nocontroller;
     showAndRun();
     EXPECT_EQ(m_main.updateCommands, 0);
     EXPECT_TRUE(m_bootloader.requests.isEmpty());

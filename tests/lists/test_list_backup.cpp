@@ -40,12 +40,12 @@ TEST(ListBackup, FileName_IsSafeForAnyIdentificationAndSerial)
 TEST(ListBackup, Backups_RecordWhatTellsReceiversApartAndListNewestFirst)
 {
     QTemporaryDir dir;
-    TSubscriberList list;
+    TransmitterList list;
     for (const char *name : {"Hall",
                              "K\xfc"
                              "che",
                              "Gate", "Cellar"})
-        list.append(makeSubscriber("0123456789:ABCD:EF00:FF", name));
+        list.append(makeTransmitter("0123456789:ABCD:EF00:FF", name));
     const ListOrigin origin{"RX8 V1.27", "1.27", "ttyACM0", "A1B2C3", "1-1.2"};
     const QString older = WriteListBackup(list, origin, kLocalTime, dir.path());
     const QString newer = WriteListBackup({}, {"RX8 V1.27", "1.27", "ttyACM1", "D4E5F6", "1-1.3"},
@@ -62,7 +62,7 @@ TEST(ListBackup, Backups_RecordWhatTellsReceiversApartAndListNewestFirst)
     EXPECT_TRUE(bytes.contains(",\"Count\":4,"));
     EXPECT_TRUE(bytes.contains("\"FirstNames\":[\"Hall\",\"K\xfc"
                                "che\",\"Gate\"]"));
-    TSubscriberList loaded; // the window's loader ignores the member
+    TransmitterList loaded; // the window's loader ignores the member
     ReadJson(loaded, older);
     EXPECT_EQ(loaded.count(), 4);
     const std::optional<ListOrigin> read = listFileOrigin(bytes);
@@ -102,9 +102,9 @@ TEST(ListBackup, SameReceiver_BySerialElseByIdentificationAndPort)
 TEST(ListBackup, Write_CreatesLoadableFilesWithDistinctNames)
 {
     QTemporaryDir dir;
-    TSubscriberList list;
-    list.append(makeSubscriber("0123456789:ABCD:EF00:FF", "K\xfc"
-                                                          "che"));
+    TransmitterList list;
+    list.append(makeTransmitter("0123456789:ABCD:EF00:FF", "K\xfc"
+                                                           "che"));
 
     const QString first =
         WriteListBackup(list, {"RX8 V1.27", "1.27", {}, {}, {}}, kLocalTime, dir.path());
@@ -115,7 +115,7 @@ TEST(ListBackup, Write_CreatesLoadableFilesWithDistinctNames)
     EXPECT_EQ(QFileInfo(first).fileName(), "RX8_V1.27_2025-03-02_10-05-03.json");
     EXPECT_EQ(QFileInfo(second).fileName(), "RX8_V1.27_2025-03-02_10-05-03_2.json");
     for (const QString &path : {first, second}) {
-        TSubscriberList loaded;
+        TransmitterList loaded;
         ReadJson(loaded, path);
         ASSERT_EQ(loaded.count(), 1);
         EXPECT_EQ(loaded.at(0).Name, "K\xfc"

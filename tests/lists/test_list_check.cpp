@@ -18,11 +18,11 @@ namespace
 
 const ListOrigin kOrigin{"RX8", "1.27", {}, {}, {}};
 
-TSubscriberList listOf(std::initializer_list<std::pair<const char *, const char *>> entries)
+TransmitterList listOf(std::initializer_list<std::pair<const char *, const char *>> entries)
 {
-    TSubscriberList list;
+    TransmitterList list;
     for (const auto &[id, name] : entries)
-        list.append(makeSubscriber(id, name));
+        list.append(makeTransmitter(id, name));
     return list;
 }
 
@@ -54,7 +54,7 @@ TEST(ListCheck, TransmitterName_LengthInCodePageBytesAndUnmappableCharacters)
 TEST(ListCheck, ListFileWithEscapedForeignCharacter_IsReportedLossyAndRefused)
 {
     QList<int> lossy;
-    const TSubscriberList list =
+    const TransmitterList list =
         parseListFile(R"({"Transmitters":[{"Name":"Hall","ID":"0000000000:0000:0000:00"},)"
                       R"({"Name":"K\u00fcche \u4e2d","ID":"0000000000:0000:0000:01"}]})",
                       "f.json", &lossy);
@@ -69,7 +69,7 @@ TEST(ListCheck, ListFileWithEscapedForeignCharacter_IsReportedLossyAndRefused)
 // names alike once cut, are noted, never refused.
 TEST(ListCheck, LongAndAlikeNames_AreNotedNotRefused)
 {
-    const TSubscriberList list = listOf({{"0000000000:0000:0000:00", "Sixteen chars!!A"},
+    const TransmitterList list = listOf({{"0000000000:0000:0000:00", "Sixteen chars!!A"},
                                          {"0000000000:0000:0000:01", "Hall"},
                                          {"0000000000:0000:0000:02", "SIXTEEN CHARS!!B"},
                                          {"0000000000:0000:0000:03", "Fifteen chars!!"},
@@ -88,10 +88,10 @@ TEST(ListCheck, LongAndAlikeNames_AreNotedNotRefused)
 
 TEST(ListCheck, Changes_MatchEntriesByIdentifierWhateverItsSpelling)
 {
-    const TSubscriberList before = listOf({{"0A0B0C0D0E:0F10:1112:13", "Hall"},
+    const TransmitterList before = listOf({{"0A0B0C0D0E:0F10:1112:13", "Hall"},
                                            {"0000000000:0000:0000:01", "Kitchen"},
                                            {"0000000000:0000:0000:02", "Garage"}});
-    const TSubscriberList after = listOf({{"0a0b0c0d0e:0f10:1112:13", "Hall"},
+    const TransmitterList after = listOf({{"0a0b0c0d0e:0f10:1112:13", "Hall"},
                                           {"0000000000:0000:0000:02", "Car port"},
                                           {"0000000000:0000:0000:03", "Gate"}});
     const ListChanges changes = listChanges(before, after);
@@ -131,7 +131,7 @@ TEST_F(ListReplaceTest, WholeRead_BacksUpTheOldListThenWrites)
     EXPECT_EQ(done.read, ListReadResult::Read);
     EXPECT_EQ(done.sent, ListSendResult::Sent);
     ASSERT_EQ(backups().size(), 1);
-    TSubscriberList saved;
+    TransmitterList saved;
     ReadJson(saved, done.backupPath);
     ASSERT_EQ(saved.count(), 2);
     EXPECT_EQ(saved.at(1).Name, "Transmitter 2");

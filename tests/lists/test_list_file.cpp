@@ -33,15 +33,15 @@ void writeAll(const QString &path, const QByteArray &bytes)
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-TSubscriberList listOf(std::initializer_list<std::pair<const char *, const char *>> entries)
+TransmitterList listOf(std::initializer_list<std::pair<const char *, const char *>> entries)
 {
-    TSubscriberList list;
+    TransmitterList list;
     for (const auto &[name, id] : entries)
-        list.append(makeSubscriber(id, name));
+        list.append(makeTransmitter(id, name));
     return list;
 }
 
-std::vector<std::pair<QByteArray, QByteArray>> contents(const TSubscriberList &list)
+std::vector<std::pair<QByteArray, QByteArray>> contents(const TransmitterList &list)
 {
     std::vector<std::pair<QByteArray, QByteArray>> result;
     for (const auto &entry : list)
@@ -64,7 +64,7 @@ protected:
 
 TEST(ListFileFormat, Save_WritesCompactMembersInOrder)
 {
-    const TSubscriberList list =
+    const TransmitterList list =
         listOf({{"Hall", "0123456789:ABCD:EF00:FF"}, {"Gate", "0000000000:0000:0000:01"}});
     EXPECT_EQ(listFileBytes(list, "Tarvesk Mobil Rarevavuzuve", kSavedAt),
               R"({"SuperviserID":"","UserID":"","Info":"Tarvesk Mobil Rarevavuzuve",)"
@@ -107,8 +107,8 @@ TEST(ListFileFormat, Strings_UseShortAndLowerCaseEscapes)
         {"\x7f\xe4\x80", "\"\x7f\xe4\x80\""}, // written as they are, in the code page
     };
     for (const Case &c : cases) {
-        TSubscriberList list;
-        list.append(makeSubscriber("0000000000:0000:0000:00", c.name));
+        TransmitterList list;
+        list.append(makeTransmitter("0000000000:0000:0000:00", c.name));
         const QByteArray file = listFileBytes(list, "", kSavedAt);
         EXPECT_TRUE(file.contains(QByteArray("{\"Name\":") + c.json + ",")) << file.constData();
         // and they read back to the same name
@@ -118,7 +118,7 @@ TEST(ListFileFormat, Strings_UseShortAndLowerCaseEscapes)
 
 TEST_F(ListFileTest, NonAsciiNames_RoundTripInWindows1252)
 {
-    const TSubscriberList list = listOf({{"K\xfc"
+    const TransmitterList list = listOf({{"K\xfc"
                                           "che",
                                           "0123456789:ABCD:EF00:FF"},
                                          {"\xe4\xf6\xfc\xdf \x80", "FFFFFFFFFF:FFFF:FFFF:FF"},
@@ -131,7 +131,7 @@ TEST_F(ListFileTest, NonAsciiNames_RoundTripInWindows1252)
     EXPECT_TRUE(bytes.contains("\"Name\":\"\xe4\xf6\xfc\xdf \x80\""));
     EXPECT_FALSE(bytes.contains("\xc3")); // nothing in UTF-8
 
-    TSubscriberList loaded;
+    TransmitterList loaded;
     ReadJson(loaded, path());
     EXPECT_EQ(contents(loaded), contents(list));
     for (const auto &entry : loaded)
@@ -163,7 +163,7 @@ TEST_F(ListFileTest, ValidFiles_LoadWithCoercions)
     };
     for (const Case &c : cases) {
         writeAll(path(), c.json);
-        TSubscriberList list = listOf({{"before", "0000000000:0000:0000:00"}});
+        TransmitterList list = listOf({{"before", "0000000000:0000:0000:00"}});
         ReadJson(list, path());
         EXPECT_EQ(contents(list), c.entries) << c.json;
     }
@@ -190,7 +190,7 @@ TEST_F(ListFileTest, BadFiles_AreRefusedAndLeaveTheListAsItWas)
     };
     for (const QByteArray &bytes : cases) {
         writeAll(path(), bytes);
-        TSubscriberList list = listOf({{"Hall", "0123456789:ABCD:EF00:FF"}});
+        TransmitterList list = listOf({{"Hall", "0123456789:ABCD:EF00:FF"}});
         try {
             ReadJson(list, path());
             ADD_FAILURE() << "accepted: " << bytes.constData();
@@ -209,7 +209,7 @@ namespace
 // differently: wherever it answers, both give the same entries.
 void expectReadersAgree(const QByteArray &bytes)
 {
-    const std::optional<TSubscriberList> direct = readListFileDirect(bytes);
+    const std::optional<TransmitterList> direct = readListFileDirect(bytes);
     if (!direct)
         return;
     try {
@@ -282,7 +282,7 @@ TEST(ListFileReaders, MutatedFiles_NeverReadDifferently)
 
 TEST_F(ListFileTest, MissingFile_IsRefused)
 {
-    TSubscriberList list = listOf({{"Hall", "0123456789:ABCD:EF00:FF"}});
+    TransmitterList list = listOf({{"Hall", "0123456789:ABCD:EF00:FF"}});
     EXPECT_THROW(ReadJson(list, path("missing.json")), TkError);
     EXPECT_EQ(list.count(), 1);
     EXPECT_THROW(WriteJson(list, path("no/such/folder.json"), ""), TkError);
@@ -312,13 +312,13 @@ TEST_F(ListFileTest, HostileInput_NeverCrashes)
 
 TEST_F(ListFileTest, FailedSave_LeavesTheOldFileWhole)
 {
-    const TSubscriberList small = listOf({{"Hall", "0123456789:ABCD:EF00:FF"}});
+    const TransmitterList small = listOf({{"Hall", "0123456789:ABCD:EF00:FF"}});
     WriteJson(small, path(), "old", kSavedAt);
     const QByteArray before = readAll(path());
 
-    TSubscriberList large;
+    TransmitterList large;
     for (int i = 0; i < 1000; ++i)
-        large.append(makeSubscriber("0123456789:ABCD:EF00:FF", "Transmitter"));
+        large.append(makeTransmitter("0123456789:ABCD:EF00:FF", "Transmitter"));
 
     // Let the disk "fill up" after 4 KiB: writes beyond that fail.
     std::signal(SIGXFSZ, SIG_IGN);

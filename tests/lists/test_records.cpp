@@ -1,6 +1,6 @@
 #include "app/code_page.h"
 #include "app/tk_error.h"
-#include "lists/subscriber.h"
+#include "lists/transmitter_list.h"
 
 #include <gtest/gtest.h>
 
@@ -52,12 +52,12 @@ TEST(CodePage, Characters_MapToWindows1252)
 
 TEST(SerialNum, KnownValues_FormatAsText)
 {
-    EXPECT_EQ(BytesToSerialNum({0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0x00, 0xFF}),
+    EXPECT_EQ(serialNumFromBytes({0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0x00, 0xFF}),
               "0123456789:ABCD:EF00:FF");
-    EXPECT_EQ(BytesToSerialNum({}), "0000000000:0000:0000:00");
+    EXPECT_EQ(serialNumFromBytes({}), "0000000000:0000:0000:00");
     TransmitterId ones;
     ones.fill(0xFF);
-    EXPECT_EQ(BytesToSerialNum(ones), "FFFFFFFFFF:FFFF:FFFF:FF");
+    EXPECT_EQ(serialNumFromBytes(ones), "FFFFFFFFFF:FFFF:FFFF:FF");
 }
 
 TEST(SerialNum, EveryByteValueInEveryPosition_SurvivesRoundTrip)
@@ -69,9 +69,9 @@ TEST(SerialNum, EveryByteValueInEveryPosition_SurvivesRoundTrip)
             for (auto &b : id)
                 b = std::uint8_t(random());
             id[position] = std::uint8_t(value);
-            const QByteArray text = BytesToSerialNum(id);
+            const QByteArray text = serialNumFromBytes(id);
             ASSERT_EQ(text.size(), kSerialNumLength);
-            ASSERT_EQ(SerialNumToBytes(text), id) << text.constData();
+            ASSERT_EQ(bytesFromSerialNum(text), id) << text.constData();
         }
     }
 }
@@ -85,10 +85,10 @@ TEST(SerialNum, LenientTexts_ConvertLikeTheCanonicalText)
              "0123456789-ABCD EF00xFF",          // anything in the separators' places
              "0123456789:ABCD:EF00:FF and more", // beyond 23 characters
          }) {
-        EXPECT_EQ(SerialNumToBytes(text), expected) << text;
+        EXPECT_EQ(bytesFromSerialNum(text), expected) << text;
     }
     // 22 characters: the last pair is the single digit left.
-    EXPECT_EQ(SerialNumToBytes("0123456789:ABCD:EF00:F")[9], 0x0F);
+    EXPECT_EQ(bytesFromSerialNum("0123456789:ABCD:EF00:F")[9], 0x0F);
 }
 
 TEST(SerialNum, InvalidTexts_RaiseConversionError)
@@ -103,10 +103,10 @@ TEST(SerialNum, InvalidTexts_RaiseConversionError)
              "0123456789:ABCD:EF00:\xC4"
              "F",
          }) {
-        EXPECT_THROW(SerialNumToBytes(text), TkError) << text;
+        EXPECT_THROW(bytesFromSerialNum(text), TkError) << text;
     }
     try {
-        SerialNumToBytes("Kitchen");
+        bytesFromSerialNum("Kitchen");
         FAIL();
     } catch (const TkError &e) {
         EXPECT_TRUE(e.message().contains("Kitchen")) << e.message().toStdString();
@@ -120,7 +120,7 @@ TEST(ListRecord, Read_TakesIdNameAndStatus)
     std::copy(id.begin(), id.end(), record.begin());
     std::fill(record.begin() + 26, record.end(), char(0xEE)); // not interpreted
 
-    const auto entry = SubscriberFromRecord(record);
+    const auto entry = transmitterFromRecord(record);
     EXPECT_EQ(entry->SerialNum, "0102030405:0607:0809:0A");
     EXPECT_EQ(entry->Name, "Hall");
     EXPECT_EQ(entry->Status, sOff);
@@ -129,10 +129,10 @@ TEST(ListRecord, Read_TakesIdNameAndStatus)
 
 TEST(ListRecord, NameFieldEdges_Read)
 {
-    EXPECT_EQ(SubscriberFromRecord(recordWithName("ABCDEFGHIJKLMNOP"))->Name, "ABCDEFGHIJKLMNOP");
-    EXPECT_EQ(SubscriberFromRecord(recordWithName(QByteArrayView("\0Hall", 5)))->Name, "");
-    EXPECT_EQ(SubscriberFromRecord(recordWithName("K\xfc"
-                                                  "che"))
+    EXPECT_EQ(transmitterFromRecord(recordWithName("ABCDEFGHIJKLMNOP"))->Name, "ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(transmitterFromRecord(recordWithName(QByteArrayView("\0Hall", 5)))->Name, "");
+    EXPECT_EQ(transmitterFromRecord(recordWithName("K\xfc"
+                                                   "che"))
                   ->Name,
               "K\xfc"
               "che");
@@ -151,8 +151,8 @@ TEST(ListRecord, Write_FillsIdNameAndZeroTail)
         {"ABCDEFGHIJKLMNOPQRST", QByteArray("ABCDEFGHIJKLMNO") + QByteArray(1, '\0')},
     };
     for (const Case &c : cases) {
-        const auto entry = makeSubscriber("0123456789:ABCD:EF00:FF", c.name);
-        const ListRecord record = RecordFromSubscriber(*entry);
+        const auto entry = makeTransmitter("0123456789:ABCD:EF00:FF", c.name);
+        const ListRecord record = recordFromTransmitter(*entry);
         EXPECT_EQ(QByteArray(record.data(), 10), QByteArray::fromHex("0123456789ABCDEF00FF"));
         EXPECT_EQ(nameField(record), c.field) << c.name.constData();
         EXPECT_EQ(QByteArray(record.data() + 26, 7), QByteArray(7, '\0'));
@@ -162,17 +162,17 @@ TEST(ListRecord, Write_FillsIdNameAndZeroTail)
 
 TEST(ListRecord, WriteWithInvalidId_Throws)
 {
-    EXPECT_THROW(RecordFromSubscriber(*makeSubscriber("not an id", "Hall")), TkError);
+    EXPECT_THROW(recordFromTransmitter(*makeTransmitter("not an id", "Hall")), TkError);
 }
 
-TEST(SubscriberList, AppendRemoveClear_KeepOrder)
+TEST(transmitters, AppendRemoveClear_KeepOrder)
 {
-    TSubscriberList list;
-    ClearSubscriberlist(list); // an empty list stays empty
+    TransmitterList list;
+    list.clear(); // an empty list stays empty
     EXPECT_TRUE(list.isEmpty());
 
     for (const char *name : {"A", "B", "C"})
-        list.append(makeSubscriber("0000000000:0000:0000:00", name));
+        list.append(makeTransmitter("0000000000:0000:0000:00", name));
     list.removeAt(1);
     ASSERT_EQ(list.count(), 2);
     EXPECT_EQ(list.at(0).Name, "A");
@@ -180,11 +180,11 @@ TEST(SubscriberList, AppendRemoveClear_KeepOrder)
     EXPECT_THROW(list.at(2), TkError);
     EXPECT_THROW(list.removeAt(-1), TkError);
 
-    TSubscriberList copy = list.clone();
+    TransmitterList copy = list.clone();
     list.at(0).Name = "changed";
     EXPECT_EQ(copy.at(0).Name, "A");
 
-    ClearSubscriberlist(list);
+    list.clear();
     EXPECT_TRUE(list.isEmpty());
     EXPECT_EQ(copy.count(), 2);
 }

@@ -77,19 +77,19 @@ protected:
     void fillList(int count, const QByteArray &id = "0123456789:ABCD:EF00:FF")
     {
         for (int i = 0; i < count; ++i)
-            m_list.SubscriberList.append(makeSubscriber(id, "T" + QByteArray::number(i)));
+            m_list.transmitters.append(makeTransmitter(id, "T" + QByteArray::number(i)));
     }
 
     QByteArrayList names() const
     {
         QByteArrayList result;
-        for (const auto &entry : m_list.SubscriberList)
+        for (const auto &entry : m_list.transmitters)
             result << entry->Name;
         return result;
     }
 
     MemoryComPort m_port;
-    TDeviceEnum m_device = deRX8;
+    DeviceKind m_device = deRX8;
     ReceiverList m_list{m_port, [this] { return m_device; }};
     ListReadOptions m_fast{std::chrono::milliseconds(100), {}};
 };
@@ -132,11 +132,11 @@ TEST_F(TransferTest, ReplyShapes_GiveTheirEntries)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ClearSubscriberlist(m_list.SubscriberList);
+        m_list.transmitters.clear();
         fillList(2); // a whole read replaces what was there
         m_port.clearWritten();
         answerRead(c.reply);
-        EXPECT_EQ(m_list.GetCallerList(m_fast), c.result);
+        EXPECT_EQ(m_list.readList(m_fast), c.result);
         EXPECT_EQ(names(), c.names);
         EXPECT_EQ(m_port.written(), "*r");
     }
@@ -146,12 +146,12 @@ TEST_F(TransferTest, Read_DecodesIdentifiersAndKeepsTheLastRead)
 {
     answerRead(listReply(
         1, 33, QByteArray::fromHex("0123456789ABCDEF00FF") + "Hall" + QByteArray(19, '\0')));
-    ASSERT_EQ(m_list.GetCallerList(m_fast), ListReadResult::Read);
-    ASSERT_EQ(m_list.SubscriberList.count(), 1);
-    EXPECT_EQ(m_list.SubscriberList.at(0).SerialNum, "0123456789:ABCD:EF00:FF");
-    EXPECT_EQ(m_list.SubscriberList.at(0).Status, sOff);
+    ASSERT_EQ(m_list.readList(m_fast), ListReadResult::Read);
+    ASSERT_EQ(m_list.transmitters.count(), 1);
+    EXPECT_EQ(m_list.transmitters.at(0).SerialNum, "0123456789:ABCD:EF00:FF");
+    EXPECT_EQ(m_list.transmitters.at(0).Status, sOff);
 
-    m_list.SubscriberList.at(0).Name = "edited";
+    m_list.transmitters.at(0).Name = "edited";
     ASSERT_TRUE(m_list.lastRead().has_value());
     EXPECT_EQ(m_list.lastRead()->at(0).Name, "Hall");
 
@@ -161,14 +161,14 @@ TEST_F(TransferTest, Read_DecodesIdentifiersAndKeepsTheLastRead)
     plan.origin = [] { return ListOrigin{"RX8", "1.27", {}, {}, {}}; };
     const auto backups = [&] { return QDir(dir.filePath("Backups")).entryList(QDir::Files); };
     actAsReceiver(QByteArray("\x00\x21", 2));
-    EXPECT_EQ(m_list.SendCallerListWithBackup(plan, m_fast), ListSendResult::Sent);
+    EXPECT_EQ(m_list.writeListWithBackup(plan, m_fast), ListSendResult::Sent);
     EXPECT_EQ(backups().size(), 1);
 
     answerRead("*x"); // a failed read leaves nothing to back up
-    m_list.GetCallerList(m_fast);
+    m_list.readList(m_fast);
     EXPECT_FALSE(m_list.lastRead().has_value());
     actAsReceiver(QByteArray("\x00\x21", 2));
-    EXPECT_EQ(m_list.SendCallerListWithBackup(plan, m_fast), ListSendResult::Sent);
+    EXPECT_EQ(m_list.writeListWithBackup(plan, m_fast), ListSendResult::Sent);
     EXPECT_EQ(backups().size(), 1);
 }
 
@@ -183,9 +183,9 @@ TEST_F(TransferTest, PortClosingWhileWaitingForTheCount_InterruptsTheRead)
             if (reopen)
                 m_port.open(); // another device on the same port is no answer either
         };
-        EXPECT_EQ(m_list.GetCallerList(options), ListReadResult::Interrupted);
-        EXPECT_EQ(m_list.SubscriberList.count(), 1);
-        ClearSubscriberlist(m_list.SubscriberList);
+        EXPECT_EQ(m_list.readList(options), ListReadResult::Interrupted);
+        EXPECT_EQ(m_list.transmitters.count(), 1);
+        m_list.transmitters.clear();
         m_port.open();
     }
 }
@@ -194,10 +194,10 @@ TEST_F(TransferTest, ReadWhileCloningOrReading_SendsNothing)
 {
     fillList(2);
     m_list.Cloning = true;
-    EXPECT_EQ(m_list.GetCallerList(m_fast), ListReadResult::Skipped);
+    EXPECT_EQ(m_list.readList(m_fast), ListReadResult::Skipped);
     EXPECT_EQ(m_port.written(), "");
     EXPECT_EQ(m_port.clearCount(), 0);
-    EXPECT_EQ(m_list.SubscriberList.count(), 2);
+    EXPECT_EQ(m_list.transmitters.count(), 2);
     m_list.Cloning = false;
 
     // A read started while another waits for its count is skipped, and so is a write.
@@ -206,11 +206,11 @@ TEST_F(TransferTest, ReadWhileCloningOrReading_SendsNothing)
     ListSendResult nestedSend{};
     ListReadOptions options = m_fast;
     options.processEvents = [&] {
-        nested = m_list.GetCallerList(m_fast);
-        nestedSend = m_list.SendCallerList();
+        nested = m_list.readList(m_fast);
+        nestedSend = m_list.writeList();
         m_port.feed(QByteArray("\x00\x21", 2));
     };
-    EXPECT_EQ(m_list.GetCallerList(options), ListReadResult::Read);
+    EXPECT_EQ(m_list.readList(options), ListReadResult::Read);
     EXPECT_EQ(nested, ListReadResult::Skipped);
     EXPECT_EQ(nestedSend, ListSendResult::Busy);
     EXPECT_EQ(m_port.written(), "*r");
@@ -220,21 +220,21 @@ TEST_F(TransferTest, ListsThatCannotBeWritten_SendNothing)
 {
     struct Case {
         const char *what;
-        std::function<void(TSubscriberList &)> fill;
+        std::function<void(TransmitterList &)> fill;
         const char *mentions;
     };
     const Case cases[] = {
         {"identifier not hexadecimal",
-         [](TSubscriberList &list) {
-             list.append(makeSubscriber("0123456789:ABCD:EF00:FF", "Hall"));
-             list.append(makeSubscriber("Kitchen 12", "Gate"));
-             list.append(makeSubscriber("0123456789:ABCD:EF00:FF", "Door"));
+         [](TransmitterList &list) {
+             list.append(makeTransmitter("0123456789:ABCD:EF00:FF", "Hall"));
+             list.append(makeTransmitter("Kitchen 12", "Gate"));
+             list.append(makeTransmitter("0123456789:ABCD:EF00:FF", "Door"));
          },
          "Transmitter 2 \"Gate\" has the ID \"Kitchen 12\""},
         {"more than 255 entries",
-         [](TSubscriberList &list) {
+         [](TransmitterList &list) {
              for (int i = 0; i < 256; ++i)
-                 list.append(makeSubscriber("0123456789:ABCD:EF00:FF", "T"));
+                 list.append(makeTransmitter("0123456789:ABCD:EF00:FF", "T"));
          },
          "at most 255 transmitters, but the list has 256"},
     };
@@ -242,15 +242,15 @@ TEST_F(TransferTest, ListsThatCannotBeWritten_SendNothing)
     EXPECT_CALL(dialogs, showMessage).Times(0);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ClearSubscriberlist(m_list.SubscriberList);
-        c.fill(m_list.SubscriberList);
+        m_list.transmitters.clear();
+        c.fill(m_list.transmitters);
         try {
-            m_list.SendCallerList();
+            m_list.writeList();
             ADD_FAILURE() << "sent";
         } catch (const TkError &e) {
             EXPECT_TRUE(e.message().contains(c.mentions)) << e.message().toStdString();
         }
-        EXPECT_THROW(m_list.CloneListWithBackup(dialogs, {}), TkError);
+        EXPECT_THROW(m_list.copyListWithBackup(dialogs, {}), TkError);
         EXPECT_FALSE(m_list.Cloning);
         EXPECT_EQ(m_port.written(), "");
         EXPECT_EQ(m_port.clearCount(), 0);
@@ -261,10 +261,10 @@ TEST_F(TransferTest, WriteWithoutReceiver_SendsNothing)
 {
     fillList(1);
     m_device = deTX8;
-    EXPECT_EQ(m_list.SendCallerList(), ListSendResult::NoReceiver);
+    EXPECT_EQ(m_list.writeList(), ListSendResult::NoReceiver);
     m_device = deRX8;
     m_port.close();
-    EXPECT_EQ(m_list.SendCallerList(), ListSendResult::PortFailed);
+    EXPECT_EQ(m_list.writeList(), ListSendResult::PortFailed);
     EXPECT_EQ(m_port.written(), "");
 }
 
@@ -298,13 +298,13 @@ TEST_F(TransferTest, Clone_AsksAndWritesOnlyOnOk)
             .WillOnce([&](auto...) {
                 // The destination receiver connects: its page asks for the list.
                 EXPECT_TRUE(m_list.Cloning);
-                EXPECT_EQ(m_list.GetCallerList(m_fast), ListReadResult::Skipped);
+                EXPECT_EQ(m_list.readList(m_fast), ListReadResult::Skipped);
                 return c.answer;
             });
-        EXPECT_EQ(m_list.CloneListWithBackup(dialogs, plan, m_fast), c.result);
+        EXPECT_EQ(m_list.copyListWithBackup(dialogs, plan, m_fast), c.result);
         EXPECT_FALSE(m_list.Cloning);
         EXPECT_EQ(m_port.written().left(6), c.written);
-        EXPECT_EQ(m_list.SubscriberList.count(), 1);
+        EXPECT_EQ(m_list.transmitters.count(), 1);
     }
 }
 
@@ -318,7 +318,7 @@ TEST_F(TransferTest, CloneWithNoDevice_ClearsCloning)
     });
     ListBackupPlan plan;
     plan.writeWithoutBackup = [](const QString &) { return true; };
-    EXPECT_EQ(m_list.CloneListWithBackup(dialogs, plan, m_fast), ListSendResult::PortFailed);
+    EXPECT_EQ(m_list.copyListWithBackup(dialogs, plan, m_fast), ListSendResult::PortFailed);
     EXPECT_FALSE(m_list.Cloning);
 }
 
@@ -354,10 +354,10 @@ TEST_F(TransferTest, ReadBack_ComparesEntriesInTheirWireForm)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ClearSubscriberlist(m_list.SubscriberList);
-        m_list.SubscriberList.append(makeSubscriber("0123456789:abcd:ef00:ff", "Hall"));
-        m_list.SubscriberList.append(
-            makeSubscriber("1111111111:1111:1111:11", "ABCDEFGHIJKLMNOPQRST"));
+        m_list.transmitters.clear();
+        m_list.transmitters.append(makeTransmitter("0123456789:abcd:ef00:ff", "Hall"));
+        m_list.transmitters.append(
+            makeTransmitter("1111111111:1111:1111:11", "ABCDEFGHIJKLMNOPQRST"));
         if (c.result == ListSendResult::NotVerified)
             answerRead("*x");
         else if (c.reply.isEmpty())
@@ -365,13 +365,13 @@ TEST_F(TransferTest, ReadBack_ComparesEntriesInTheirWireForm)
         else
             answerRead("*r" + c.reply);
         m_port.clearWritten();
-        EXPECT_EQ(m_list.SendCallerList(m_fast), c.result);
+        EXPECT_EQ(m_list.writeList(m_fast), c.result);
         QList<int> differing;
         for (const StoredDifference &d : m_list.lastDifferences())
             differing << d.position;
         EXPECT_EQ(differing, c.differing);
         EXPECT_TRUE(m_port.written().startsWith("*s\x02\x21"));
         EXPECT_TRUE(m_port.written().endsWith("*r"));
-        EXPECT_EQ(m_list.SubscriberList.at(1).Name, "ABCDEFGHIJKLMNOPQRST");
+        EXPECT_EQ(m_list.transmitters.at(1).Name, "ABCDEFGHIJKLMNOPQRST");
     }
 }

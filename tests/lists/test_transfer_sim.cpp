@@ -49,9 +49,9 @@ protected:
 TEST_F(SimTransferTest, EmptyList_ReadsNoEntries)
 {
     m_sim.setRecords({});
-    m_list.SubscriberList.append(makeSubscriber("0000000000:0000:0000:00", "old"));
-    EXPECT_EQ(m_list.GetCallerList(), ListReadResult::Read);
-    EXPECT_TRUE(m_list.SubscriberList.isEmpty());
+    m_list.transmitters.append(makeTransmitter("0000000000:0000:0000:00", "old"));
+    EXPECT_EQ(m_list.readList(), ListReadResult::Read);
+    EXPECT_TRUE(m_list.transmitters.isEmpty());
     EXPECT_EQ(received(2), "*r");
 }
 
@@ -60,10 +60,10 @@ TEST_F(SimTransferTest, WrongHead_KeepsTheList)
     m_sim.setRecords(
         {tksim::DeviceSimulator::makeRecord(id({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), "Hall")});
     m_sim.setFault('r', {tksim::Fault::WrongHead});
-    m_list.SubscriberList.append(makeSubscriber("0000000000:0000:0000:00", "old"));
-    EXPECT_EQ(m_list.GetCallerList(), ListReadResult::NoReply);
-    ASSERT_EQ(m_list.SubscriberList.count(), 1);
-    EXPECT_EQ(m_list.SubscriberList.at(0).Name, "old");
+    m_list.transmitters.append(makeTransmitter("0000000000:0000:0000:00", "old"));
+    EXPECT_EQ(m_list.readList(), ListReadResult::NoReply);
+    ASSERT_EQ(m_list.transmitters.count(), 1);
+    EXPECT_EQ(m_list.transmitters.at(0).Name, "old");
 }
 
 TEST_F(SimTransferTest, ThreeRecords_ReadInOrder)
@@ -77,7 +77,7 @@ TEST_F(SimTransferTest, ThreeRecords_ReadInOrder)
             id({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), "K\xfc"
                                                                               "che"),
     });
-    ASSERT_EQ(m_list.GetCallerList(), ListReadResult::Read);
+    ASSERT_EQ(m_list.readList(), ListReadResult::Read);
     const std::vector<std::pair<QByteArray, QByteArray>> expected = {
         {"Hall", "0123456789:ABCD:EF00:FF"},
         {"ABCDEFGHIJKLMNOP", "0000000000:0000:0000:00"},
@@ -85,23 +85,23 @@ TEST_F(SimTransferTest, ThreeRecords_ReadInOrder)
          "che",
          "FFFFFFFFFF:FFFF:FFFF:FF"},
     };
-    ASSERT_EQ(m_list.SubscriberList.count(), 3);
+    ASSERT_EQ(m_list.transmitters.count(), 3);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(m_list.SubscriberList.at(i).Name, expected[i].first);
-        EXPECT_EQ(m_list.SubscriberList.at(i).SerialNum, expected[i].second);
+        EXPECT_EQ(m_list.transmitters.at(i).Name, expected[i].first);
+        EXPECT_EQ(m_list.transmitters.at(i).SerialNum, expected[i].second);
     }
 }
 
 TEST_F(SimTransferTest, Writes_AreByteExact)
 {
     // Every write is read back.
-    EXPECT_EQ(m_list.SendCallerList(), ListSendResult::Sent);
+    EXPECT_EQ(m_list.writeList(), ListSendResult::Sent);
     EXPECT_EQ(received(6), QByteArray("*s\x00\x21*r", 6));
     m_sim.clearReceived();
 
-    m_list.SubscriberList.append(makeSubscriber("0123456789:ABCD:EF00:FF", "Hall"));
-    m_list.SubscriberList.append(makeSubscriber("FFFFFFFFFF:FFFF:FFFF:FF", "ABCDEFGHIJKLMNOPQ"));
-    EXPECT_EQ(m_list.SendCallerList(), ListSendResult::Sent);
+    m_list.transmitters.append(makeTransmitter("0123456789:ABCD:EF00:FF", "Hall"));
+    m_list.transmitters.append(makeTransmitter("FFFFFFFFFF:FFFF:FFFF:FF", "ABCDEFGHIJKLMNOPQ"));
+    EXPECT_EQ(m_list.writeList(), ListSendResult::Sent);
     const QByteArray expected = QByteArray("*s\x02\x21", 4) +
                                 QByteArray::fromHex("0123456789ABCDEF00FF") + "Hall" +
                                 QByteArray(12 + 7, '\0') + QByteArray(10, '\xFF') +
@@ -109,58 +109,58 @@ TEST_F(SimTransferTest, Writes_AreByteExact)
     EXPECT_EQ(received(expected.size()), expected);
     EXPECT_EQ(m_sim.records().size(), 2);
     // The receiver holds the cut name, the list in memory keeps it whole.
-    EXPECT_EQ(m_list.SubscriberList.at(1).Name, "ABCDEFGHIJKLMNOPQ");
+    EXPECT_EQ(m_list.transmitters.at(1).Name, "ABCDEFGHIJKLMNOPQ");
     ASSERT_TRUE(m_list.lastRead());
     EXPECT_EQ(m_list.lastRead()->at(1).Name, "ABCDEFGHIJKLMNO");
 }
 
 TEST_F(SimTransferTest, ReceiverStoringWrongly_IsCaughtByTheReadBack)
 {
-    m_list.SubscriberList.append(makeSubscriber("0123456789:ABCD:EF00:FF", "Hall"));
-    m_list.SubscriberList.append(makeSubscriber("FFFFFFFFFF:FFFF:FFFF:FF", "Gate"));
+    m_list.transmitters.append(makeTransmitter("0123456789:ABCD:EF00:FF", "Hall"));
+    m_list.transmitters.append(makeTransmitter("FFFFFFFFFF:FFFF:FFFF:FF", "Gate"));
     m_sim.setFault('s', {tksim::Fault::StoresWrongly, 33 + 10}); // the second name's "G"
-    EXPECT_EQ(m_list.SendCallerList(), ListSendResult::NotStored);
+    EXPECT_EQ(m_list.writeList(), ListSendResult::NotStored);
     const QList<StoredDifference> &differences = m_list.lastDifferences();
     ASSERT_EQ(differences.size(), 1);
     EXPECT_EQ(differences.at(0).position, 1);
     EXPECT_EQ(differences.at(0).sent->name, "Gate");
     EXPECT_EQ(differences.at(0).stored->name, "Fate");
     EXPECT_TRUE(describeStoredDifferences(differences).contains("Transmitter 2: sent \"Gate\""));
-    EXPECT_EQ(m_list.SubscriberList.at(1).Name, "Gate"); // the read-back replaces nothing
-    EXPECT_EQ(m_list.lastRead()->at(1).Name, "Fate");    // a later write backs this up
+    EXPECT_EQ(m_list.transmitters.at(1).Name, "Gate"); // the read-back replaces nothing
+    EXPECT_EQ(m_list.lastRead()->at(1).Name, "Fate");  // a later write backs this up
 }
 
 TEST_F(SimTransferTest, ReadBackWithoutReply_IsNotVerified)
 {
-    m_list.SubscriberList.append(makeSubscriber("0123456789:ABCD:EF00:FF", "Hall"));
+    m_list.transmitters.append(makeTransmitter("0123456789:ABCD:EF00:FF", "Hall"));
     m_sim.setFault('r', {tksim::Fault::WrongHead});
-    EXPECT_EQ(m_list.SendCallerList(), ListSendResult::NotVerified);
+    EXPECT_EQ(m_list.writeList(), ListSendResult::NotVerified);
     EXPECT_EQ(m_sim.records().size(), 1);
 }
 
 TEST_F(SimTransferTest, NonHexIdentifier_SendsNothing)
 {
-    m_list.SubscriberList.append(makeSubscriber("0123456789:ABCD:EF00:FF", "Hall"));
-    m_list.SubscriberList.append(makeSubscriber("0123456789:ABCD:EF00:XX", "Gate"));
-    EXPECT_THROW(m_list.SendCallerList(), TkError);
+    m_list.transmitters.append(makeTransmitter("0123456789:ABCD:EF00:FF", "Hall"));
+    m_list.transmitters.append(makeTransmitter("0123456789:ABCD:EF00:XX", "Gate"));
+    EXPECT_THROW(m_list.writeList(), TkError);
     EXPECT_FALSE(m_sim.waitForReceived(1, 300));
 }
 
 TEST_F(SimTransferTest, ReadWhileCloning_SendsNothing)
 {
     m_list.Cloning = true;
-    EXPECT_EQ(m_list.GetCallerList(), ListReadResult::Skipped);
+    EXPECT_EQ(m_list.readList(), ListReadResult::Skipped);
     EXPECT_FALSE(m_sim.waitForReceived(1, 300));
 }
 
 TEST_F(SimTransferTest, FullList_RoundTrips)
 {
     m_sim.setTransmitterCount(255);
-    ASSERT_EQ(m_list.GetCallerList(), ListReadResult::Read);
-    ASSERT_EQ(m_list.SubscriberList.count(), 255);
+    ASSERT_EQ(m_list.readList(), ListReadResult::Read);
+    ASSERT_EQ(m_list.transmitters.count(), 255);
     const QList<QByteArray> before = m_sim.records();
     m_sim.clearReceived();
-    EXPECT_EQ(m_list.SendCallerList(), ListSendResult::Sent);
+    EXPECT_EQ(m_list.writeList(), ListSendResult::Sent);
     ASSERT_TRUE(m_sim.waitForReceived(4 + 255 * 33 + 2, 5000));
     QThread::msleep(100);
     EXPECT_EQ(m_sim.records(), before);
@@ -183,7 +183,7 @@ public:
     std::function<void()> swap;
 };
 
-QStringList names(const TSubscriberList &list)
+QStringList names(const TransmitterList &list)
 {
     QStringList result;
     for (const auto &entry : list)
@@ -235,10 +235,10 @@ protected:
 // clone overwrites it; afterwards the destination's list is the one a later write backs up.
 TEST_F(SimCloneTest, Clone_BacksUpTheDestinationThenWritesAndRemembersIt)
 {
-    ASSERT_EQ(m_list.GetCallerList(), ListReadResult::Read);
-    m_list.SubscriberList.at(1).Name = "Porch";
+    ASSERT_EQ(m_list.readList(), ListReadResult::Read);
+    m_list.transmitters.at(1).Name = "Porch";
 
-    EXPECT_EQ(m_list.CloneListWithBackup(m_dialogs, m_plan), ListSendResult::Sent);
+    EXPECT_EQ(m_list.copyListWithBackup(m_dialogs, m_plan), ListSendResult::Sent);
 
     ASSERT_EQ(m_dialogs.shown.size(), 1);
     EXPECT_TRUE(m_dialogs.shown.at(0).contains("read once more"));
@@ -256,9 +256,9 @@ TEST_F(SimCloneTest, Clone_BacksUpTheDestinationThenWritesAndRemembersIt)
     EXPECT_EQ(names(*m_list.lastRead()), (QStringList{"Hall", "Porch"}));
 
     // The next write backs up what the destination holds now, not the source's list.
-    m_list.SubscriberList.removeAt(0);
+    m_list.transmitters.removeAt(0);
     m_plan.now = [] { return QDateTime::currentDateTime().addSecs(1); };
-    EXPECT_EQ(m_list.SendCallerListWithBackup(m_plan), ListSendResult::Sent);
+    EXPECT_EQ(m_list.writeListWithBackup(m_plan), ListSendResult::Sent);
     files = backupFiles();
     ASSERT_EQ(files.size(), 2);
     const QByteArray second = backup(files.at(1));
@@ -278,14 +278,14 @@ TEST_F(SimCloneTest, UnreadableDestination_WritesOnlyWithoutBackupWhenAllowed)
         m_destination.stop();
         m_destination.clearReceived();
         m_destination.setFault('r', {tksim::Fault::WrongHead});
-        ASSERT_EQ(m_list.GetCallerList(), ListReadResult::Read);
+        ASSERT_EQ(m_list.readList(), ListReadResult::Read);
         QStringList reasons;
         m_plan.writeWithoutBackup = [&](const QString &reason) {
             reasons << reason;
             return allowed;
         };
 
-        const ListSendResult result = m_list.CloneListWithBackup(m_dialogs, m_plan);
+        const ListSendResult result = m_list.copyListWithBackup(m_dialogs, m_plan);
 
         // A list that cannot be read cannot be read back either.
         EXPECT_EQ(result, allowed ? ListSendResult::NotVerified : ListSendResult::Cancelled);

@@ -20,7 +20,7 @@ TEST(ListReadTimeout, CountNeverComes_EndsAfterFiveSecondsWithEventsServed)
     timer.start(0);
 
     const std::uint32_t start = port.virtualClock().now();
-    EXPECT_EQ(list.GetCallerList(), ListReadResult::NoReply);
+    EXPECT_EQ(list.readList(), ListReadResult::NoReply);
     const std::uint32_t waited = port.virtualClock().now() - start;
     EXPECT_GE(waited, 5000u);
     EXPECT_LT(waited, 5100u);

@@ -42,9 +42,9 @@ public:
                           std::make_unique<MemoryComPort>()});
         windows = std::make_unique<ProgramWindows>(*main);
         // Two paired transmitters, so the grids have rows under their headers.
-        TSubscriberList &list = main->receiverList().SubscriberList;
-        list.append(makeSubscriber("25303B4651:5C67:727D:88", "Haust\xfcr"));
-        list.append(makeSubscriber("25303B4651:5C67:727D:89", "Garage"));
+        TransmitterList &list = main->receiverList().transmitters;
+        list.append(makeTransmitter("25303B4651:5C67:727D:88", "Haust\xfcr"));
+        list.append(makeTransmitter("25303B4651:5C67:727D:89", "Garage"));
     }
 
     ~EveryWindow()
@@ -86,12 +86,12 @@ public:
     RecordingDialogs dialogs;
 
     // The device page of a transmitter, receiver or repeater at V1.34.
-    void showPage(TDeviceEnum device)
+    void showPage(DeviceKind device)
     {
         DeviceConnection &c = main->connection();
-        c.Device = device;
-        c.Version_Major = 1;
-        c.Version_Minor = 34;
+        c.deviceKind = device;
+        c.versionMajor = 1;
+        c.versionMinor = 34;
         DevicePictures pictures = DevicePictures::none();
         pictures.tx = device == deTX8;
         pictures.newRx = device == deRX8;

@@ -7,7 +7,7 @@
 #include "lists/list_file.h"
 #include "lists/receiver_list.h"
 #include "support/memory_com_port.h"
-#include "ui/subscriber_grids.h"
+#include "ui/transmitter_grids.h"
 #include "ui/uCallers.h"
 
 #include <QAction>
@@ -104,13 +104,13 @@ protected:
         const QByteArray ids[] = {kId1, kId2, kId3};
         int i = 0;
         for (const QByteArray &name : names)
-            list().append(makeSubscriber(ids[i++ % 3], name));
+            list().append(makeTransmitter(ids[i++ % 3], name));
         CallersFormSetup setup;
         setup.lists = &m_lists;
         setup.dialogs = &m_dialogs;
-        setup.FillSubcriberLists = [this](bool onMainform, bool onCallersForm) {
-            FillSubcriberLists(list(), {&m_mainGrid, m_form->CallerGrid, &m_count}, onMainform,
-                               onCallersForm);
+        setup.fillTransmitterGrids = [this](bool onMainform, bool onCallersForm) {
+            fillTransmitterGrids(list(), {&m_mainGrid, m_form->CallerGrid, &m_count}, onMainform,
+                                 onCallersForm);
         };
         setup.mainCaption = [] { return QStringLiteral("Tarvesk Mobil Rarevavuzuve"); };
         setup.receiverOrigin = [] {
@@ -121,11 +121,11 @@ protected:
         setup.fileDialogs = std::move(files);
         m_form = std::make_unique<TCallersForm>(std::move(setup));
         m_form->show();
-        FillSubcriberLists(list(), {&m_mainGrid, m_form->CallerGrid, &m_count}, true, true);
+        fillTransmitterGrids(list(), {&m_mainGrid, m_form->CallerGrid, &m_count}, true, true);
         return *m_form;
     }
 
-    TSubscriberList &list() { return m_lists.SubscriberList; }
+    TransmitterList &list() { return m_lists.transmitters; }
 
     // The receiver answers a read with the list as it is now, as if the list had come from
     // it, so that a write has a copy to back up. It stores what a write brings (through
@@ -147,8 +147,8 @@ protected:
             }
             return QByteArray();
         });
-        ASSERT_EQ(m_lists.GetCallerList({.processEvents = [] {}}), ListReadResult::Read);
-        FillSubcriberLists(list(), {&m_mainGrid, m_form->CallerGrid, &m_count}, true, true);
+        ASSERT_EQ(m_lists.readList({.processEvents = [] {}}), ListReadResult::Read);
+        fillTransmitterGrids(list(), {&m_mainGrid, m_form->CallerGrid, &m_count}, true, true);
         m_port.clearWritten();
     }
     QString backupFolder() const
@@ -194,7 +194,7 @@ protected:
 
     QTemporaryDir m_dir;
     MemoryComPort m_port;
-    TDeviceEnum m_device = deRX8;
+    DeviceKind m_device = deRX8;
     ReceiverList m_lists{m_port, [this] { return m_device; }};
     ScriptedDialogs m_dialogs;
     ScriptedFileDialogs *m_files = nullptr;
@@ -373,7 +373,7 @@ TEST_F(CallersFormTest, WriteThatCannotBeWhole_SaysSoAndKeepsChanged)
     struct Case {
         const char *what;
         QByteArray secondId;
-        TDeviceEnum device;
+        DeviceKind device;
         MessageKind kind;
         bool backedUp;
     };
@@ -388,7 +388,7 @@ TEST_F(CallersFormTest, WriteThatCannotBeWhole_SaysSoAndKeepsChanged)
         QDir(backupFolder()).removeRecursively();
         open({"Kitchen"});
         readFromReceiver();
-        list().append(makeSubscriber(c.secondId, "Hall"));
+        list().append(makeTransmitter(c.secondId, "Hall"));
         m_device = c.device;
         type(1, QStringLiteral("Cellar"));
         m_dialogs.shown.clear();
@@ -409,7 +409,7 @@ TEST_F(CallersFormTest, TooManyEntries_AreRefusedBeforeWriting)
 {
     open({});
     for (int i = 0; i < 256; ++i)
-        list().append(makeSubscriber(kId1, QByteArray::number(i)));
+        list().append(makeTransmitter(kId1, QByteArray::number(i)));
     m_form->ActionSaveToReceiver->trigger();
     ASSERT_EQ(m_dialogs.shown.size(), 1u);
     EXPECT_EQ(m_dialogs.shown.at(0).kind, MessageKind::Error);
@@ -493,7 +493,7 @@ TEST_F(CallersFormTest, SavedFile_LoadsBackTheSameList)
     EXPECT_TRUE(file.readAll().contains("\"Info\":\"Tarvesk Mobil Rarevavuzuve\""));
 
     list().clear();
-    list().append(makeSubscriber(kId3, "Other"));
+    list().append(makeTransmitter(kId3, "Other"));
     m_form->findChild<QToolButton *>("LoadFromFileButton")->click();
     EXPECT_TRUE(m_dialogs.shown.empty());
     EXPECT_EQ(listNames(), (QStringList{"Kitchen", "Hall"}));

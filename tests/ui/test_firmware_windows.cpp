@@ -392,9 +392,9 @@ protected:
     bool identifyTransmitter()
     {
         DeviceConnection &c = m_main->connection();
-        c.Device = deTX8;
-        c.Version_Major = 1;
-        c.Version_Minor = 34;
+        c.deviceKind = deTX8;
+        c.versionMajor = 1;
+        c.versionMinor = 34;
         const bool enabled = m_main->queryFirmwareCatalogue(deTX8);
         DevicePictures pictures = DevicePictures::none();
         pictures.tx = true;

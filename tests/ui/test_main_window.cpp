@@ -48,12 +48,12 @@ protected:
     QString configPath() const { return m_dir.filePath(QStringLiteral("Config.ini")); }
 
     // The connection state a finished identification leaves, then the refresh.
-    void showDevice(TDeviceEnum device, int major, int minor)
+    void showDevice(DeviceKind device, int major, int minor)
     {
         DeviceConnection &c = m_form->connection();
-        c.Device = device;
-        c.Version_Major = std::int16_t(major);
-        c.Version_Minor = std::uint8_t(minor);
+        c.deviceKind = device;
+        c.versionMajor = std::int16_t(major);
+        c.versionMinor = std::uint8_t(minor);
         DevicePictures pictures = DevicePictures::none();
         pictures.tx = device == deTX8;
         pictures.rx = device == deRX8 && minor < 34;
@@ -102,7 +102,7 @@ TEST_F(MainWindowTest, Start_ShowsInstructionsWithTitleHidden)
 TEST_F(MainWindowTest, DeviceKinds_ChooseTheirPageTitleAndVersion)
 {
     struct Case {
-        TDeviceEnum device;
+        DeviceKind device;
         int major, minor;
         const char *page, *title, *versionLabel, *version;
     };
@@ -149,7 +149,7 @@ TEST_F(MainWindowTest, SettingsControls_FollowMinorVersion)
 TEST_F(MainWindowTest, ClockAndListActions_OnlyForReceiversFrom127WithinMajor1)
 {
     struct Case {
-        TDeviceEnum device;
+        DeviceKind device;
         int major, minor;
         bool enabled;
     };
@@ -291,7 +291,7 @@ TEST_F(MainWindowTest, NoSerialPort_SaysSoAndOpensNothing)
     auto *combo = find<QComboBox>("ComComboBox1");
     EXPECT_EQ(combo->count(), 0);
     EXPECT_EQ(combo->placeholderText(), "no port");
-    m_form->ComComboBox1Change();
+    m_form->connectToChosenPort();
     EXPECT_TRUE(m_port->openedNames().isEmpty());
     EXPECT_FALSE(m_port->connected());
 }

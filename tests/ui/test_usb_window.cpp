@@ -28,7 +28,7 @@ TEST_F(UsbWindowTest, ReceiverPluggedThenUnplugged_PageFollowsAndPortCloses)
     EXPECT_EQ(find<QLabel>("DeviceInfoLabel")->text(), "Tarvesk Mobil Receiver RX8 (simulated)");
     EXPECT_EQ(shownPictures(), QStringList{"ImageNewRX"});
     EXPECT_EQ(find<QComboBox>("ComComboBox1")->currentText(), port);
-    EXPECT_EQ(m_form->connection().Controller, atxmega128A3U);
+    EXPECT_EQ(m_form->connection().controller, atxmega128A3U);
     EXPECT_EQ(cursorWhileOpening, Qt::WaitCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "cursor restored";
 
@@ -37,8 +37,8 @@ TEST_F(UsbWindowTest, ReceiverPluggedThenUnplugged_PageFollowsAndPortCloses)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_form->port().connected(); }, kHandledWithinMs));
     EXPECT_EQ(currentPage(), "PageNoDevice");
     EXPECT_EQ(shownPictures(), QStringList{"Image_Off"});
-    EXPECT_EQ(m_form->connection().Device, deNone);
-    EXPECT_EQ(m_form->connection().Controller, nocontroller);
+    EXPECT_EQ(m_form->connection().deviceKind, deNone);
+    EXPECT_EQ(m_form->connection().controller, nocontroller);
     EXPECT_FALSE(listedPorts().contains(port));
 }
 
@@ -52,18 +52,18 @@ TEST_F(UsbWindowTest, BootloaderArrival_HidesPicturesAndClosesDeviceWindowsOnNew
 
     // Same controller as the receiver's: the transfer window stays.
     m_bus->add(kBootloaderVid, 0x2FE6, QString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_form->connection().Device == deBootloader; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_form->connection().deviceKind == deBootloader; },
                                 kHandledWithinMs));
     EXPECT_EQ(shownPictures(), QStringList{});
-    EXPECT_EQ(m_form->connection().Controller, atxmega128A3U);
+    EXPECT_EQ(m_form->connection().controller, atxmega128A3U);
     EXPECT_TRUE(transfer.isVisible());
     EXPECT_TRUE(m_form->port().connected()) << "a boot loader leaves the port alone";
 
     m_bus->add(kBootloaderVid, 0x2FE5, QString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_form->connection().Controller == atxmega64A3U; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_form->connection().controller == atxmega64A3U; },
                                 kHandledWithinMs));
     EXPECT_FALSE(transfer.isVisible());
-    EXPECT_EQ(m_form->connection().Device, deBootloader);
+    EXPECT_EQ(m_form->connection().deviceKind, deBootloader);
     EXPECT_EQ(shownPictures(), QStringList{});
 }
 
@@ -79,8 +79,8 @@ TEST_F(UsbWindowTest, SecondDevice_ReplacesTheFirst)
     EXPECT_EQ(currentPage(), "PageTX8");
     EXPECT_EQ(find<QLabel>("TXVersionLabel")->text(), "Firmware V1.34");
     EXPECT_EQ(shownPictures(), QStringList{"Image_TX"});
-    EXPECT_EQ(m_form->connection().Device, deTX8);
-    EXPECT_EQ(m_form->connection().Controller, atxmega64A3U);
+    EXPECT_EQ(m_form->connection().deviceKind, deTX8);
+    EXPECT_EQ(m_form->connection().controller, atxmega64A3U);
     EXPECT_TRUE(listedPorts().contains(receiverPort));
     EXPECT_EQ(find<QComboBox>("ComComboBox1")->currentText(), transmitterPort);
 }

@@ -64,7 +64,7 @@ protected:
         return QTest::qWaitFor(
             [&] {
                 return m_form->port().connected() && m_form->port().portName() == port &&
-                       m_form->connection().Device != deNone;
+                       m_form->connection().deviceKind != deNone;
             },
             kHandledWithinMs);
     }

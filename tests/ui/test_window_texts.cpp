@@ -34,12 +34,12 @@ namespace
 
 // The device page of a transmitter, receiver or repeater at V1.34, as the identification
 // leaves it.
-void showPage(TMainform &main, TDeviceEnum device)
+void showPage(TMainform &main, DeviceKind device)
 {
     DeviceConnection &c = main.connection();
-    c.Device = device;
-    c.Version_Major = 1;
-    c.Version_Minor = 34;
+    c.deviceKind = device;
+    c.versionMajor = 1;
+    c.versionMinor = 34;
     DevicePictures pictures = DevicePictures::none();
     pictures.tx = device == deTX8;
     pictures.rx = device == deRX8;
@@ -51,7 +51,7 @@ void showPage(TMainform &main, TDeviceEnum device)
 // Every window and page the program builds, each where it is first needed.
 void buildAll(TMainform &main, ProgramWindows &windows)
 {
-    for (TDeviceEnum device : {deTX8, deRX8, deRepeater8})
+    for (DeviceKind device : {deTX8, deRX8, deRepeater8})
         showPage(main, device);
     windows.transferform();
     windows.formFirmwareUpdate();
@@ -103,7 +103,7 @@ TEST(WindowTexts, BuiltAfterALanguageChange_ShowWhatTheProgramStartedWithWouldSh
     ASSERT_EQ(main.Language, "de");
     main.English1Click();
 
-    const auto on = [&main](TDeviceEnum device, const char *name) {
+    const auto on = [&main](DeviceKind device, const char *name) {
         showPage(main, device);
         auto *widget = main.findChild<QWidget *>(QString::fromLatin1(name));
         if (auto *label = qobject_cast<QLabel *>(widget))

@@ -46,7 +46,7 @@ void writeToPort(const QString &port, const QByteArray &bytes)
 }
 
 struct Kind {
-    TDeviceEnum kind;
+    DeviceKind kind;
     const char *application; // VID_1F26&PID_....
     const char *bootloader;  // VID_03EB&PID_....
     const char *target;

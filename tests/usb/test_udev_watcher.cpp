@@ -167,8 +167,8 @@ TEST_F(UdevWatcherTest, PluggedReceiver_IsOpenedAndIdentifiedAndOtherVendorsAreI
     ASSERT_TRUE(QTest::qWaitFor([&] { return !arrivals.isEmpty(); }, 3000));
     EXPECT_TRUE(port.connected());
     EXPECT_EQ(port.openedNames(), QStringList{QStringLiteral("ttyACM0")});
-    EXPECT_EQ(connection.Device, deRX8);
-    EXPECT_EQ(connection.Controller, atxmega128A3U);
+    EXPECT_EQ(connection.deviceKind, deRX8);
+    EXPECT_EQ(connection.controller, atxmega128A3U);
     EXPECT_EQ(connection.versionLabel(), QStringLiteral("V1.34"));
 
     add(kMouse);
@@ -176,12 +176,12 @@ TEST_F(UdevWatcherTest, PluggedReceiver_IsOpenedAndIdentifiedAndOtherVendorsAreI
     unplug({kMouseSyspath});
     ASSERT_TRUE(QTest::qWaitFor([&] { return removals.size() == 1; }, 3000));
     EXPECT_TRUE(port.connected());
-    EXPECT_EQ(connection.Device, deRX8);
+    EXPECT_EQ(connection.deviceKind, deRX8);
 
     unplugReceiver();
     ASSERT_TRUE(QTest::qWaitFor([&] { return removals.size() == 2; }, 3000));
     EXPECT_FALSE(port.connected());
-    EXPECT_EQ(connection.Device, deNone);
+    EXPECT_EQ(connection.deviceKind, deNone);
     EXPECT_FALSE(ports.entries().contains(QStringLiteral("ttyACM0")));
 }
 

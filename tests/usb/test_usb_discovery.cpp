@@ -1,5 +1,5 @@
 // The main window's USB handlers on an in-memory port: which port an arrival opens, what
-// Device and Controller end as, when the device windows close, what a removal drops, and
+// deviceKind and controller end as, when the device windows close, what a removal drops, and
 // the start-up search. The system port list, the hardware-id search and the port of a
 // device path are played by the fixture; the waits are recorded, not slept.
 #include "app/tk_error.h"
@@ -39,7 +39,7 @@ public:
         if (onCloseDeviceWindows)
             onCloseDeviceWindows();
     }
-    void bootloaderArrived(TController controller, const QString &busPath) override
+    void bootloaderArrived(Microcontroller controller, const QString &busPath) override
     {
         calls << "bootloader " + controllerTargetName(controller) +
                      (busPath.isEmpty() ? QString() : " at " + busPath);
@@ -127,8 +127,8 @@ TEST_F(UsbDiscoveryTest, ApplicationArrival_OpensTheNewPortAndSetsDeviceByPid)
         QString ownPort;
         QByteArray identification;
         std::optional<QString> opened;
-        TDeviceEnum device;
-        TController controller;
+        DeviceKind device;
+        Microcontroller controller;
     };
     const Case cases[] = {
         {"transmitter, COM5 newly present",
@@ -217,15 +217,15 @@ TEST_F(UsbDiscoveryTest, ApplicationArrival_OpensTheNewPortAndSetsDeviceByPid)
         SCOPED_TRACE(c.name);
         port.close();
         const QStringList openedBefore = port.openedNames();
-        connection.Device = deNone;
-        connection.Controller = nocontroller;
+        connection.deviceKind = deNone;
+        connection.controller = nocontroller;
         ports.setEntries(c.listed);
         systemPorts = c.system;
         portOfPath = {{c.portinfo, c.ownPort}};
         identification = c.identification;
         waits.clear();
 
-        discovery.USBArrival(nullptr, c.portinfo);
+        discovery.onUsbArrival(nullptr, c.portinfo);
 
         EXPECT_EQ(waits, QList<std::uint32_t>{UsbDiscovery::kArrivalSettleMs});
         EXPECT_EQ(ports.entries(), c.system);
@@ -238,8 +238,8 @@ TEST_F(UsbDiscoveryTest, ApplicationArrival_OpensTheNewPortAndSetsDeviceByPid)
             EXPECT_TRUE(opened.isEmpty());
             EXPECT_FALSE(port.connected());
         }
-        EXPECT_EQ(connection.Device, c.device);
-        EXPECT_EQ(connection.Controller, c.controller);
+        EXPECT_EQ(connection.deviceKind, c.device);
+        EXPECT_EQ(connection.controller, c.controller);
     }
 }
 
@@ -258,12 +258,12 @@ TEST_F(UsbDiscoveryTest, UnknownNotification_ChangesNothing)
     systemPorts = {"COM1", "COM5"};
     for (const QString &portinfo : cases) {
         SCOPED_TRACE(portinfo.toStdString());
-        discovery.USBArrival(nullptr, portinfo);
+        discovery.onUsbArrival(nullptr, portinfo);
         EXPECT_TRUE(waits.isEmpty());
         EXPECT_TRUE(hooks.calls.isEmpty());
         EXPECT_TRUE(port.connected());
         EXPECT_EQ(ports.entries(), QStringList{"COM1"});
-        EXPECT_EQ(connection.Device, deRX8);
+        EXPECT_EQ(connection.deviceKind, deRX8);
     }
 }
 
@@ -272,7 +272,7 @@ TEST_F(UsbDiscoveryTest, Arrival_ClosesTheOpenPortFirstAndRestoresTheCursor)
     connectFirst("COM1", "TARVESK MOBIL TX");
     systemPorts = {"COM1", "COM2"};
     identification = "TARVESK MOBIL REPEATER";
-    discovery.USBArrival(nullptr, kRepeater);
+    discovery.onUsbArrival(nullptr, kRepeater);
     EXPECT_EQ(port.openedNames(), (QStringList{"COM1", "COM2"}));
     EXPECT_EQ(hooks.calls.first(), "hourglass");
     EXPECT_EQ(hooks.calls.last(), "default cursor");
@@ -281,7 +281,7 @@ TEST_F(UsbDiscoveryTest, Arrival_ClosesTheOpenPortFirstAndRestoresTheCursor)
 
     hooks.calls.clear();
     systemPortsFail = true;
-    EXPECT_THROW(discovery.USBArrival(nullptr, kReceiver), TkError);
+    EXPECT_THROW(discovery.onUsbArrival(nullptr, kReceiver), TkError);
     EXPECT_EQ(hooks.calls, (QStringList{"hourglass", "default cursor"}));
 }
 
@@ -289,10 +289,10 @@ TEST_F(UsbDiscoveryTest, BootloaderArrival_ClosesDeviceWindowsOnlyWhenController
 {
     struct Case {
         QString portinfo;
-        TController before;
+        Microcontroller before;
         bool updateAwaits; // an update waits for this boot loader: its windows stay
         bool windowsClosed;
-        TController after;
+        Microcontroller after;
     };
     const Case cases[] = {
         {kBootloader128, atxmega128A3U, false, false, atxmega128A3U},
@@ -304,13 +304,13 @@ TEST_F(UsbDiscoveryTest, BootloaderArrival_ClosesDeviceWindowsOnlyWhenController
     for (const Case &c : cases) {
         SCOPED_TRACE(c.portinfo.toStdString());
         connectFirst("COM1", "TARVESK MOBIL RX");
-        connection.Controller = c.before;
+        connection.controller = c.before;
         hooks.updateAwaits = c.updateAwaits;
-        discovery.USBArrival(nullptr, c.portinfo);
+        discovery.onUsbArrival(nullptr, c.portinfo);
         EXPECT_EQ(hooks.calls.contains("closeDeviceWindows"), c.windowsClosed);
         EXPECT_EQ(hooks.calls.last(), "bootloader " + controllerTargetName(c.after));
-        EXPECT_EQ(connection.Controller, c.after);
-        EXPECT_EQ(connection.Device, deBootloader);
+        EXPECT_EQ(connection.controller, c.after);
+        EXPECT_EQ(connection.deviceKind, deBootloader);
         EXPECT_EQ(connection.pictures(), DevicePictures::none());
         EXPECT_TRUE(port.connected()) << "the serial port is not touched";
         EXPECT_TRUE(waits.isEmpty());
@@ -342,19 +342,19 @@ TEST_F(UsbDiscoveryTest, Removal_ClosesThePortOnlyWhenItIsTheOpenOne)
         systemPorts = {"COM1", "COM9"};
         waits.clear();
 
-        discovery.USBRemove(nullptr, c.portinfo);
+        discovery.onUsbRemoval(nullptr, c.portinfo);
 
         EXPECT_EQ(waits, QList<std::uint32_t>{UsbDiscovery::kRemovalSettleMs});
         EXPECT_EQ(port.connected(), !c.portClosed);
         if (c.handled) {
-            EXPECT_EQ(connection.Device, deNone);
-            EXPECT_EQ(connection.Controller, nocontroller);
+            EXPECT_EQ(connection.deviceKind, deNone);
+            EXPECT_EQ(connection.controller, nocontroller);
             EXPECT_EQ(connection.pictures(), DevicePictures::closedPort());
             EXPECT_TRUE(connection.deviceLabel().isEmpty());
             EXPECT_EQ(hooks.calls, QStringList{"closeDeviceWindows"});
             EXPECT_EQ(ports.entries(), systemPorts);
         } else {
-            EXPECT_EQ(connection.Device, deRX8);
+            EXPECT_EQ(connection.deviceKind, deRX8);
             EXPECT_TRUE(hooks.calls.isEmpty());
             EXPECT_EQ(ports.entries(), QStringList{"COM1"});
         }
@@ -364,13 +364,13 @@ TEST_F(UsbDiscoveryTest, Removal_ClosesThePortOnlyWhenItIsTheOpenOne)
 TEST_F(UsbDiscoveryTest, BootloaderRemoval_NoDeviceAndTheWindowsTold)
 {
     connectFirst("COM1", "TARVESK MOBIL RX");
-    discovery.USBArrival(nullptr, kBootloader128);
+    discovery.onUsbArrival(nullptr, kBootloader128);
     hooks.calls.clear();
     waits.clear();
-    discovery.USBRemove(nullptr, kBootloader128);
+    discovery.onUsbRemoval(nullptr, kBootloader128);
     EXPECT_EQ(waits, QList<std::uint32_t>{UsbDiscovery::kRemovalSettleMs});
     EXPECT_EQ(hooks.calls, QStringList{"bootloader left"});
-    EXPECT_EQ(connection.Device, deNone);
+    EXPECT_EQ(connection.deviceKind, deNone);
     EXPECT_EQ(connection.pictures(), DevicePictures::closedPort());
     EXPECT_TRUE(port.connected()) << "the serial port is not touched";
 }
@@ -380,7 +380,7 @@ TEST_F(UsbDiscoveryTest, RemovalError_IsDroppedAndThePortListStillRefreshed)
     connectFirst("COM1", "TARVESK MOBIL RX");
     hooks.onCloseDeviceWindows = [] { throw TkError(QStringLiteral("window refused")); };
     systemPorts = {"COM2"};
-    EXPECT_NO_THROW(discovery.USBRemove(nullptr, kTransmitter));
+    EXPECT_NO_THROW(discovery.onUsbRemoval(nullptr, kTransmitter));
     EXPECT_EQ(ports.entries(), QStringList{"COM2"});
 }
 
@@ -392,7 +392,7 @@ TEST_F(UsbDiscoveryTest, StartupSearch_TakesTheFirstKindFoundAndConnectsItsFirst
         QStringList expectedList;
         QStringList searched;
         QByteArray identification;
-        TController controller;
+        Microcontroller controller;
     };
     const QString rx = "USB\\VID_1F26&PID_8003", tx = "USB\\VID_1F26&PID_8004",
                   rp = "USB\\VID_1F26&PID_800B";
@@ -434,7 +434,7 @@ TEST_F(UsbDiscoveryTest, StartupSearch_TakesTheFirstKindFoundAndConnectsItsFirst
         const QStringList opened = port.openedNames().mid(openedBefore);
         EXPECT_EQ(opened, c.expectedList.mid(0, 1));
         EXPECT_EQ(ports.currentText(), c.expectedList.value(0));
-        EXPECT_EQ(connection.Controller, c.controller);
+        EXPECT_EQ(connection.controller, c.controller);
     }
 }
 
@@ -445,7 +445,7 @@ TEST_F(UsbDiscoveryTest, StartupSearch_ConnectsEvenWhenTheUpdateCheckFails)
     hooks.updateFails = true;
     EXPECT_THROW(discovery.StartupTimerTimer(), TkError);
     EXPECT_EQ(port.openedNames(), QStringList{"ttyACM0"});
-    EXPECT_EQ(connection.Device, deRX8);
+    EXPECT_EQ(connection.deviceKind, deRX8);
 }
 
 // A device left in its boot loader (power cut, unplugged during a write) raises no arrival
@@ -457,8 +457,8 @@ TEST_F(UsbDiscoveryTest, StartupSearch_NoApplicationButABootloader_HandledAsItsA
     hooks.calls.clear();
     discovery.StartupTimerTimer();
     EXPECT_EQ(hooks.calls.last(), "bootloader atxmega64A3U");
-    EXPECT_EQ(connection.Device, deBootloader);
-    EXPECT_EQ(connection.Controller, atxmega64A3U);
+    EXPECT_EQ(connection.deviceKind, deBootloader);
+    EXPECT_EQ(connection.controller, atxmega64A3U);
 
     // An application device found as well is the one connected.
     byHardwareId = {{"USB\\VID_1F26&PID_8004", {"COM7"}}};
@@ -466,7 +466,7 @@ TEST_F(UsbDiscoveryTest, StartupSearch_NoApplicationButABootloader_HandledAsItsA
     hooks.calls.clear();
     discovery.StartupTimerTimer();
     EXPECT_FALSE(hooks.calls.join(',').contains("bootloader"));
-    EXPECT_EQ(connection.Device, deTX8);
+    EXPECT_EQ(connection.deviceKind, deTX8);
 }
 
 TEST_F(UsbDiscoveryTest, StartupSearch_SkippedWhileThePortIsOpen)

@@ -1,8 +1,8 @@
-#include "ui/subscriber_grids.h"
+#include "ui/transmitter_grids.h"
 
 #include "app/code_page.h"
 #include "app/translate.h"
-#include "lists/subscriber.h"
+#include "lists/transmitter_list.h"
 
 #include <QLabel>
 #include <QScopeGuard>
@@ -18,7 +18,7 @@ QTableWidgetItem *cell(const QByteArray &ansiText, Qt::ItemFlags flags)
     return item;
 }
 
-void fillGrid(QTableWidget *grid, const TSubscriberList &list, bool namesEditable)
+void fillGrid(QTableWidget *grid, const TransmitterList &list, bool namesEditable)
 {
     grid->setRowCount(0);
     grid->setHorizontalHeaderLabels({tk::tr("Name"), tk::tr("Transmitter ID")});
@@ -37,8 +37,8 @@ void fillGrid(QTableWidget *grid, const TSubscriberList &list, bool namesEditabl
 
 } // namespace
 
-void FillSubcriberLists(const TSubscriberList &list, const SubscriberGrids &grids, bool onMainform,
-                        bool onCallersForm)
+void fillTransmitterGrids(const TransmitterList &list, const TransmitterGrids &grids,
+                          bool onMainform, bool onCallersForm)
 {
     if (grids.countLabel)
         grids.countLabel->setText(tk::tr("Count: ") + QString::number(list.count()));

@@ -5,10 +5,10 @@
 
 class QLabel;
 class QTableWidget;
-class TSubscriberList;
+class TransmitterList;
 
 // The widgets one rebuild writes to; a null pointer is skipped.
-struct SubscriberGrids {
+struct TransmitterGrids {
     QTableWidget *mainGrid = nullptr;   // receiver page: "Name" only
     QTableWidget *editorGrid = nullptr; // list editor: "Name" and "Transmitter ID"
     QLabel *countLabel = nullptr;       // "Count: n"
@@ -20,5 +20,5 @@ constexpr int kIdentifierGrey = 128;
 // Sets the count label, then rebuilds the main grid when onMainform and the editor's grid
 // when onCallersForm: header texts, one row per entry, identifiers grey. Repainting of the
 // grids being rebuilt is suspended meanwhile and resumed however the rebuild ends.
-void FillSubcriberLists(const TSubscriberList &list, const SubscriberGrids &grids, bool onMainform,
-                        bool onCallersForm);
+void fillTransmitterGrids(const TransmitterList &list, const TransmitterGrids &grids,
+                          bool onMainform, bool onCallersForm);

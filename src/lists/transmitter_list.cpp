@@ -1,4 +1,4 @@
-#include "lists/subscriber.h"
+#include "lists/transmitter_list.h"
 
 #include "app/code_page.h"
 #include "app/tk_error.h"
@@ -30,7 +30,7 @@ int hexPair(QByteArrayView pair)
 
 } // namespace
 
-QByteArray BytesToSerialNum(const TransmitterId &id)
+QByteArray serialNumFromBytes(const TransmitterId &id)
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     QByteArray text;
@@ -44,7 +44,7 @@ QByteArray BytesToSerialNum(const TransmitterId &id)
     return text;
 }
 
-TransmitterId SerialNumToBytes(const QByteArray &serialNum)
+TransmitterId bytesFromSerialNum(const QByteArray &serialNum)
 {
     TransmitterId id{};
     for (int k = 0; k < kTransmitterIdSize; ++k) {
@@ -59,78 +59,73 @@ TransmitterId SerialNumToBytes(const QByteArray &serialNum)
     return id;
 }
 
-std::unique_ptr<TSubscriberData> makeSubscriber(QByteArray serialNum, QByteArray name)
+std::unique_ptr<PairedTransmitter> makeTransmitter(QByteArray serialNum, QByteArray name)
 {
-    auto entry = std::make_unique<TSubscriberData>();
+    auto entry = std::make_unique<PairedTransmitter>();
     entry->SerialNum = std::move(serialNum);
     entry->Name = std::move(name);
     entry->Status = sOff;
     return entry;
 }
 
-std::unique_ptr<TSubscriberData> SubscriberFromRecord(const ListRecord &record)
+std::unique_ptr<PairedTransmitter> transmitterFromRecord(const ListRecord &record)
 {
     TransmitterId id;
     std::copy_n(record.begin(), kTransmitterIdSize, id.begin());
     const char *nameField = record.data() + kRecordNameOffset;
     const auto nameLength = std::find(nameField, nameField + kRecordNameSize, '\0') - nameField;
-    return makeSubscriber(BytesToSerialNum(id), QByteArray(nameField, nameLength));
+    return makeTransmitter(serialNumFromBytes(id), QByteArray(nameField, nameLength));
 }
 
-ListRecord RecordFromSubscriber(const TSubscriberData &entry)
+ListRecord recordFromTransmitter(const PairedTransmitter &entry)
 {
     ListRecord record{};
     const auto nameLength = std::min<qsizetype>(entry.Name.size(), kMaxNameBytesOnWire);
     std::copy_n(entry.Name.constData(), nameLength, record.begin() + kRecordNameOffset);
-    const TransmitterId id = SerialNumToBytes(entry.SerialNum);
+    const TransmitterId id = bytesFromSerialNum(entry.SerialNum);
     std::copy(id.begin(), id.end(), record.begin());
     return record;
 }
 
-TSubscriberData &TSubscriberList::at(int index)
+PairedTransmitter &TransmitterList::at(int index)
 {
     checkIndex(index);
     return *m_entries[index];
 }
 
-const TSubscriberData &TSubscriberList::at(int index) const
+const PairedTransmitter &TransmitterList::at(int index) const
 {
     checkIndex(index);
     return *m_entries[index];
 }
 
-void TSubscriberList::append(std::unique_ptr<TSubscriberData> entry)
+void TransmitterList::append(std::unique_ptr<PairedTransmitter> entry)
 {
     m_entries.push_back(std::move(entry));
 }
 
-void TSubscriberList::removeAt(int index)
+void TransmitterList::removeAt(int index)
 {
     checkIndex(index);
     m_entries.erase(m_entries.begin() + index);
 }
 
-void TSubscriberList::clear()
+void TransmitterList::clear()
 {
     m_entries.clear();
 }
 
-TSubscriberList TSubscriberList::clone() const
+TransmitterList TransmitterList::clone() const
 {
-    TSubscriberList copy;
+    TransmitterList copy;
     copy.m_entries.reserve(m_entries.size());
     for (const auto &entry : m_entries)
-        copy.append(std::make_unique<TSubscriberData>(*entry));
+        copy.append(std::make_unique<PairedTransmitter>(*entry));
     return copy;
 }
 
-void TSubscriberList::checkIndex(int index) const
+void TransmitterList::checkIndex(int index) const
 {
     if (index < 0 || index >= count())
         throw TkError(tk::tr("There is no transmitter number %1 in the list.").arg(index + 1));
-}
-
-void ClearSubscriberlist(TSubscriberList &list)
-{
-    list.clear();
 }
