@@ -13,7 +13,7 @@
 #include "device/sim_bus_server.h"
 #include "device_simulator.h"
 #include "ui/application.h"
-#include "ui/umain.h"
+#include "ui/main_window.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -212,8 +212,8 @@ int main(int argc, char **argv)
     qputenv(SimBusServer::kEnvironmentVariable, busPath.toLocal8Bit());
     SilentDialogs dialogs;
     app.setErrorReport([](const QString &) {});
-    TMainform form(
-        MainformSetup{dir.filePath(QStringLiteral("Config.ini")), dir.path(), &dialogs, nullptr});
+    MainWindow form(
+        MainWindowSetup{dir.filePath(QStringLiteral("Config.ini")), dir.path(), &dialogs, nullptr});
     ProgramWindows windows(form);
     form.StartupTimer.stop(); // no start-up search and no update check: only arrivals connect
     form.show();

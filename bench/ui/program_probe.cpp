@@ -5,7 +5,7 @@
 
 #include "app/single_instance.h"
 #include "ui/application.h"
-#include "ui/umain.h"
+#include "ui/main_window.h"
 
 int main(int argc, char **argv)
 {
@@ -17,7 +17,7 @@ int main(int argc, char **argv)
     if (!instance.claim())
         return 1;
     phases.mark("single instance");
-    TMainform mainform;
+    MainWindow mainform;
     phases.mark("main window");
     ProgramWindows windows(mainform);
     phases.mark("other windows");

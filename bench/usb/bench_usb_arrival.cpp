@@ -8,7 +8,7 @@
 #include "device/sim_bus_server.h"
 #include "device/usb_hotplug.h"
 #include "device_simulator.h"
-#include "ui/umain.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -99,8 +99,8 @@ int main(int argc, char **argv)
     qputenv("TKMOBIL_SHARED_DOCUMENTS", dir.path().toLocal8Bit());
     qputenv(SimBusServer::kEnvironmentVariable, busPath.toLocal8Bit());
     SilentDialogs dialogs;
-    TMainform form(
-        MainformSetup{dir.filePath(QStringLiteral("Config.ini")), dir.path(), &dialogs, nullptr});
+    MainWindow form(
+        MainWindowSetup{dir.filePath(QStringLiteral("Config.ini")), dir.path(), &dialogs, nullptr});
     qunsetenv(SimBusServer::kEnvironmentVariable);
     // Only the arrivals connect here.
     form.StartupTimer.stop();

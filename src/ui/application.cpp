@@ -3,16 +3,16 @@
 #include "app/single_instance.h"
 #include "app/tk_error.h"
 #include "app/translate.h"
-#include "ui/Uwebupdate.h"
+#include "ui/firmware_chooser.h"
+#include "ui/firmware_news_window.h"
+#include "ui/flash_log_view.h"
+#include "ui/flashing_window.h"
 #include "ui/fonts.h"
+#include "ui/main_window.h"
 #include "ui/message_boxes.h"
-#include "ui/uCallers.h"
-#include "ui/uFirmwareFiles.h"
-#include "ui/uFormFirmwareInfo.h"
-#include "ui/uFormFirmwareUpdate.h"
-#include "ui/uMonitor.h"
-#include "ui/uTransferform.h"
-#include "ui/umain.h"
+#include "ui/receiver_list_window.h"
+#include "ui/self_update_window.h"
+#include "ui/transfer_window.h"
 
 #include <QEvent>
 #include <QHelpEvent>
@@ -99,7 +99,7 @@ bool TkApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
-ProgramWindows::ProgramWindows(TMainform &mainform)
+ProgramWindows::ProgramWindows(MainWindow &mainform)
     : m_main(mainform), m_startCatalogue(tk::catalogue()),
       m_firmwareFolder(mainform.FirmwareUpdatesFolder()),
       m_webUpdateSettings(
@@ -113,72 +113,72 @@ ProgramWindows::~ProgramWindows()
     m_main.setProgramWindows(nullptr);
 }
 
-TTransferform &ProgramWindows::transferform()
+TransferWindow &ProgramWindows::transferform()
 {
     if (!m_transferform) {
-        m_transferform = std::make_unique<TTransferform>(&m_main);
-        m_main.Transferform = m_transferform.get();
+        m_transferform = std::make_unique<TransferWindow>(&m_main);
+        m_main.builtTransferWindow = m_transferform.get();
     }
     return *m_transferform;
 }
 
-TFormFirmwareUpdate &ProgramWindows::formFirmwareUpdate()
+FlashingWindow &ProgramWindows::formFirmwareUpdate()
 {
     if (!m_formFirmwareUpdate) {
         const std::shared_ptr<const tk::Catalogue> now = tk::catalogue();
         tk::setCatalogue(m_startCatalogue);
         const auto restore = qScopeGuard([&now] { tk::setCatalogue(now); });
-        m_formFirmwareUpdate = std::make_unique<TFormFirmwareUpdate>(
+        m_formFirmwareUpdate = std::make_unique<FlashingWindow>(
             m_main.flashingHooks(), m_main.config(), m_firmwareFolder, m_main.dialogs(), &m_main);
-        m_main.FormFirmwareUpdate = m_formFirmwareUpdate.get();
-        m_formFirmwareUpdate->FormFirmwareFiles = m_formFirmwareFiles.get();
-        m_formFirmwareUpdate->FormMonitor = m_formMonitor.get();
+        m_main.builtFlashingWindow = m_formFirmwareUpdate.get();
+        m_formFirmwareUpdate->builtFirmwareChooser = m_formFirmwareFiles.get();
+        m_formFirmwareUpdate->builtFlashLogView = m_formMonitor.get();
         m_formFirmwareUpdate->chooserSource = [this] { return &formFirmwareFiles(); };
     }
     return *m_formFirmwareUpdate;
 }
 
-TFormFirmwareFiles &ProgramWindows::formFirmwareFiles()
+FirmwareChooser &ProgramWindows::formFirmwareFiles()
 {
     if (!m_formFirmwareFiles) {
-        m_formFirmwareFiles = std::make_unique<TFormFirmwareFiles>(m_main.config(), &m_main);
-        m_main.FormFirmwareFiles = m_formFirmwareFiles.get();
+        m_formFirmwareFiles = std::make_unique<FirmwareChooser>(m_main.config(), &m_main);
+        m_main.builtFirmwareChooser = m_formFirmwareFiles.get();
         if (m_formFirmwareUpdate)
-            m_formFirmwareUpdate->FormFirmwareFiles = m_formFirmwareFiles.get();
+            m_formFirmwareUpdate->builtFirmwareChooser = m_formFirmwareFiles.get();
     }
     return *m_formFirmwareFiles;
 }
 
-TFormwebupdate &ProgramWindows::formWebupdate()
+SelfUpdateWindow &ProgramWindows::formWebupdate()
 {
     if (!m_formWebupdate) {
-        m_formWebupdate = std::make_unique<TFormwebupdate>(
+        m_formWebupdate = std::make_unique<SelfUpdateWindow>(
             m_main.dialogs(), std::move(*m_webUpdateSettings), &m_main);
-        m_main.Formwebupdate = m_formWebupdate.get();
+        m_main.builtSelfUpdateWindow = m_formWebupdate.get();
     }
     return *m_formWebupdate;
 }
 
-TFormMonitor &ProgramWindows::formMonitor()
+FlashLogView &ProgramWindows::formMonitor()
 {
     if (!m_formMonitor) {
-        m_formMonitor = std::make_unique<TFormMonitor>(&m_main);
-        m_main.FormMonitor = m_formMonitor.get();
+        m_formMonitor = std::make_unique<FlashLogView>(&m_main);
+        m_main.builtFlashLogView = m_formMonitor.get();
         // The log the flashing window kept meanwhile.
         if (m_formFirmwareUpdate) {
-            m_formFirmwareUpdate->FormMonitor = m_formMonitor.get();
+            m_formFirmwareUpdate->builtFlashLogView = m_formMonitor.get();
             m_formMonitor->setLog(m_formFirmwareUpdate->sequence().monitorText());
         }
     }
     return *m_formMonitor;
 }
 
-TFormFirmwareInfo &ProgramWindows::formFirmwareInfo()
+FirmwareNewsWindow &ProgramWindows::formFirmwareInfo()
 {
     if (!m_formFirmwareInfo) {
-        m_formFirmwareInfo = std::make_unique<TFormFirmwareInfo>(&m_main);
+        m_formFirmwareInfo = std::make_unique<FirmwareNewsWindow>(&m_main);
         m_formFirmwareInfo->setWindowTitle(m_main.firmwareNewsCaption());
-        m_main.FormFirmwareInfo = m_formFirmwareInfo.get();
+        m_main.builtFirmwareNewsWindow = m_formFirmwareInfo.get();
     }
     return *m_formFirmwareInfo;
 }
@@ -191,8 +191,8 @@ int runProgram(TkApplication &app)
         return 0;
     }
     qCInfo(lcShell) << "running as the first copy of" << QCoreApplication::applicationFilePath();
-    TMainform mainform;
-    QObject::connect(&mainform, &TMainform::closed, &app, &QCoreApplication::quit);
+    MainWindow mainform;
+    QObject::connect(&mainform, &MainWindow::closed, &app, &QCoreApplication::quit);
     QObject::connect(&instance, &SingleInstance::raiseRequested, &mainform, [&mainform] {
         qCInfo(lcShell) << "a second copy asked this one to come forward";
         mainform.bringToFront();

@@ -14,17 +14,17 @@
 #include <memory>
 
 class DialogService;
-class TMainform;
+class MainWindow;
 namespace tk
 {
 class Catalogue;
 }
-class TTransferform;
-class TFormFirmwareUpdate;
-class TFormFirmwareFiles;
-class TFormwebupdate;
-class TFormMonitor;
-class TFormFirmwareInfo;
+class TransferWindow;
+class FlashingWindow;
+class FirmwareChooser;
+class SelfUpdateWindow;
+class FlashLogView;
+class FirmwareNewsWindow;
 struct WebUpdateSettings;
 
 // Maps the Windows face names the windows ask for to metric-compatible installed faces.
@@ -72,27 +72,27 @@ private:
 class ProgramWindows
 {
 public:
-    explicit ProgramWindows(TMainform &mainform);
+    explicit ProgramWindows(MainWindow &mainform);
     ~ProgramWindows();
 
-    TTransferform &transferform();
-    TFormFirmwareUpdate &formFirmwareUpdate();
-    TFormFirmwareFiles &formFirmwareFiles();
-    TFormwebupdate &formWebupdate();
-    TFormMonitor &formMonitor();
-    TFormFirmwareInfo &formFirmwareInfo();
+    TransferWindow &transferform();
+    FlashingWindow &formFirmwareUpdate();
+    FirmwareChooser &formFirmwareFiles();
+    SelfUpdateWindow &formWebupdate();
+    FlashLogView &formMonitor();
+    FirmwareNewsWindow &formFirmwareInfo();
 
 private:
-    TMainform &m_main;
+    MainWindow &m_main;
     std::shared_ptr<const tk::Catalogue> m_startCatalogue;
     QString m_firmwareFolder;
     std::unique_ptr<WebUpdateSettings> m_webUpdateSettings;
-    std::unique_ptr<TTransferform> m_transferform;
-    std::unique_ptr<TFormFirmwareUpdate> m_formFirmwareUpdate;
-    std::unique_ptr<TFormFirmwareFiles> m_formFirmwareFiles;
-    std::unique_ptr<TFormwebupdate> m_formWebupdate;
-    std::unique_ptr<TFormMonitor> m_formMonitor;
-    std::unique_ptr<TFormFirmwareInfo> m_formFirmwareInfo;
+    std::unique_ptr<TransferWindow> m_transferform;
+    std::unique_ptr<FlashingWindow> m_formFirmwareUpdate;
+    std::unique_ptr<FirmwareChooser> m_formFirmwareFiles;
+    std::unique_ptr<SelfUpdateWindow> m_formWebupdate;
+    std::unique_ptr<FlashLogView> m_formMonitor;
+    std::unique_ptr<FirmwareNewsWindow> m_formFirmwareInfo;
 };
 
 // Runs the program: single-instance check, windows, event loop. Returns the exit code.

@@ -14,8 +14,8 @@
 #include "firmware/flashing_sequence.h"
 #include "lists/list_file.h"
 #include "ui/application.h"
-#include "ui/uCallers.h"
-#include "ui/umain.h"
+#include "ui/main_window.h"
+#include "ui/receiver_list_window.h"
 
 #include <QAction>
 #include <QDir>
@@ -245,7 +245,7 @@ protected:
                            DeviceSimulator::makeRecord(id(0xF0), "Garage")});
         auto port = std::make_unique<QtComPort>();
         port->setPortName(m_sim->start());
-        m_form = std::make_unique<TMainform>(MainformSetup{
+        m_form = std::make_unique<MainWindow>(MainWindowSetup{
             m_dir.filePath("Config.ini"), m_dir.path(), &m_messages, std::move(port)});
         m_form->StartupTimer.stop();
     }
@@ -293,7 +293,7 @@ protected:
         const auto trigger = [this](const char *name) {
             return [this, name] { m_form->findChild<QAction *>(name)->trigger(); };
         };
-        TCallersForm &editor = m_form->callersForm();
+        ReceiverListWindow &editor = m_form->receiverListWindow();
         switch (operation) {
         case Operation::Identification:
         case Operation::ReadIr:
@@ -395,7 +395,7 @@ protected:
     QTemporaryDir m_dir;
     Messages m_messages;
     std::unique_ptr<DeviceSimulator> m_sim;
-    std::unique_ptr<TMainform> m_form;
+    std::unique_ptr<MainWindow> m_form;
     UpdateSeen m_update;
 };
 
@@ -450,12 +450,12 @@ TEST_P(FaultMatrix, Cell_EndsAsTheTableSays)
         cell.operation == Operation::WriteList || cell.operation == Operation::WriteBadList;
     if (saves && !expect.connected) {
         // The editor still holds unsaved changes: closing it must warn.
-        EXPECT_TRUE(m_form->callersForm().Changed);
+        EXPECT_TRUE(m_form->receiverListWindow().Changed);
     }
     if (cell.operation == Operation::WriteBadList) {
         EXPECT_EQ(m_sim->received(), QByteArray()) << "nothing goes out after a refused list";
         EXPECT_EQ(m_sim->records(), receiverBefore);
-        EXPECT_TRUE(m_form->callersForm().Changed);
+        EXPECT_TRUE(m_form->receiverListWindow().Changed);
     }
 
     if (cell.operation == Operation::UpdateFirmware) {

@@ -14,9 +14,9 @@
 #include "firmware/sequence_fixture.h" // validHex(), containsInOrder()
 #include "recording_dialogs.h"
 #include "ui/application.h"
-#include "ui/uFormFirmwareUpdate.h"
-#include "ui/uMonitor.h"
-#include "ui/umain.h"
+#include "ui/flash_log_view.h"
+#include "ui/flashing_window.h"
+#include "ui/main_window.h"
 
 #include <QAction>
 #include <QDir>
@@ -43,10 +43,10 @@ protected:
     QTemporaryDir m_dir;
     QString m_folder = m_dir.path() + QStringLiteral("/TKMobil Rarevavuzuve/FWUpdate/");
     RecordingDialogs m_dialogs;
-    std::unique_ptr<TMainform> m_main;
+    std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<ProgramWindows> m_windows;
-    TFormFirmwareUpdate *m_update = nullptr;
-    TFormMonitor *m_monitor = nullptr;
+    FlashingWindow *m_update = nullptr;
+    FlashLogView *m_monitor = nullptr;
     DeviceKind m_kind = deTX8;
     std::optional<tksim::DeviceSimulator> m_device;
     QObject m_playerOwner;
@@ -113,8 +113,8 @@ protected:
         if (ConfigStore(configPath()).readString("Flasher", QString()).isEmpty())
             ConfigStore(configPath()).writeString("Flasher", "dfu-programmer");
         ConfigStore(configPath()).writeString("FlasherPath", standInFlasher());
-        m_main = std::make_unique<TMainform>(
-            MainformSetup{QString(), qEnvironmentVariable("TK_BIN_DIR"), &m_dialogs, nullptr});
+        m_main = std::make_unique<MainWindow>(
+            MainWindowSetup{QString(), qEnvironmentVariable("TK_BIN_DIR"), &m_dialogs, nullptr});
         // Only the arrival connects; no update check at start.
         m_main->StartupTimer.stop();
         m_windows = std::make_unique<ProgramWindows>(*m_main);

@@ -5,16 +5,16 @@
 #include "lists/receiver_list.h"
 #include "recording_dialogs.h"
 #include "support/memory_com_port.h"
-#include "ui/Uwebupdate.h"
 #include "ui/application.h"
+#include "ui/firmware_chooser.h"
+#include "ui/firmware_news_window.h"
+#include "ui/flash_log_view.h"
+#include "ui/flashing_window.h"
 #include "ui/fonts.h"
-#include "ui/uCallers.h"
-#include "ui/uFirmwareFiles.h"
-#include "ui/uFormFirmwareInfo.h"
-#include "ui/uFormFirmwareUpdate.h"
-#include "ui/uMonitor.h"
-#include "ui/uTransferform.h"
-#include "ui/umain.h"
+#include "ui/main_window.h"
+#include "ui/receiver_list_window.h"
+#include "ui/self_update_window.h"
+#include "ui/transfer_window.h"
 
 #include <QApplication>
 #include <QFile>
@@ -37,9 +37,9 @@ public:
         if (config.open(QIODevice::WriteOnly))
             config.write("[Application]\nLanguage=" + language.toUtf8() + "\n");
         config.close();
-        main = std::make_unique<TMainform>(
-            MainformSetup{config.fileName(), qEnvironmentVariable("TK_BIN_DIR"), &dialogs,
-                          std::make_unique<MemoryComPort>()});
+        main = std::make_unique<MainWindow>(
+            MainWindowSetup{config.fileName(), qEnvironmentVariable("TK_BIN_DIR"), &dialogs,
+                            std::make_unique<MemoryComPort>()});
         windows = std::make_unique<ProgramWindows>(*main);
         // Two paired transmitters, so the grids have rows under their headers.
         TransmitterList &list = main->receiverList().transmitters;
@@ -70,7 +70,7 @@ public:
         check(QStringLiteral("main window, device in its boot loader"), main.get());
         main->bootloaderLeft();
 
-        showWindow("list editor", &main->callersForm(), check);
+        showWindow("list editor", &main->receiverListWindow(), check);
         showWindow("flashing window", &windows->formFirmwareUpdate(), check);
         showWindow("firmware file chooser", &windows->formFirmwareFiles(), check);
         windows->formWebupdate().showForManualCheck();
@@ -81,7 +81,7 @@ public:
         showWindow("firmware news", &windows->formFirmwareInfo(), check);
     }
 
-    std::unique_ptr<TMainform> main;
+    std::unique_ptr<MainWindow> main;
     std::unique_ptr<ProgramWindows> windows;
     RecordingDialogs dialogs;
 

@@ -86,7 +86,7 @@ TEST_P(Accessibility, EveryShowingControl_HasAName)
 TEST(AccessibleNames, LanguageSwitch_RenamesControlsAndTheLampSaysItsState)
 {
     EveryWindow program(QStringLiteral("de"));
-    TMainform &main = *program.main;
+    MainWindow &main = *program.main;
     main.show();
     const auto name = [&main](const char *object) {
         return QAccessible::queryAccessibleInterface(main.findChild<QWidget *>(object))
@@ -105,7 +105,7 @@ TEST_P(Accessibility, Tables_ExposeTheirColumnHeaders)
 {
     EveryWindow program(QString::fromLatin1(GetParam()));
     program.visit([](const QString &, QWidget *) {});
-    TCallersForm &editor = program.main->callersForm();
+    ReceiverListWindow &editor = program.main->receiverListWindow();
     editor.show();
     QApplication::processEvents();
     for (QTableWidget *table :

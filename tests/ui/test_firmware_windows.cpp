@@ -6,12 +6,12 @@
 #include "firmware/sequence_fixture.h"
 #include "recording_dialogs.h"
 #include "support/memory_com_port.h"
+#include "ui/firmware_chooser.h"
+#include "ui/firmware_news_window.h"
+#include "ui/flash_log_view.h"
+#include "ui/flashing_window.h"
+#include "ui/main_window.h"
 #include "ui/status_badge.h"
-#include "ui/uFirmwareFiles.h"
-#include "ui/uFormFirmwareInfo.h"
-#include "ui/uFormFirmwareUpdate.h"
-#include "ui/uMonitor.h"
-#include "ui/umain.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -55,9 +55,9 @@ protected:
     FakeBootloader m_bootloader{m_controlPath};
     FakeMainWindow m_main;
     RecordingDialogs m_dialogs;
-    TFormFirmwareUpdate m_form{m_main, m_config, m_folder, m_dialogs};
-    TFormFirmwareFiles m_files{m_config};
-    TFormMonitor m_monitor;
+    FlashingWindow m_form{m_main, m_config, m_folder, m_dialogs};
+    FirmwareChooser m_files{m_config};
+    FlashLogView m_monitor;
 
     void SetUp() override
     {
@@ -72,8 +72,8 @@ protected:
         ASSERT_TRUE(
             QFile::link(qEnvironmentVariable("TK_BIN_DIR") + "/tkmobil-sim-flasher", flasher));
         m_config.writeString("FlasherPath", flasher);
-        m_form.FormFirmwareFiles = &m_files;
-        m_form.FormMonitor = &m_monitor;
+        m_form.builtFirmwareChooser = &m_files;
+        m_form.builtFlashLogView = &m_monitor;
         m_main.sequence = &m_form.sequence();
         // The fixed waits of the update are shortened; the window's own timer is not.
         m_form.sequence().setBusyWait(
@@ -209,7 +209,7 @@ TEST_F(FlashingWindowTest, FailedWrite_NoAbortWhileWritingThenRetryOfferedWithTh
 
 struct CloseCase {
     const char *scenario;
-    void (*request)(TFormFirmwareUpdate &);
+    void (*request)(FlashingWindow &);
     bool aborted; // the wait for the boot loader ends without it
     bool openAtTheEnd;
 };
@@ -254,13 +254,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CloseWhileRunningTest,
     ::testing::Values(
         // USB discovery as the device leaves for its boot loader.
-        CloseCase{"DeviceWindowsClosed", [](TFormFirmwareUpdate &f) { f.closeWhenIdle(); }, false,
-                  true},
-        CloseCase{"CloseBox", [](TFormFirmwareUpdate &f) { f.close(); }, true, false},
-        CloseCase{"AbortButton", [](TFormFirmwareUpdate &f) { f.AbortButton->click(); }, true,
-                  true},
-        CloseCase{"Escape", [](TFormFirmwareUpdate &f) { QTest::keyClick(&f, Qt::Key_Escape); },
-                  false, true}),
+        CloseCase{"DeviceWindowsClosed", [](FlashingWindow &f) { f.closeWhenIdle(); }, false, true},
+        CloseCase{"CloseBox", [](FlashingWindow &f) { f.close(); }, true, false},
+        CloseCase{"AbortButton", [](FlashingWindow &f) { f.AbortButton->click(); }, true, true},
+        CloseCase{"Escape", [](FlashingWindow &f) { QTest::keyClick(&f, Qt::Key_Escape); }, false,
+                  true}),
     [](const auto &info) { return std::string(info.param.scenario); });
 
 struct ChoiceCase {
@@ -309,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExplicitChoiceTest,
 class FileChooserTest : public FirmwareFolderTest
 {
 protected:
-    TFormFirmwareFiles m_files{m_config};
+    FirmwareChooser m_files{m_config};
 
     QStringList listed() const
     {
@@ -368,9 +366,9 @@ class MainformFirmwareTest : public FirmwareFolderTest
 {
 protected:
     RecordingDialogs m_dialogs;
-    std::unique_ptr<TMainform> m_main;
-    std::unique_ptr<TFormFirmwareUpdate> m_update;
-    std::unique_ptr<TFormFirmwareInfo> m_info;
+    std::unique_ptr<MainWindow> m_main;
+    std::unique_ptr<FlashingWindow> m_update;
+    std::unique_ptr<FirmwareNewsWindow> m_info;
     MemoryComPort *m_port = nullptr;
 
     void SetUp() override
@@ -379,12 +377,12 @@ protected:
         qputenv("TKMOBIL_SHARED_DOCUMENTS", m_root.path().toUtf8());
         auto port = std::make_unique<MemoryComPort>();
         m_port = port.get();
-        m_main = std::make_unique<TMainform>(MainformSetup{
+        m_main = std::make_unique<MainWindow>(MainWindowSetup{
             m_root.path() + "/Config.ini", m_root.path(), &m_dialogs, std::move(port)});
-        m_update = std::make_unique<TFormFirmwareUpdate>(*m_main);
-        m_main->FormFirmwareUpdate = m_update.get();
-        m_info = std::make_unique<TFormFirmwareInfo>(m_main.get());
-        m_main->FormFirmwareInfo = m_info.get();
+        m_update = std::make_unique<FlashingWindow>(*m_main);
+        m_main->builtFlashingWindow = m_update.get();
+        m_info = std::make_unique<FirmwareNewsWindow>(m_main.get());
+        m_main->builtFirmwareNewsWindow = m_info.get();
     }
     void TearDown() override { qunsetenv("TKMOBIL_SHARED_DOCUMENTS"); }
 

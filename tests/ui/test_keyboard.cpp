@@ -31,7 +31,7 @@ QStringList tabChain(QWidget *window, QWidget *first)
 TEST(Keyboard, ReceiverPage_TabFollowsReadingOrderAndLeavesTheGrid)
 {
     EveryWindow program(QStringLiteral("en"));
-    TMainform &main = *program.main;
+    MainWindow &main = *program.main;
     main.show();
     program.showPage(deRX8);
     const QStringList chain = tabChain(&main, main.findChild<QWidget *>("ComComboBox1"));
@@ -60,8 +60,8 @@ TEST(Keyboard, ReceiverPage_TabFollowsReadingOrderAndLeavesTheGrid)
 TEST(Keyboard, ListEditor_TabLeavesTheGridCtrlSSavesToAFileEscCloses)
 {
     EveryWindow program(QStringLiteral("en"));
-    TMainform &main = *program.main;
-    TCallersForm &editor = main.callersForm();
+    MainWindow &main = *program.main;
+    ReceiverListWindow &editor = main.receiverListWindow();
     editor.show();
     QApplication::setActiveWindow(&editor);
     editor.CallerGrid->setFocus(Qt::TabFocusReason);

@@ -6,8 +6,8 @@
 #include "recording_dialogs.h"
 #include "support/memory_com_port.h"
 #include "tk_version.h"
+#include "ui/main_window.h"
 #include "ui/status_badge.h"
-#include "ui/umain.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -33,15 +33,15 @@ class MainWindowTest : public ::testing::Test
 {
 protected:
     // A window on a fresh configuration (optionally holding a Language) and a memory port.
-    TMainform &open(const QString &language = QString())
+    MainWindow &open(const QString &language = QString())
     {
         ConfigStore store(configPath());
         if (!language.isNull())
             store.writeString(QStringLiteral("Language"), language);
         auto port = std::make_unique<MemoryComPort>();
         m_port = port.get();
-        m_form = std::make_unique<TMainform>(
-            MainformSetup{configPath(), m_dir.path(), &m_dialogs, std::move(port)});
+        m_form = std::make_unique<MainWindow>(
+            MainWindowSetup{configPath(), m_dir.path(), &m_dialogs, std::move(port)});
         return *m_form;
     }
 
@@ -85,7 +85,7 @@ protected:
     QTemporaryDir m_dir;
     RecordingDialogs m_dialogs{mbNo};
     MemoryComPort *m_port = nullptr;
-    std::unique_ptr<TMainform> m_form;
+    std::unique_ptr<MainWindow> m_form;
 };
 
 TEST_F(MainWindowTest, Start_ShowsInstructionsWithTitleHidden)
@@ -96,7 +96,7 @@ TEST_F(MainWindowTest, Start_ShowsInstructionsWithTitleHidden)
     EXPECT_TRUE(find<QLabel>("DeviceInfoLabel")->isHidden());
     EXPECT_TRUE(find<QWidget>("Progress")->isHidden());
     EXPECT_FALSE(find<QWidget>("Image_Off")->isHidden());
-    EXPECT_EQ(m_form->size(), QSize(TMainform::kClientWidth, TMainform::kClientHeight));
+    EXPECT_EQ(m_form->size(), QSize(MainWindow::kClientWidth, MainWindow::kClientHeight));
 }
 
 TEST_F(MainWindowTest, DeviceKinds_ChooseTheirPageTitleAndVersion)
@@ -339,7 +339,7 @@ TEST_F(MainWindowTest, Closing_SavesPlacementThatTheNextWindowApplies)
     m_form.reset();
 
     auto port = std::make_unique<MemoryComPort>();
-    TMainform again(MainformSetup{configPath(), m_dir.path(), &m_dialogs, std::move(port)});
+    MainWindow again(MainWindowSetup{configPath(), m_dir.path(), &m_dialogs, std::move(port)});
     again.show();
     EXPECT_EQ(again.frameGeometry(),
               QRect(QPoint(saved->normalLeft, saved->normalTop),

@@ -8,8 +8,8 @@
 #include "lists/receiver_list.h"
 #include "recording_dialogs.h"
 #include "support/memory_com_port.h"
+#include "ui/main_window.h"
 #include "ui/protocol_trace_window.h"
-#include "ui/umain.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -25,25 +25,25 @@ namespace
 class DiagnosisWindowTest : public ::testing::Test
 {
 protected:
-    TMainform &open(std::unique_ptr<ComPort> port)
+    MainWindow &open(std::unique_ptr<ComPort> port)
     {
-        m_form = std::make_unique<TMainform>(
-            MainformSetup{m_dir.filePath(QStringLiteral("Config.ini")), m_dir.path(), &m_dialogs,
-                          std::move(port), [this] {
-                              SystemFacts facts = m_system.facts();
-                              if (m_liveIdentify)
-                                  facts.identify = m_liveIdentify;
-                              return facts;
-                          }});
+        m_form = std::make_unique<MainWindow>(
+            MainWindowSetup{m_dir.filePath(QStringLiteral("Config.ini")), m_dir.path(), &m_dialogs,
+                            std::move(port), [this] {
+                                SystemFacts facts = m_system.facts();
+                                if (m_liveIdentify)
+                                    facts.identify = m_liveIdentify;
+                                return facts;
+                            }});
         return *m_form;
     }
 
     // A memory port whose opening fails as a port the user may not open, or a busy one.
-    TMainform &openWithFailingPort()
+    MainWindow &openWithFailingPort()
     {
         auto port = std::make_unique<MemoryComPort>();
         port->setOpenFails(true);
-        TMainform &form = open(std::move(port));
+        MainWindow &form = open(std::move(port));
         form.port().setPortName(QStringLiteral("ttyACM0"));
         return form;
     }
@@ -58,7 +58,7 @@ protected:
     DiagFixture m_system;
     std::function<DeviceAnswer(const QString &)> m_liveIdentify; // else the fixture's answer
     RecordingDialogs m_dialogs;
-    std::unique_ptr<TMainform> m_form;
+    std::unique_ptr<MainWindow> m_form;
 };
 
 TEST_F(DiagnosisWindowTest, PermissionDenied_OneMessageNamesRulesAndGroup)
@@ -100,7 +100,7 @@ TEST_F(DiagnosisWindowTest, KnownDeviceSilent_SaysCheckCableAndPower)
     ::chmod(m_system.path(node).toLocal8Bit().constData(), 0660);
     m_system.makeFile(QStringLiteral("sys/class/tty/") + QFileInfo(path).fileName());
     m_liveIdentify = SystemFacts::live(QString()).identify;
-    TMainform &form = open(std::make_unique<QtComPort>());
+    MainWindow &form = open(std::make_unique<QtComPort>());
     form.port().setPortName(path);
     form.connectToChosenPort();
     const QString message = onlyMessage();
@@ -114,7 +114,7 @@ TEST_F(DiagnosisWindowTest, UnknownPortSilent_NoMessage)
 {
     m_system.ports = {};
     auto port = std::make_unique<MemoryComPort>();
-    TMainform &form = open(std::move(port));
+    MainWindow &form = open(std::move(port));
     form.port().setPortName(QStringLiteral("ttyS0"));
     form.connectToChosenPort(); // opens, nothing answers
     EXPECT_TRUE(m_dialogs.shown.isEmpty()) << m_dialogs.shown.join("\n").toStdString();
@@ -122,7 +122,7 @@ TEST_F(DiagnosisWindowTest, UnknownPortSilent_NoMessage)
 
 TEST_F(DiagnosisWindowTest, RibbonCheck_ShowsEveryCheckOfEveryKnownDevice)
 {
-    TMainform &form = open(std::make_unique<MemoryComPort>());
+    MainWindow &form = open(std::make_unique<MemoryComPort>());
     form.findChild<QAction *>(QStringLiteral("ActionConnectionCheck"))->trigger();
     const QString message = onlyMessage();
     EXPECT_TRUE(message.contains(QLatin1String("Port ttyACM0")));
@@ -133,19 +133,19 @@ TEST_F(DiagnosisWindowTest, TraceWindow_ShowsCopiesAndSavesTheFrames)
 {
     auto port = std::make_unique<MemoryComPort>();
     port->setResponder([](const QByteArray &) { return QByteArray("*V0122\n"); });
-    TMainform &form = open(std::move(port));
+    MainWindow &form = open(std::move(port));
     form.port().open();
     form.findChild<QAction *>(QStringLiteral("ActionProtocolTrace"))->trigger();
-    ASSERT_TRUE(form.TraceWindow);
-    form.TraceWindow->refresh();
-    const QString shown = form.TraceWindow->text()->toPlainText();
+    ASSERT_TRUE(form.builtTraceWindow);
+    form.builtTraceWindow->refresh();
+    const QString shown = form.builtTraceWindow->text()->toPlainText();
     EXPECT_TRUE(shown.contains(QLatin1String(">> D identify"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QLatin1String("|*V0122.|"))) << shown.toStdString();
 
-    form.TraceWindow->copyToClipboard();
+    form.builtTraceWindow->copyToClipboard();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), shown);
     const QString saved = m_dir.filePath(QStringLiteral("trace.txt"));
-    form.TraceWindow->saveTo(saved);
+    form.builtTraceWindow->saveTo(saved);
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()).trimmed(), shown);
@@ -170,7 +170,7 @@ TEST_F(DiagnosisWindowTest, ListRead_ProtocolLogHoldsNoNameAndIsPrivate)
             return version;
         return sent == "*r" ? QByteArray("*r\x01\x21", 4) + record : QByteArray();
     });
-    TMainform &form = open(std::move(port));
+    MainWindow &form = open(std::move(port));
     form.port().open();
     ReceiverList list(form.port(), [] { return deRX8; });
     ASSERT_EQ(list.readList(), ListReadResult::Read);

@@ -2,7 +2,7 @@
 // has none; a missing guide is reported instead of nothing happening.
 #include "recording_dialogs.h"
 #include "support/memory_com_port.h"
-#include "ui/umain.h"
+#include "ui/main_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,7 +33,7 @@ public Q_SLOTS:
 class ManualTest : public ::testing::Test
 {
 protected:
-    TMainform &open(const char *language, const QStringList &manuals)
+    MainWindow &open(const char *language, const QStringList &manuals)
     {
         for (const QString &manual : manuals) {
             QFile file(m_dir.filePath(manual));
@@ -43,7 +43,7 @@ protected:
         EXPECT_TRUE(config.open(QIODevice::WriteOnly));
         config.write(QByteArray("[Application]\nLanguage=") + language + '\n');
         config.close();
-        m_form = std::make_unique<TMainform>(MainformSetup{
+        m_form = std::make_unique<MainWindow>(MainWindowSetup{
             config.fileName(), m_dir.path(), &m_dialogs, std::make_unique<MemoryComPort>()});
         m_form->show();
         return *m_form;
@@ -53,14 +53,14 @@ protected:
     QTemporaryDir m_dir;
     RecordingDialogs m_dialogs;
     UrlCatcher m_urls;
-    std::unique_ptr<TMainform> m_form;
+    std::unique_ptr<MainWindow> m_form;
 };
 
 } // namespace
 
 TEST_F(ManualTest, F1_OpensTheGuideInTheWindowsLanguage)
 {
-    TMainform &main = open("de", {"manual.de.html", "manual.en.html"});
+    MainWindow &main = open("de", {"manual.de.html", "manual.en.html"});
     QApplication::setActiveWindow(&main);
     QTest::keyClick(&main, Qt::Key_F1);
     main.English1Click();
@@ -90,7 +90,7 @@ TEST_F(ManualTest, MissingGuide_SaysSo)
 TEST(ManualBuild, BothGuides_AreBuiltBesideTheProgram)
 {
     for (const char *language : {"de", "en"}) {
-        QFile guide(TMainform::manualPath(qEnvironmentVariable("TK_BIN_DIR"), language));
+        QFile guide(MainWindow::manualPath(qEnvironmentVariable("TK_BIN_DIR"), language));
         ASSERT_TRUE(guide.open(QIODevice::ReadOnly)) << guide.fileName().toStdString();
         const QByteArray html = guide.readAll();
         EXPECT_TRUE(html.contains(QByteArray("<html lang=\"") + language + "\">"));

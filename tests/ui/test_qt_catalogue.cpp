@@ -3,8 +3,8 @@
 #include "recording_dialogs.h"
 #include "support/memory_com_port.h"
 #include "ui/list_file_dialogs.h"
+#include "ui/main_window.h"
 #include "ui/qt_catalogue.h"
-#include "ui/umain.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -54,14 +54,14 @@ protected:
         ASSERT_TRUE(config.open(QIODevice::WriteOnly));
         config.write(QByteArray("[Application]\nLanguage=") + language + '\n');
         config.close();
-        m_form = std::make_unique<TMainform>(
-            MainformSetup{config.fileName(), qEnvironmentVariable("TK_BIN_DIR"), &m_dialogs,
-                          std::make_unique<MemoryComPort>()});
+        m_form = std::make_unique<MainWindow>(
+            MainWindowSetup{config.fileName(), qEnvironmentVariable("TK_BIN_DIR"), &m_dialogs,
+                            std::make_unique<MemoryComPort>()});
     }
 
     QTemporaryDir m_dir;
     RecordingDialogs m_dialogs;
-    std::unique_ptr<TMainform> m_form;
+    std::unique_ptr<MainWindow> m_form;
 };
 
 const QStringList kGermanButtons{"&Ja", "&Nein", "Speichern", "Abbrechen", "Schlie\u00dfen"};

@@ -2,7 +2,7 @@
 // removal closes the port, a boot loader hides the pictures and closes the device windows
 // when the controller changes, a second device takes over, and handler errors are reported.
 #include "test_usb_window_fixture.h"
-#include "ui/uTransferform.h"
+#include "ui/transfer_window.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -46,8 +46,8 @@ TEST_F(UsbWindowTest, BootloaderArrival_HidesPicturesAndClosesDeviceWindowsOnNew
 {
     tksim::DeviceSimulator receiver(deRX8);
     ASSERT_TRUE(connectedTo(plug(receiver)));
-    TTransferform transfer(m_form.get());
-    m_form->Transferform = &transfer;
+    TransferWindow transfer(m_form.get());
+    m_form->builtTransferWindow = &transfer;
     transfer.show();
 
     // Same controller as the receiver's: the transfer window stays.

@@ -8,7 +8,7 @@
 #include "device/usb_hotplug.h"
 #include "device_simulator.h"
 #include "recording_dialogs.h"
-#include "ui/umain.h"
+#include "ui/main_window.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -31,7 +31,7 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         qputenv("TKMOBIL_SHARED_DOCUMENTS", m_dir.path().toLocal8Bit());
         qputenv(SimBusServer::kEnvironmentVariable, busPath().toLocal8Bit());
-        m_form = std::make_unique<TMainform>(MainformSetup{
+        m_form = std::make_unique<MainWindow>(MainWindowSetup{
             m_dir.filePath(QStringLiteral("Config.ini")), m_dir.path(), &m_dialogs, nullptr});
         qunsetenv(SimBusServer::kEnvironmentVariable);
         // Only arrivals connect, unless a test starts the search again itself.
@@ -100,6 +100,6 @@ protected:
     QTemporaryDir m_dir;
     RecordingDialogs m_dialogs;
     bool m_startupTimerStarted = false;
-    std::unique_ptr<TMainform> m_form;
+    std::unique_ptr<MainWindow> m_form;
     std::unique_ptr<tksim::BusClient> m_bus;
 };

@@ -1,4 +1,4 @@
-#include "ui/Uwebupdate.h"
+#include "ui/self_update_window.h"
 #include "update/update_fixture.h"
 
 #include <QApplication>
@@ -20,11 +20,11 @@ protected:
         UpdateFixture::SetUp();
         m_mainform.setGeometry(100, 80, 800, 600);
         m_mainform.show();
-        m_form = std::make_unique<TFormwebupdate>(m_dialogs, settings(), &m_mainform);
+        m_form = std::make_unique<SelfUpdateWindow>(m_dialogs, settings(), &m_mainform);
     }
 
     QWidget m_mainform;
-    std::unique_ptr<TFormwebupdate> m_form;
+    std::unique_ptr<SelfUpdateWindow> m_form;
 };
 
 TEST_F(WebUpdateWindowTest, Created_LayoutAndInitialState)
@@ -108,7 +108,7 @@ TEST_F(WebUpdateWindowTest, NoServer_CheckUpdateSaysSoAtOnceStartDisabled)
 {
     WebUpdateSettings s = settings();
     s.baseUrl.clear();
-    TFormwebupdate form(m_dialogs, std::move(s), &m_mainform);
+    SelfUpdateWindow form(m_dialogs, std::move(s), &m_mainform);
 
     form.showForManualCheck();
 
@@ -136,10 +136,10 @@ TEST_F(WebUpdateWindowTest, FailedVersionFile_BarLeftEmptyNotBusy)
 // go on downloading and then end the program.
 TEST_F(WebUpdateWindowTest, CloseDuringSlowDownload_NoMessageNoFileProgramRuns)
 {
-    const std::pair<const char *, std::function<void(TFormwebupdate &)>> ways[] = {
-        {"Close", [](TFormwebupdate &w) { QTest::mouseClick(w.BtnClose, Qt::LeftButton); }},
-        {"Escape", [](TFormwebupdate &w) { QTest::keyClick(&w, Qt::Key_Escape); }},
-        {"close box", [](TFormwebupdate &w) { w.close(); }},
+    const std::pair<const char *, std::function<void(SelfUpdateWindow &)>> ways[] = {
+        {"Close", [](SelfUpdateWindow &w) { QTest::mouseClick(w.BtnClose, Qt::LeftButton); }},
+        {"Escape", [](SelfUpdateWindow &w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+        {"close box", [](SelfUpdateWindow &w) { w.close(); }},
     };
     const QByteArray setup = packageBytes(4000);
     serveRelease(setup, LocalHttpServer::Mode::Slow);
@@ -230,7 +230,7 @@ TEST_F(WebUpdateWindowTest, StartWithUntrustedRelease_OnlyVersionFileAndSignatur
             server.serve(kSignaturePath, c.signature);
         WebUpdateSettings s = settings();
         s.baseUrl = server.baseUrl();
-        TFormwebupdate form(m_dialogs, std::move(s), &m_mainform);
+        SelfUpdateWindow form(m_dialogs, std::move(s), &m_mainform);
         m_dialogs.shown.clear();
         form.showForManualCheck();
 

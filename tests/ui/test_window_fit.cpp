@@ -197,7 +197,7 @@ TEST_P(WindowFit, EnlargedWindows_GiveTheirRoomToTablesNotButtons)
 {
     EveryWindow program(QString::fromLatin1(GetParam()));
     program.visit([](const QString &, QWidget *) {});
-    TMainform &main = *program.main;
+    MainWindow &main = *program.main;
     main.show();
     program.showPage(deRX8);
 
@@ -213,7 +213,7 @@ TEST_P(WindowFit, EnlargedWindows_GiveTheirRoomToTablesNotButtons)
     EXPECT_GE(grid->height(), gridBefore.height() + 180);
     EXPECT_EQ(button->size(), buttonBefore);
 
-    TCallersForm &editor = main.callersForm();
+    ReceiverListWindow &editor = main.receiverListWindow();
     editor.show();
     QApplication::processEvents();
     const QSize editorGrid = editor.CallerGrid->size();
@@ -226,7 +226,7 @@ TEST_P(WindowFit, EnlargedWindows_GiveTheirRoomToTablesNotButtons)
     EXPECT_EQ(close->size(), closeBefore);
     editor.hide();
 
-    TFormFirmwareUpdate &flashing = program.windows->formFirmwareUpdate();
+    FlashingWindow &flashing = program.windows->formFirmwareUpdate();
     flashing.show();
     QApplication::processEvents();
     const QSize outcome = flashing.OutcomeLabel->size();

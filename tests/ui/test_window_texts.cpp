@@ -3,14 +3,14 @@
 #include "app/mo_catalogue.h"
 #include "recording_dialogs.h"
 #include "support/memory_com_port.h"
-#include "ui/Uwebupdate.h"
 #include "ui/application.h"
-#include "ui/uCallers.h"
-#include "ui/uFirmwareFiles.h"
-#include "ui/uFormFirmwareUpdate.h"
-#include "ui/uMonitor.h"
-#include "ui/uTransferform.h"
-#include "ui/umain.h"
+#include "ui/firmware_chooser.h"
+#include "ui/flash_log_view.h"
+#include "ui/flashing_window.h"
+#include "ui/main_window.h"
+#include "ui/receiver_list_window.h"
+#include "ui/self_update_window.h"
+#include "ui/transfer_window.h"
 #include "ui/window_translator.h"
 
 #include <QAbstractButton>
@@ -34,7 +34,7 @@ namespace
 
 // The device page of a transmitter, receiver or repeater at V1.34, as the identification
 // leaves it.
-void showPage(TMainform &main, DeviceKind device)
+void showPage(MainWindow &main, DeviceKind device)
 {
     DeviceConnection &c = main.connection();
     c.deviceKind = device;
@@ -49,7 +49,7 @@ void showPage(TMainform &main, DeviceKind device)
 }
 
 // Every window and page the program builds, each where it is first needed.
-void buildAll(TMainform &main, ProgramWindows &windows)
+void buildAll(MainWindow &main, ProgramWindows &windows)
 {
     for (DeviceKind device : {deTX8, deRX8, deRepeater8})
         showPage(main, device);
@@ -58,7 +58,7 @@ void buildAll(TMainform &main, ProgramWindows &windows)
     windows.formFirmwareFiles();
     windows.formWebupdate();
     windows.formMonitor();
-    main.callersForm();
+    main.receiverListWindow();
     windows.formFirmwareInfo();
 }
 
@@ -69,8 +69,8 @@ TEST(WindowTexts, EveryBuiltText_HasAGermanEntry)
     ASSERT_TRUE(german);
     QTemporaryDir dir;
     RecordingDialogs dialogs;
-    TMainform main(MainformSetup{dir.filePath("Config.ini"), dir.path(), &dialogs,
-                                 std::make_unique<MemoryComPort>()});
+    MainWindow main(MainWindowSetup{dir.filePath("Config.ini"), dir.path(), &dialogs,
+                                    std::make_unique<MemoryComPort>()});
     ProgramWindows windows(main);
     buildAll(main, windows);
 
@@ -97,8 +97,8 @@ TEST(WindowTexts, BuiltAfterALanguageChange_ShowWhatTheProgramStartedWithWouldSh
 {
     QTemporaryDir dir;
     RecordingDialogs dialogs;
-    TMainform main(MainformSetup{dir.filePath("Config.ini"), qEnvironmentVariable("TK_BIN_DIR"),
-                                 &dialogs, std::make_unique<MemoryComPort>()});
+    MainWindow main(MainWindowSetup{dir.filePath("Config.ini"), qEnvironmentVariable("TK_BIN_DIR"),
+                                    &dialogs, std::make_unique<MemoryComPort>()});
     ProgramWindows windows(main);
     ASSERT_EQ(main.Language, "de");
     main.English1Click();
@@ -123,7 +123,8 @@ TEST(WindowTexts, BuiltAfterALanguageChange_ShowWhatTheProgramStartedWithWouldSh
         {"file chooser", [&] { return windows.formFirmwareFiles().SelectButton->text(); },
          "&Select"},
         {"web update window", [&] { return windows.formWebupdate().BtnClose->text(); }, "Close"},
-        {"list editor", [&] { return main.callersForm().windowTitle(); }, "List of Transmitters"},
+        {"list editor", [&] { return main.receiverListWindow().windowTitle(); },
+         "List of Transmitters"},
         {"transmitter page", [&] { return on(deTX8, "TX_IR_GroupBox"); }, " IR Receiver "},
         {"receiver page", [&] { return on(deRX8, "LabelPairedTransmitterCount"); }, "Count: 0"},
         {"repeater page, its button of an action",
@@ -137,8 +138,8 @@ TEST(WindowTexts, BuiltAfterALanguageChange_ShowWhatTheProgramStartedWithWouldSh
         EXPECT_EQ(c.shown(), c.expected) << c.what;
 
     // Built in any order, the flashing window finds the monitor and the file chooser.
-    EXPECT_EQ(windows.formFirmwareUpdate().FormMonitor, &windows.formMonitor());
-    EXPECT_EQ(windows.formFirmwareUpdate().FormFirmwareFiles, &windows.formFirmwareFiles());
+    EXPECT_EQ(windows.formFirmwareUpdate().builtFlashLogView, &windows.formMonitor());
+    EXPECT_EQ(windows.formFirmwareUpdate().builtFirmwareChooser, &windows.formFirmwareFiles());
 }
 
 // The receivers' displays show no sample names, clock or count: the page beside them gives

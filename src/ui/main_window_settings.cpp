@@ -1,22 +1,22 @@
-// TMainform: the infrared code choice, the settings reset and the clock of the device
+// MainWindow: the infrared code choice, the settings reset and the clock of the device
 // pages, carried out by DeviceSettings.
 #include "device/device_settings.h"
-#include "ui/umain.h"
+#include "ui/main_window.h"
 
 #include <QRadioButton>
 
 // In the order of IrChoice.
-QList<QRadioButton *> TMainform::irButtons() const
+QList<QRadioButton *> MainWindow::irButtons() const
 {
     return {TX8_IR_Disabled, TX8_IR_Code1, TX8_IR_Code2, TX8_IR_Code3, TX8_IR_Code4};
 }
 
-void TMainform::bindSettings()
+void MainWindow::bindSettings()
 {
-    connect(m_settings.get(), &DeviceSettings::irChoiceChanged, this, &TMainform::showIrChoice);
+    connect(m_settings.get(), &DeviceSettings::irChoiceChanged, this, &MainWindow::showIrChoice);
 }
 
-void TMainform::bindIrButtons()
+void MainWindow::bindIrButtons()
 {
     // The choice the settings hold, whenever the transmitter page is first built.
     const QList<QRadioButton *> buttons = irButtons();
@@ -28,12 +28,12 @@ void TMainform::bindIrButtons()
         });
 }
 
-void TMainform::TX8_IR_Change_(IrChoice choice)
+void MainWindow::TX8_IR_Change_(IrChoice choice)
 {
     m_settings->selectIrChoice(choice);
 }
 
-void TMainform::showIrChoice()
+void MainWindow::showIrChoice()
 {
     // Checking the button runs TX8_IR_Change_ with the choice the settings already hold,
     // which changes nothing there.
@@ -41,17 +41,17 @@ void TMainform::showIrChoice()
         irButtons().at(int(m_settings->irChoice()))->setChecked(true);
 }
 
-void TMainform::readTransmitterIRCode()
+void MainWindow::readTransmitterIRCode()
 {
     m_settings->ReadTransmitterIRCode();
 }
 
-void TMainform::ActionSetTimeDateExecute()
+void MainWindow::ActionSetTimeDateExecute()
 {
     m_settings->ActionSetTimeDateExecute();
 }
 
-void TMainform::ActionRXResetSettingsExecute()
+void MainWindow::ActionRXResetSettingsExecute()
 {
     m_settings->ActionRXResetSettingsExecute();
 }

@@ -1,4 +1,4 @@
-#include "ui/uMonitor.h"
+#include "ui/flash_log_view.h"
 
 #include "app/translate.h"
 
@@ -7,9 +7,9 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-TFormMonitor::TFormMonitor(QWidget *mainform) : QDialog(nullptr), m_mainform(mainform)
+FlashLogView::FlashLogView(QWidget *mainform) : QDialog(nullptr), m_mainform(mainform)
 {
-    setObjectName(QStringLiteral("FormMonitor"));
+    setObjectName(QStringLiteral("FlashLogView"));
     setWindowTitle(QStringLiteral("FlashMonitor"));
     resize(kClientWidth, kClientHeight);
 
@@ -25,13 +25,13 @@ TFormMonitor::TFormMonitor(QWidget *mainform) : QDialog(nullptr), m_mainform(mai
     layout->addWidget(Memo1);
 }
 
-void TFormMonitor::setLog(const QString &text)
+void FlashLogView::setLog(const QString &text)
 {
     Memo1->setPlainText(text);
     Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
 }
 
-void TFormMonitor::showEvent(QShowEvent *event)
+void FlashLogView::showEvent(QShowEvent *event)
 {
     if (m_mainform)
         move(m_mainform->frameGeometry().center() - rect().center());

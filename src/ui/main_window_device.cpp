@@ -1,6 +1,6 @@
-// TMainform: the device connection on screen (labels, lamp, pictures, port list) and the
+// MainWindow: the device connection on screen (labels, lamp, pictures, port list) and the
 // device view refresh that chooses the page from the visible picture.
-#include "ui/umain.h"
+#include "ui/main_window.h"
 
 #include "app/translate.h"
 #include "device/com_port.h"
@@ -28,7 +28,7 @@ namespace
 Q_LOGGING_CATEGORY(lcDeviceView, "tk.ui.main")
 } // namespace
 
-void TMainform::bindConnection()
+void MainWindow::bindConnection()
 {
     // Repaint at once: the identification blocks the event loop while the text grows.
     connect(m_connection.get(), &DeviceConnection::deviceLabelChanged, this,
@@ -48,16 +48,17 @@ void TMainform::bindConnection()
                 if (visible)
                     Progress->repaint();
             });
-    connect(m_connection.get(), &DeviceConnection::picturesChanged, this, &TMainform::showPictures);
+    connect(m_connection.get(), &DeviceConnection::picturesChanged, this,
+            &MainWindow::showPictures);
     connect(m_connection.get(), &DeviceConnection::firmwareUpdateEnabledChanged,
             Action_FirmwareUpdate, &QAction::setEnabled);
 
-    connect(&m_portList, &PortList::entriesChanged, this, &TMainform::showPortList);
-    connect(&m_portList, &PortList::currentIndexChanged, this, &TMainform::showPortList);
-    connect(ComComboBox1, &QComboBox::activated, this, &TMainform::ComComboBox1Activated);
+    connect(&m_portList, &PortList::entriesChanged, this, &MainWindow::showPortList);
+    connect(&m_portList, &PortList::currentIndexChanged, this, &MainWindow::showPortList);
+    connect(ComComboBox1, &QComboBox::activated, this, &MainWindow::ComComboBox1Activated);
 }
 
-void TMainform::fillPortList()
+void MainWindow::fillPortList()
 {
     // The notifier's scan at its creation, moments ago: one scan of the ports at start.
     m_portList.setEntries(USB->portListAtCreation());
@@ -65,7 +66,7 @@ void TMainform::fillPortList()
     showPortList(); // an empty list changes nothing, yet says that no port was found
 }
 
-void TMainform::showPortList()
+void MainWindow::showPortList()
 {
     const QSignalBlocker quiet(ComComboBox1);
     if (ComComboBox1->count() != m_portList.entries().size() || [this] {
@@ -94,7 +95,7 @@ void TMainform::showPortList()
     ComComboBox1->setMinimumWidth(std::max(kPortListWidth, needed.width()));
 }
 
-void TMainform::ComComboBox1Activated(int index)
+void MainWindow::ComComboBox1Activated(int index)
 {
     // The chosen name goes to the port at once (an open port reopens under it), then the
     // port-choice handler connects.
@@ -103,27 +104,27 @@ void TMainform::ComComboBox1Activated(int index)
     connectToChosenPort();
 }
 
-void TMainform::identifyOpenedPort()
+void MainWindow::identifyOpenedPort()
 {
     m_connection->identifyOpenedPort();
 }
 
-void TMainform::resetAfterClose()
+void MainWindow::resetAfterClose()
 {
     m_connection->resetAfterClose();
 }
 
-void TMainform::connectToChosenPort()
+void MainWindow::connectToChosenPort()
 {
     m_connection->connectToChosenPort();
 }
 
-void TMainform::reconnectAfterTimeout()
+void MainWindow::reconnectAfterTimeout()
 {
     m_connection->reconnectAfterTimeout();
 }
 
-void TMainform::showPictures()
+void MainWindow::showPictures()
 {
     const DevicePictures &shown = m_connection->pictures();
     Image_TX->setVisible(shown.tx);
@@ -133,13 +134,13 @@ void TMainform::showPictures()
     Image_Off->setVisible(shown.off);
 }
 
-QString TMainform::versionText() const
+QString MainWindow::versionText() const
 {
     return tk::tr("Firmware V") + QString::number(m_connection->versionMajor) + '.' +
            QString::number(m_connection->versionMinor);
 }
 
-void TMainform::RefreshDeviceView()
+void MainWindow::RefreshDeviceView()
 {
     const DevicePictures &shown = m_connection->pictures();
     const DeviceCapabilities can = deviceCapabilities(*m_connection);
@@ -186,14 +187,14 @@ void TMainform::RefreshDeviceView()
     qCInfo(lcDeviceView).noquote() << "device view:" << DeviceInfoLabel->text();
 }
 
-QString TMainform::deviceHeading(const QString &device) const
+QString MainWindow::deviceHeading(const QString &device) const
 {
     if (!USB || !USB->isSimulatedPort(m_port->portName()))
         return device;
     return tk::tr("%1 (simulated)").arg(device);
 }
 
-void TMainform::firmwareBadgeStep(StatusBadge *badge)
+void MainWindow::firmwareBadgeStep(StatusBadge *badge)
 {
     const int index = FindNewUpdate();
     if (index < 0) {
@@ -207,7 +208,7 @@ void TMainform::firmwareBadgeStep(StatusBadge *badge)
     setFirmwareNewsCaption(tk::tr("New Firmware V") + version);
 }
 
-void TMainform::PageRX8Show()
+void MainWindow::PageRX8Show()
 {
     readList();
 }

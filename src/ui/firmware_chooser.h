@@ -1,4 +1,4 @@
-// The firmware file chooser TFormFirmwareFiles, for explicit flashing: lists the images of
+// The firmware file chooser FirmwareChooser, for explicit flashing: lists the images of
 // the connected device kind in the firmware folder, lets the user pick one, and carries
 // the choice to overwrite the EEPROM too (configuration key "Flash_EEPROM", written on
 // every click). Closed with "&Select" or a double click on a file; closed any other way
@@ -14,7 +14,7 @@ class QCheckBox;
 class QListWidget;
 class QPushButton;
 
-class TFormFirmwareFiles : public QDialog
+class FirmwareChooser : public QDialog
 {
     Q_OBJECT
 
@@ -22,7 +22,7 @@ public:
     static constexpr int kClientWidth = 325;
     static constexpr int kClientHeight = 243;
 
-    TFormFirmwareFiles(ConfigStore &config, QWidget *mainform = nullptr);
+    FirmwareChooser(ConfigStore &config, QWidget *mainform = nullptr);
 
     // What the next showing lists: the firmware folder (ending in a separator) and the
     // device kind whose file mask applies.

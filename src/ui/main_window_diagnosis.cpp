@@ -1,7 +1,7 @@
-// TMainform: when something does not work. The protocol trace of the serial port, the
+// MainWindow: when something does not work. The protocol trace of the serial port, the
 // connection check (by itself when a port cannot be opened or a known device does not
 // answer, and from the ribbon) and the support information file.
-#include "ui/umain.h"
+#include "ui/main_window.h"
 
 #include "app/app_settings.h"
 #include "app/translate.h"
@@ -27,24 +27,26 @@ auto busyCursor(UsbDiscoveryHooks &window)
 }
 } // namespace
 
-void TMainform::bindDiagnosis()
+void MainWindow::bindDiagnosis()
 {
     m_trace = std::make_unique<ProtocolTrace>();
     m_trace->setNames(traceNamesInFull(*m_config) ? TraceNames::InFull : TraceNames::LengthOnly);
     m_trace->setLog(
         std::make_unique<RotatingLog>(logsFolder() + QLatin1String(ProtocolTrace::kLogFileName)));
     m_port->addFrameListener(m_trace.get());
-    connect(m_connection.get(), &DeviceConnection::openFailed, this, &TMainform::ComPortOpenFailed);
+    connect(m_connection.get(), &DeviceConnection::openFailed, this,
+            &MainWindow::ComPortOpenFailed);
     connect(m_connection.get(), &DeviceConnection::identificationFailed, this,
-            &TMainform::ComPortIdentificationFailed);
+            &MainWindow::ComPortIdentificationFailed);
     connect(ActionConnectionCheck, &QAction::triggered, this,
-            &TMainform::ActionConnectionCheckExecute);
-    connect(ActionProtocolTrace, &QAction::triggered, this, &TMainform::ActionProtocolTraceExecute);
+            &MainWindow::ActionConnectionCheckExecute);
+    connect(ActionProtocolTrace, &QAction::triggered, this,
+            &MainWindow::ActionProtocolTraceExecute);
     connect(ActionSupportInformation, &QAction::triggered, this,
-            &TMainform::ActionSupportInformationExecute);
+            &MainWindow::ActionSupportInformationExecute);
 }
 
-SystemFacts TMainform::systemFacts() const
+SystemFacts MainWindow::systemFacts() const
 {
     SystemFacts facts = m_systemFacts
                             ? m_systemFacts()
@@ -62,19 +64,19 @@ SystemFacts TMainform::systemFacts() const
     return facts;
 }
 
-void TMainform::ComPortOpenFailed(const QString &error)
+void MainWindow::ComPortOpenFailed(const QString &error)
 {
     showConnectionProblem(m_port->portName(), error);
 }
 
-void TMainform::ComPortIdentificationFailed()
+void MainWindow::ComPortIdentificationFailed()
 {
     const QString port = m_port->portName();
     if (isKnownDevicePort(systemFacts(), port))
         showConnectionProblem(port, tk::tr("The device on %1 does not answer.").arg(port));
 }
 
-void TMainform::showConnectionProblem(const QString &port, const QString &error)
+void MainWindow::showConnectionProblem(const QString &port, const QString &error)
 {
     // The message's own event loop may see the next failure; one message at a time.
     if (m_checkingConnection)
@@ -93,7 +95,7 @@ void TMainform::showConnectionProblem(const QString &port, const QString &error)
     m_dialogs->showMessage(MessageKind::Warning, text, mbOK);
 }
 
-void TMainform::ActionConnectionCheckExecute()
+void MainWindow::ActionConnectionCheckExecute()
 {
     const QString port = m_portList.currentIndex() >= 0 ? m_portList.currentText() : QString();
     QString report;
@@ -104,18 +106,18 @@ void TMainform::ActionConnectionCheckExecute()
     m_dialogs->showMessage(MessageKind::Information, report, mbOK);
 }
 
-void TMainform::ActionProtocolTraceExecute()
+void MainWindow::ActionProtocolTraceExecute()
 {
-    if (!TraceWindow) {
-        TraceWindow = new ProtocolTraceWindow(*m_trace, this);
-        TraceWindow->setAttribute(Qt::WA_DeleteOnClose);
+    if (!builtTraceWindow) {
+        builtTraceWindow = new ProtocolTraceWindow(*m_trace, this);
+        builtTraceWindow->setAttribute(Qt::WA_DeleteOnClose);
     }
-    TraceWindow->show();
-    TraceWindow->raise();
-    TraceWindow->activateWindow();
+    builtTraceWindow->show();
+    builtTraceWindow->raise();
+    builtTraceWindow->activateWindow();
 }
 
-void TMainform::ActionSupportInformationExecute()
+void MainWindow::ActionSupportInformationExecute()
 {
     const QString suggested =
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +

@@ -1,5 +1,5 @@
-// TMainform: creation steps, language, window placement and closing.
-#include "ui/umain.h"
+// MainWindow: creation steps, language, window placement and closing.
+#include "ui/main_window.h"
 
 #include "app/folders.h"
 #include "app/language.h"
@@ -7,14 +7,14 @@
 #include "app/window_placement.h"
 #include "device/device_settings.h"
 #include "tk_version.h"
-#include "ui/Uwebupdate.h"
 #include "ui/busy_indicator.h"
+#include "ui/firmware_chooser.h"
 #include "ui/led_lamp.h"
 #include "ui/protocol_trace_window.h"
 #include "ui/qt_catalogue.h"
-#include "ui/uCallers.h"
-#include "ui/uFirmwareFiles.h"
-#include "ui/uTransferform.h"
+#include "ui/receiver_list_window.h"
+#include "ui/self_update_window.h"
+#include "ui/transfer_window.h"
 #include "ui/window_translator.h"
 
 #include <QAbstractEventDispatcher>
@@ -31,7 +31,7 @@ namespace
 const QString kDefaultLanguage = QStringLiteral("de");
 } // namespace
 
-void TMainform::FormCreate()
+void MainWindow::FormCreate()
 {
     // The configuration store points at its file since construction.
     createUsbNotifier();
@@ -49,25 +49,25 @@ void TMainform::FormCreate()
     fillPortList();
     StartupTimer.start();
     m_idleHook = connect(QAbstractEventDispatcher::instance(),
-                         &QAbstractEventDispatcher::aboutToBlock, this, &TMainform::UpdateActions);
+                         &QAbstractEventDispatcher::aboutToBlock, this, &MainWindow::UpdateActions);
     UpdateActions();
 }
 
-void TMainform::showWindowCaption()
+void MainWindow::showWindowCaption()
 {
     // In the window manager's title bar, the window's only one.
     setWindowTitle(tk::tr("Tarvesk Mobil Rarevavuzuve") + QStringLiteral(" (" TK_FILE_VERSION ")"));
 }
 
-void TMainform::SetLanguage(const QString &code, bool firstTime)
+void MainWindow::SetLanguage(const QString &code, bool firstTime)
 {
     Language = tk::bindLanguage(m_programFolder, code);
     m_qtCatalogue->setLanguage(Language);
     German1->setChecked(Language == kDefaultLanguage);
     English1->setChecked(Language != kDefaultLanguage);
     // Windows not created yet translate themselves when they are.
-    const QList<QWidget *> others{m_callersForm, FormFirmwareFiles.data(), Transferform.data(),
-                                  Formwebupdate.data()};
+    const QList<QWidget *> others{m_receiverListWindow, builtFirmwareChooser.data(),
+                                  builtTransferWindow.data(), builtSelfUpdateWindow.data()};
     if (firstTime) {
         translateWindow(this);
         for (QWidget *window : others)
@@ -89,31 +89,31 @@ void TMainform::SetLanguage(const QString &code, bool firstTime)
     RefreshDeviceView();
 }
 
-void TMainform::German1Click()
+void MainWindow::German1Click()
 {
     m_config->writeString(QStringLiteral("Language"), QStringLiteral("de"));
     SetLanguage(QStringLiteral("de"), false);
     RefreshDeviceView();
 }
 
-void TMainform::English1Click()
+void MainWindow::English1Click()
 {
     m_config->writeString(QStringLiteral("Language"), QStringLiteral("en"));
     SetLanguage(QStringLiteral("en"), false);
     RefreshDeviceView();
 }
 
-QString TMainform::FirmwareUpdatesFolder() const
+QString MainWindow::FirmwareUpdatesFolder() const
 {
     return ::FirmwareUpdatesFolder();
 }
 
-QString TMainform::TransmitterListsFileFolder() const
+QString MainWindow::TransmitterListsFileFolder() const
 {
     return ::TransmitterListsFileFolder();
 }
 
-void TMainform::bringToFront()
+void MainWindow::bringToFront()
 {
     if (isMinimized())
         setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
@@ -122,7 +122,7 @@ void TMainform::bringToFront()
     activateWindow();
 }
 
-void TMainform::showEvent(QShowEvent *event)
+void MainWindow::showEvent(QShowEvent *event)
 {
     if (!m_placementApplied) {
         m_placementApplied = true;
@@ -131,19 +131,19 @@ void TMainform::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
 }
 
-void TMainform::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     FormCloseQuery();
     event->accept();
     Q_EMIT closed();
 }
 
-void TMainform::FormCloseQuery()
+void MainWindow::FormCloseQuery()
 {
     savePlacement();
 }
 
-void TMainform::applyPlacement()
+void MainWindow::applyPlacement()
 {
     const std::optional<WindowPlacement> stored = readWindowPlacement(*m_config);
     if (!stored)
@@ -161,7 +161,7 @@ void TMainform::applyPlacement()
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-void TMainform::savePlacement()
+void MainWindow::savePlacement()
 {
     m_placementSaved = true;
     const QSize frameExtra = frameGeometry().size() - geometry().size();
@@ -181,14 +181,14 @@ void TMainform::savePlacement()
     writeWindowPlacement(*m_config, placement);
 }
 
-TMainform::~TMainform()
+MainWindow::~MainWindow()
 {
     disconnect(m_idleHook);
     // The port closes as it goes; the window no longer follows it.
     QObject::disconnect(m_port.get(), nullptr, this, nullptr);
     QObject::disconnect(m_connection.get(), nullptr, this, nullptr);
     // The trace goes before the port and the trace window.
-    delete TraceWindow;
+    delete builtTraceWindow;
     m_port->removeFrameListener(m_trace.get());
     if (!m_placementSaved) {
         try {

@@ -1,4 +1,4 @@
-#include "ui/uTransferform.h"
+#include "ui/transfer_window.h"
 
 #include "ui/window_translator.h"
 
@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TTransferform::TTransferform(QWidget *mainform) : QDialog(mainform)
+TransferWindow::TransferWindow(QWidget *mainform) : QDialog(mainform)
 {
-    setObjectName(QStringLiteral("Transferform"));
+    setObjectName(QStringLiteral("TransferWindow"));
     setWindowTitle(QStringLiteral("Transfer"));
     resize(kClientWidth, kClientHeight);
 
@@ -30,7 +30,7 @@ TTransferform::TTransferform(QWidget *mainform) : QDialog(mainform)
     translateWindow(this);
 }
 
-void TTransferform::showEvent(QShowEvent *event)
+void TransferWindow::showEvent(QShowEvent *event)
 {
     // Centred on the main window each time it is shown.
     if (QWidget *owner = parentWidget())

@@ -7,8 +7,8 @@
 #include "lists/list_file.h"
 #include "lists/receiver_list.h"
 #include "support/memory_com_port.h"
+#include "ui/receiver_list_window.h"
 #include "ui/transmitter_grids.h"
-#include "ui/uCallers.h"
 
 #include <QAction>
 #include <QDir>
@@ -99,7 +99,7 @@ protected:
     ~CallersFormTest() override { qunsetenv("TKMOBIL_SHARED_DOCUMENTS"); }
 
     // The editor over a list of these names, as the main window opens it.
-    TCallersForm &open(const QList<QByteArray> &names)
+    ReceiverListWindow &open(const QList<QByteArray> &names)
     {
         const QByteArray ids[] = {kId1, kId2, kId3};
         int i = 0;
@@ -119,7 +119,7 @@ protected:
         auto files = std::make_unique<ScriptedFileDialogs>();
         m_files = files.get();
         setup.fileDialogs = std::move(files);
-        m_form = std::make_unique<TCallersForm>(std::move(setup));
+        m_form = std::make_unique<ReceiverListWindow>(std::move(setup));
         m_form->show();
         fillTransmitterGrids(list(), {&m_mainGrid, m_form->CallerGrid, &m_count}, true, true);
         return *m_form;
@@ -200,7 +200,7 @@ protected:
     ScriptedFileDialogs *m_files = nullptr;
     QTableWidget m_mainGrid{0, 2};
     QLabel m_count;
-    std::unique_ptr<TCallersForm> m_form;
+    std::unique_ptr<ReceiverListWindow> m_form;
 };
 
 } // namespace

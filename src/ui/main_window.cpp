@@ -1,7 +1,7 @@
-// TMainform: construction and layout. The window's design (client 875 x 595 at 96 dpi) is
+// MainWindow: construction and layout. The window's design (client 875 x 595 at 96 dpi) is
 // its starting size and the controls' smallest; layouts let a longer text widen its
 // control and give the window's extra room to the page area and the receiver's grid.
-#include "ui/umain.h"
+#include "ui/main_window.h"
 
 #include "app/resource_folder.h"
 #include "device/device_settings.h"
@@ -179,7 +179,7 @@ static void initResources()
     Q_INIT_RESOURCE(resources);
 }
 
-TMainform::TMainform(MainformSetup setup, QWidget *parent)
+MainWindow::MainWindow(MainWindowSetup setup, QWidget *parent)
     : QMainWindow(parent),
       m_config(std::make_unique<ConfigStore>(setup.configPath.isEmpty() ? ConfigStore::defaultPath()
                                                                         : setup.configPath)),
@@ -232,7 +232,7 @@ TMainform::TMainform(MainformSetup setup, QWidget *parent)
 
     StartupTimer.setSingleShot(true);
     StartupTimer.setInterval(kStartupTimerMs);
-    connect(&StartupTimer, &QTimer::timeout, this, &TMainform::StartupTimerTimer);
+    connect(&StartupTimer, &QTimer::timeout, this, &MainWindow::StartupTimerTimer);
 
     bindConnection();
     bindSettings();
@@ -240,7 +240,7 @@ TMainform::TMainform(MainformSetup setup, QWidget *parent)
     FormCreate();
 }
 
-void TMainform::createActions()
+void MainWindow::createActions()
 {
     auto make = [this](const char *name, const char *caption, const char *icon) {
         auto *a = named(new QAction(QString::fromUtf8(caption), this), name);
@@ -283,23 +283,23 @@ void TMainform::createActions()
         action->setShortcut(key);
 
     connect(Action_FirmwareUpdate, &QAction::triggered, this,
-            &TMainform::Action_FirmwareUpdateExecute);
-    connect(Action_PDFHelp, &QAction::triggered, this, &TMainform::Action_PDFHelpExecute);
-    connect(Action_Webupdate, &QAction::triggered, this, &TMainform::Action_WebupdateExecute);
-    connect(Action_ShowWebsite, &QAction::triggered, this, &TMainform::Action_ShowWebsiteExecute);
-    connect(ActionSetTimeDate, &QAction::triggered, this, &TMainform::ActionSetTimeDateExecute);
+            &MainWindow::Action_FirmwareUpdateExecute);
+    connect(Action_PDFHelp, &QAction::triggered, this, &MainWindow::Action_PDFHelpExecute);
+    connect(Action_Webupdate, &QAction::triggered, this, &MainWindow::Action_WebupdateExecute);
+    connect(Action_ShowWebsite, &QAction::triggered, this, &MainWindow::Action_ShowWebsiteExecute);
+    connect(ActionSetTimeDate, &QAction::triggered, this, &MainWindow::ActionSetTimeDateExecute);
     connect(ActionTransmitterList, &QAction::triggered, this,
-            &TMainform::ActionTransmitterListExecute);
+            &MainWindow::ActionTransmitterListExecute);
     connect(ActionRXResetSettings, &QAction::triggered, this,
-            &TMainform::ActionRXResetSettingsExecute);
+            &MainWindow::ActionRXResetSettingsExecute);
     connect(ActionNewFirmwareInfo, &QAction::triggered, this,
-            &TMainform::ActionNewFirmwareInfoExecute);
+            &MainWindow::ActionNewFirmwareInfoExecute);
 }
 
-void TMainform::buildRibbon()
+void MainWindow::buildRibbon()
 {
     m_ribbon = new Ribbon(centralWidget());
-    connect(m_ribbon, &Ribbon::infoClicked, this, &TMainform::showInformationWindow);
+    connect(m_ribbon, &Ribbon::infoClicked, this, &MainWindow::showInformationWindow);
 
     QWidget *connection = m_ribbon->addGroup(QStringLiteral("ConnectionGroup"), 161);
     ComComboBox1 = named(new QComboBox(connection), "ComComboBox1");
@@ -335,8 +335,8 @@ void TMainform::buildRibbon()
     English1 = named(LanguageMenu->addAction(QStringLiteral("English")), "English1");
     German1->setCheckable(true);
     English1->setCheckable(true);
-    connect(German1, &QAction::triggered, this, &TMainform::German1Click);
-    connect(English1, &QAction::triggered, this, &TMainform::English1Click);
+    connect(German1, &QAction::triggered, this, &MainWindow::German1Click);
+    connect(English1, &QAction::triggered, this, &MainWindow::English1Click);
     auto *language = named(new QToolButton(commands), "LanguageButton");
     language->setText(QStringLiteral("Language"));
     language->setIcon(svgIcon(QStringLiteral(":/icons/language.svg")));
@@ -352,7 +352,7 @@ void TMainform::buildRibbon()
     Ribbon::largeButton(support, ActionProtocolTrace, 100);
     Ribbon::largeButton(support, ActionSupportInformation, 100);
 }
-void TMainform::buildPictureArea(QWidget *client)
+void MainWindow::buildPictureArea(QWidget *client)
 {
     auto *area = named(new QWidget(client), "PictureArea");
     area->setFixedWidth(kPictureAreaWidth);
@@ -374,7 +374,7 @@ void TMainform::buildPictureArea(QWidget *client)
     Image_Off = picture("Image_Off", "off");
     Image_Off->show();
 }
-void TMainform::buildInformationPanel(QWidget *client)
+void MainWindow::buildInformationPanel(QWidget *client)
 {
     auto *panel = named(new QWidget(client), "InformationPanel");
     panel->setAutoFillBackground(true);
@@ -420,8 +420,8 @@ void TMainform::buildInformationPanel(QWidget *client)
             PageRX8Show();
     });
 }
-QGroupBox *TMainform::systemGroup(QWidget *page, QLabel *&versionLabel, StatusBadge *&badge,
-                                  const char *versionName, const char *badgeName)
+QGroupBox *MainWindow::systemGroup(QWidget *page, QLabel *&versionLabel, StatusBadge *&badge,
+                                   const char *versionName, const char *badgeName)
 {
     QGroupBox *group = frame(page, QStringLiteral(" System "), {498, 149});
     group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -459,7 +459,7 @@ static void addSystemButton(QGroupBox *system, QPushButton *button)
         ++row;
     grid->addWidget(button, row, 2, Qt::AlignRight | Qt::AlignTop);
 }
-void TMainform::buildPageTX8()
+void MainWindow::buildPageTX8()
 {
     PageTX8 = named(new QWidget, "PageTX8");
     QGroupBox *system = systemGroup(PageTX8, TXVersionLabel, TX_NewFirmware_Indicator,
@@ -491,7 +491,7 @@ void TMainform::buildPageTX8()
     addPage(PageTX8);
     bindIrButtons();
 }
-void TMainform::buildPageRX8()
+void MainWindow::buildPageRX8()
 {
     PageRX8 = named(new QWidget, "PageRX8");
     QGroupBox *system = systemGroup(PageRX8, RX_VersionLabel, RX_NewFirmware_Indicator,
@@ -562,7 +562,7 @@ void TMainform::buildPageRX8()
     if (m_listShown)
         fillTransmitterGrids(*m_listShown, false);
 }
-void TMainform::buildPageRP8()
+void MainWindow::buildPageRP8()
 {
     PageRP8 = named(new QWidget, "PageRP8");
     QGroupBox *system = systemGroup(PageRP8, RP_versionLabel, RP_NewFirmware_Indicator,
@@ -573,14 +573,14 @@ void TMainform::buildPageRP8()
     column->addStretch();
     addPage(PageRP8);
 }
-void TMainform::addPage(QWidget *page)
+void MainWindow::addPage(QWidget *page)
 {
     DevicePages->addWidget(page);
     // Built after the window was translated: its texts in the language of now.
     translateWindow(page);
 }
 
-void TMainform::buildPageNoDevice()
+void MainWindow::buildPageNoDevice()
 {
     PageNoDevice = named(new QWidget, "PageNoDevice");
     Info1 = named(new QTextEdit(PageNoDevice), "Info1");
@@ -597,7 +597,7 @@ void TMainform::buildPageNoDevice()
     m_bootloaderPanel = new BootloaderPanel(PageNoDevice);
     m_bootloaderPanel->hide();
     connect(m_bootloaderPanel, &BootloaderPanel::finishRequested, this,
-            &TMainform::finishBootloaderUpdate);
+            &MainWindow::finishBootloaderUpdate);
     auto *place = new QGridLayout(PageNoDevice);
     place->setContentsMargins(12, 12, 12, 12);
     place->addWidget(Info1, 0, 0);

@@ -1,14 +1,14 @@
-// TMainform: the actions of the ribbon and the device pages, their enable rules, the
+// MainWindow: the actions of the ribbon and the device pages, their enable rules, the
 // shortcut gate and the information window.
-#include "ui/umain.h"
+#include "ui/main_window.h"
 
 #include "app/translate.h"
 #include "device/com_port.h"
 #include "device/device_capabilities.h"
 #include "device/device_settings.h"
 #include "firmware/firmware_catalogue.h"
+#include "ui/flashing_window.h"
 #include "ui/info_window.h"
-#include "ui/uFormFirmwareUpdate.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -17,14 +17,14 @@
 #include <QFile>
 #include <QUrl>
 
-QString TMainform::manualPath(const QString &programFolder, const QString &language)
+QString MainWindow::manualPath(const QString &programFolder, const QString &language)
 {
     const QDir folder(programFolder);
     const QString own = folder.filePath(QStringLiteral("manual.%1.html").arg(language));
     return QFile::exists(own) ? own : folder.filePath(QStringLiteral("manual.en.html"));
 }
 
-void TMainform::Action_PDFHelpExecute()
+void MainWindow::Action_PDFHelpExecute()
 {
     const QString manual = manualPath(m_programFolder, Language);
     if (!QFile::exists(manual)) {
@@ -43,58 +43,58 @@ void TMainform::Action_PDFHelpExecute()
             mbOK);
 }
 
-void TMainform::Action_ShowWebsiteExecute()
+void MainWindow::Action_ShowWebsiteExecute()
 {
     QDesktopServices::openUrl(QUrl(QLatin1String(kWebsite)));
 }
 
-void TMainform::Action_WebupdateExecute()
+void MainWindow::Action_WebupdateExecute()
 {
     showWebUpdateWindow();
 }
 
-void TMainform::ActionTransmitterListExecute()
+void MainWindow::ActionTransmitterListExecute()
 {
     fillTransmitterGrids(true, true);
-    showCallersFormModal();
+    showReceiverListWindowModal();
 }
 
-bool TMainform::FlashExplicit() const
+bool MainWindow::FlashExplicit() const
 {
-    if (FormFirmwareUpdate)
-        return FormFirmwareUpdate->catalogue().Flash_Explicit();
+    if (builtFlashingWindow)
+        return builtFlashingWindow->catalogue().Flash_Explicit();
     return FirmwareCatalogue::readFlashExplicit(*m_config);
 }
 
-void TMainform::UpdateActions()
+void MainWindow::UpdateActions()
 {
     Action_FirmwareUpdateUpdate();
     ActionSetTimeDateUpdate();
     ActionTransmitterListUpdate();
 }
 
-void TMainform::Action_FirmwareUpdateUpdate()
+void MainWindow::Action_FirmwareUpdateUpdate()
 {
     Action_FirmwareUpdate->setEnabled((FlashExplicit() && m_port->connected()) ||
                                       FindNewUpdate() >= 0);
 }
 
-void TMainform::ActionSetTimeDateUpdate()
+void MainWindow::ActionSetTimeDateUpdate()
 {
     ActionSetTimeDate->setEnabled(m_settings->ActionSetTimeDateUpdate());
 }
 
-void TMainform::ActionTransmitterListUpdate()
+void MainWindow::ActionTransmitterListUpdate()
 {
     ActionTransmitterList->setEnabled(deviceCapabilities(*m_connection).listWrite);
 }
 
-bool TMainform::IsShortCut() const
+bool MainWindow::IsShortCut() const
 {
     return isActiveWindow();
 }
 
-bool TMainform::eventFilter(QObject *watched, QEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     // A shortcut of one of the window's actions while another window is active is swallowed.
     if (event->type() == QEvent::Shortcut && qobject_cast<QAction *>(watched) && !IsShortCut())
@@ -102,7 +102,7 @@ bool TMainform::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TMainform::showInformationWindow()
+void MainWindow::showInformationWindow()
 {
     if (!m_infoWindow) {
         m_infoWindow = new InfoWindow(this);

@@ -1,4 +1,4 @@
-// The flash monitor window TFormMonitor: the log of a firmware update, the flashing
+// The flash monitor window FlashLogView: the log of a firmware update, the flashing
 // window's status lines and the flasher's output, in a read-only text. The flashing
 // window keeps it filled whether it is shown or not. It is never translated.
 #pragma once
@@ -7,7 +7,7 @@
 
 class QPlainTextEdit;
 
-class TFormMonitor : public QDialog
+class FlashLogView : public QDialog
 {
     Q_OBJECT
 
@@ -17,7 +17,7 @@ public:
 
     // mainform is the window it is centred on; the monitor has no parent, so that it stays
     // usable (scrolling, copying) while the flashing window is modal over the main window.
-    explicit TFormMonitor(QWidget *mainform = nullptr);
+    explicit FlashLogView(QWidget *mainform = nullptr);
 
     // Replaces the log and keeps its end in view.
     void setLog(const QString &text);

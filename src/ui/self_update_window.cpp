@@ -1,4 +1,4 @@
-#include "ui/Uwebupdate.h"
+#include "ui/self_update_window.h"
 
 #include "ui/fonts.h"
 #include "ui/window_translator.h"
@@ -61,12 +61,12 @@ void fillBackground(QWidget *widget, const QColor &colour)
 
 } // namespace
 
-TFormwebupdate::TFormwebupdate(DialogService &dialogs, WebUpdateSettings settings,
-                               QWidget *mainform)
+SelfUpdateWindow::SelfUpdateWindow(DialogService &dialogs, WebUpdateSettings settings,
+                                   QWidget *mainform)
     : QDialog(mainform,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
-    setObjectName(QStringLiteral("Formwebupdate"));
+    setObjectName(QStringLiteral("SelfUpdateWindow"));
     setWindowTitle(QStringLiteral("Web-Update"));
     setFont(uiFont(QStringLiteral("Segoe UI"), 8));
     QWidget *header = buildHeader();
@@ -77,13 +77,13 @@ TFormwebupdate::TFormwebupdate(DialogService &dialogs, WebUpdateSettings setting
     Startbutton->setMinimumSize(75, 25);
     Startbutton->setDefault(true);
     Startbutton->hide();
-    connect(Startbutton, &QPushButton::clicked, this, &TFormwebupdate::StartbuttonClick);
+    connect(Startbutton, &QPushButton::clicked, this, &SelfUpdateWindow::StartbuttonClick);
 
     BtnClose = new QPushButton(QStringLiteral("Close"), this);
     BtnClose->setObjectName(QStringLiteral("BtnClose"));
     BtnClose->setMinimumSize(75, 25);
     BtnClose->setToolTip(QStringLiteral("Close window"));
-    connect(BtnClose, &QPushButton::clicked, this, &TFormwebupdate::btncloseClick);
+    connect(BtnClose, &QPushButton::clicked, this, &SelfUpdateWindow::btncloseClick);
 
     // Header, the white panel with the lines and the bar, the buttons at the right below;
     // the design's size is the smallest, longer texts widen or wrap.
@@ -105,7 +105,7 @@ TFormwebupdate::TFormwebupdate(DialogService &dialogs, WebUpdateSettings setting
     translateWindow(this);
 }
 
-QWidget *TFormwebupdate::buildHeader()
+QWidget *SelfUpdateWindow::buildHeader()
 {
     auto *header = new QWidget(this);
     header->setObjectName(QStringLiteral("HeaderPanel"));
@@ -132,7 +132,7 @@ QWidget *TFormwebupdate::buildHeader()
     return header;
 }
 
-QWidget *TFormwebupdate::buildPanel()
+QWidget *SelfUpdateWindow::buildPanel()
 {
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("WhitePanel"));
@@ -166,12 +166,12 @@ QWidget *TFormwebupdate::buildPanel()
     return panel;
 }
 
-void TFormwebupdate::CheckAutoUpdate()
+void SelfUpdateWindow::CheckAutoUpdate()
 {
     m_check->CheckAutoUpdate();
 }
 
-void TFormwebupdate::showForManualCheck()
+void SelfUpdateWindow::showForManualCheck()
 {
     Startbutton->show();
     Startbutton->setEnabled(m_check->hasServer());
@@ -181,7 +181,7 @@ void TFormwebupdate::showForManualCheck()
         m_check->CheckAutoUpdate();
 }
 
-void TFormwebupdate::showEvent(QShowEvent *event)
+void SelfUpdateWindow::showEvent(QShowEvent *event)
 {
     if (!m_placed)
         centreOverMainform();
@@ -190,7 +190,7 @@ void TFormwebupdate::showEvent(QShowEvent *event)
         FormShow();
 }
 
-void TFormwebupdate::reject()
+void SelfUpdateWindow::reject()
 {
     // Every way of closing ends here: Close, the title bar, Escape. A hidden window must
     // not go on downloading behind the user's back.
@@ -199,24 +199,24 @@ void TFormwebupdate::reject()
     QDialog::reject();
 }
 
-void TFormwebupdate::FormShow()
+void SelfUpdateWindow::FormShow()
 {
     setProgress(0, 0);
     Label1->clear();
     Label2->setText(QStringLiteral("Web-Updater"));
 }
 
-void TFormwebupdate::FormClose()
+void SelfUpdateWindow::FormClose()
 {
     Startbutton->hide();
 }
 
-void TFormwebupdate::btncloseClick()
+void SelfUpdateWindow::btncloseClick()
 {
     close();
 }
 
-void TFormwebupdate::StartbuttonClick()
+void SelfUpdateWindow::StartbuttonClick()
 {
     setProgress(0, 0);
     Startbutton->setEnabled(false);
@@ -224,18 +224,18 @@ void TFormwebupdate::StartbuttonClick()
     m_check->checkOnRequest();
 }
 
-void TFormwebupdate::setProgramLine(const QString &text)
+void SelfUpdateWindow::setProgramLine(const QString &text)
 {
     Label2->setText(text);
 }
 
-void TFormwebupdate::setStatusLine(const QString &text)
+void SelfUpdateWindow::setStatusLine(const QString &text)
 {
     Label1->setText(text);
     Label1->repaint();
 }
 
-void TFormwebupdate::setProgress(qint64 received, qint64 total)
+void SelfUpdateWindow::setProgress(qint64 received, qint64 total)
 {
     if (total < 0) {
         Progressbar1->setRange(0, 0); // size unknown while the transfer runs: busy
@@ -251,14 +251,14 @@ void TFormwebupdate::setProgress(qint64 received, qint64 total)
     Progressbar1->setValue(int(qBound<qint64>(0, received, total) >> shift));
 }
 
-void TFormwebupdate::showAndRaise()
+void SelfUpdateWindow::showAndRaise()
 {
     show();
     raise();
     activateWindow();
 }
 
-void TFormwebupdate::centreOverMainform()
+void SelfUpdateWindow::centreOverMainform()
 {
     const QWidget *mainform = parentWidget();
     if (!mainform)

@@ -1,4 +1,4 @@
-// The list editor TCallersForm ("List of Transmitters"): a modal window in which the user
+// The list editor ReceiverListWindow ("List of Transmitters"): a modal window in which the user
 // renames and deletes the entries of the receiver's list, writes the list back to the
 // receiver or clones it onto another, and saves or loads it as a list file. It works on
 // the main window's ReceiverList and leaves the grid of the receiver page and the count to
@@ -47,7 +47,7 @@ struct CallersFormSetup {
     std::unique_ptr<ListFileDialogs> fileDialogs; // unset: QFileDialog
 };
 
-class TCallersForm : public QDialog
+class ReceiverListWindow : public QDialog
 {
     Q_OBJECT
 
@@ -55,8 +55,8 @@ public:
     static constexpr int kClientWidth = 760;
     static constexpr int kClientHeight = 420;
 
-    explicit TCallersForm(CallersFormSetup setup, QWidget *parent = nullptr);
-    ~TCallersForm() override;
+    explicit ReceiverListWindow(CallersFormSetup setup, QWidget *parent = nullptr);
+    ~ReceiverListWindow() override;
 
     // Names were changed or entries deleted since the window was shown or the list was
     // last written to the receiver from it.

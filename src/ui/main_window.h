@@ -1,19 +1,19 @@
-// The main window TMainform: the ribbon with the port list and the commands, the device
+// The main window MainWindow: the ribbon with the port list and the commands, the device
 // picture, and one page per device kind (transmitter, receiver, repeater, none) that
 // RefreshDeviceView chooses from the connection state. It owns the serial port, the device
 // connection, the configuration store and the timers, and implements what the connection
 // asks of the windows (ConnectionHooks).
 //
 // The class is spread over several files by concern:
-//   umain.cpp          construction and layout
-//   umain_start.cpp    FormCreate, language, placement, closing
-//   umain_device.cpp   connection binding, RefreshDeviceView, the port list
-//   umain_actions.cpp  actions, their enable rules, shortcut gate, info window
-//   umain_settings.cpp the infrared code, settings reset and clock of the device pages
-//   umain_lists.cpp    the receiver list: read, grids, list editor, backups
-//   umain_usb.cpp      the USB notifier, port discovery and what it asks of the windows
-//   umain_firmware.cpp the firmware catalogue, the flashing and firmware news windows
-//   umain_update.cpp   the program update check and the web update window
+//   main_window.cpp          construction and layout
+//   main_window_start.cpp    FormCreate, language, placement, closing
+//   main_window_device.cpp   connection binding, RefreshDeviceView, the port list
+//   main_window_actions.cpp  actions, their enable rules, shortcut gate, info window
+//   main_window_settings.cpp the infrared code, settings reset and clock of the device pages
+//   main_window_lists.cpp    the receiver list: read, grids, list editor, backups
+//   main_window_usb.cpp      the USB notifier, port discovery and what it asks of the windows
+//   main_window_firmware.cpp the firmware catalogue, the flashing and firmware news windows
+//   main_window_update.cpp   the program update check and the web update window
 #pragma once
 
 #include "app/config_store.h"
@@ -52,15 +52,15 @@ class InfoWindow;
 class LedLamp;
 class Ribbon;
 class StatusBadge;
-class TTransferform;
-class TFormFirmwareUpdate;
-class TFormFirmwareFiles;
-class TFormMonitor;
-class TFormFirmwareInfo;
+class TransferWindow;
+class FlashingWindow;
+class FirmwareChooser;
+class FlashLogView;
+class FirmwareNewsWindow;
 class FlashingHooks;
 class UsbHotplug;
-class TCallersForm;
-class TFormwebupdate;
+class ReceiverListWindow;
+class SelfUpdateWindow;
 class ProtocolTraceWindow;
 class QtCatalogue;
 class ProgramWindows;
@@ -70,7 +70,7 @@ class Catalogue;
 }
 
 // What the program (or a test) hands the main window at creation.
-struct MainformSetup {
+struct MainWindowSetup {
     QString configPath;    // empty: the per-user Config.ini
     QString programFolder; // where the catalogues and the manual lie; empty: the program's
                            // resource folder (beside it, or share/tkmobil when installed)
@@ -79,7 +79,7 @@ struct MainformSetup {
     std::function<SystemFacts()> systemFacts = {}; // empty: the running system's
 };
 
-class TMainform : public QMainWindow, public ConnectionHooks, public UsbDiscoveryHooks
+class MainWindow : public QMainWindow, public ConnectionHooks, public UsbDiscoveryHooks
 {
     Q_OBJECT
 
@@ -97,8 +97,8 @@ public:
     // where the language has none.
     static QString manualPath(const QString &programFolder, const QString &language);
 
-    explicit TMainform(MainformSetup setup = {}, QWidget *parent = nullptr);
-    ~TMainform() override;
+    explicit MainWindow(MainWindowSetup setup = {}, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // Shared with the other windows.
     ConfigStore &config() const { return *m_config; }
@@ -112,31 +112,31 @@ public:
 
     // Lower-case language code of the user interface.
     QString Language;
-    // The receiver's list with its Cloning flag, and the list editor (umain_lists.cpp).
+    // The receiver's list with its Cloning flag, and the list editor (main_window_lists.cpp).
     ReceiverList &receiverList();
-    TCallersForm &callersForm();
+    ReceiverListWindow &receiverListWindow();
 
     // The windows after this one, once built. ProgramWindows builds them when first needed;
     // without it (a main window on its own) there are none but those a caller sets here.
     void setProgramWindows(ProgramWindows *windows) { m_windows = windows; }
-    QPointer<TTransferform> Transferform;
-    QPointer<TFormFirmwareUpdate> FormFirmwareUpdate;
-    QPointer<TFormFirmwareFiles> FormFirmwareFiles;
-    QPointer<TFormMonitor> FormMonitor;
-    QPointer<TFormFirmwareInfo> FormFirmwareInfo;
-    QPointer<TFormwebupdate> Formwebupdate;
+    QPointer<TransferWindow> builtTransferWindow;
+    QPointer<FlashingWindow> builtFlashingWindow;
+    QPointer<FirmwareChooser> builtFirmwareChooser;
+    QPointer<FlashLogView> builtFlashLogView;
+    QPointer<FirmwareNewsWindow> builtFirmwareNewsWindow;
+    QPointer<SelfUpdateWindow> builtSelfUpdateWindow;
     // What the flashing window asks of this one: the device, the port, the monitor.
     FlashingHooks &flashingHooks();
     // The windows, built where they are not yet; nullptr without ProgramWindows.
-    TFormFirmwareUpdate *flashingWindow();
-    TFormFirmwareInfo *firmwareNewsWindow();
-    TFormMonitor *monitorWindow();
-    TFormwebupdate *webUpdateWindow();
+    FlashingWindow *flashingWindow();
+    FirmwareNewsWindow *firmwareNewsWindow();
+    FlashLogView *monitorWindow();
+    SelfUpdateWindow *webUpdateWindow();
     // The firmware news window's caption, as the device view's badge step last set it.
     const QString &firmwareNewsCaption() const { return m_firmwareNewsCaption; }
-    // Every frame of the serial port (umain_diagnosis.cpp).
+    // Every frame of the serial port (main_window_diagnosis.cpp).
     ProtocolTrace &protocolTrace() const { return *m_trace; }
-    QPointer<ProtocolTraceWindow> TraceWindow;
+    QPointer<ProtocolTraceWindow> builtTraceWindow;
 
     // What the connection asks of the window.
     void readTransmitterIRCode() override;
@@ -186,7 +186,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // umain.cpp
+    // main_window.cpp
     void createActions();
     void buildRibbon();
     void buildPictureArea(QWidget *client);
@@ -199,14 +199,14 @@ private:
     QGroupBox *systemGroup(QWidget *page, QLabel *&versionLabel, StatusBadge *&badge,
                            const char *versionName, const char *badgeName);
 
-    // umain_start.cpp
+    // main_window_start.cpp
     void FormCreate();
     void FormCloseQuery();
     void applyPlacement();
     void savePlacement();
     void showWindowCaption();
 
-    // umain_device.cpp
+    // main_window_device.cpp
     void bindConnection();
     void fillPortList();
     void showPortList();
@@ -218,7 +218,7 @@ private:
     QString versionText() const;
     void PageRX8Show();
 
-    // umain_actions.cpp
+    // main_window_actions.cpp
     void Action_PDFHelpExecute();
     void Action_WebupdateExecute();
     void Action_ShowWebsiteExecute();
@@ -229,7 +229,7 @@ private:
     bool FlashExplicit() const;
     void showInformationWindow();
 
-    // umain_settings.cpp
+    // main_window_settings.cpp
     void bindSettings();
     void bindIrButtons();
     QList<QRadioButton *> irButtons() const;
@@ -238,12 +238,12 @@ private:
     void ActionSetTimeDateExecute();
     void ActionRXResetSettingsExecute();
 
-    // umain_lists.cpp
+    // main_window_lists.cpp
     void readList();
     void fillTransmitterGrids(bool onMainform, bool onCallersForm);
-    void showCallersFormModal();
+    void showReceiverListWindowModal();
 
-    // umain_firmware.cpp
+    // main_window_firmware.cpp
     int FindNewUpdate() const;
     QString firmwareFileName(int index) const;
     void setFirmwareNewsCaption(const QString &caption);
@@ -264,10 +264,10 @@ private:
     QString m_waitingBootloaderPath;
     DeviceVersion m_lastIdentified;
 
-    // umain_update.cpp
+    // main_window_update.cpp
     void showWebUpdateWindow();
 
-    // umain_diagnosis.cpp
+    // main_window_diagnosis.cpp
     void bindDiagnosis();
     SystemFacts systemFacts() const;
     void ActionConnectionCheckExecute();
@@ -279,7 +279,7 @@ private:
     // in one message; the bare error when no check failed.
     void showConnectionProblem(const QString &port, const QString &error);
 
-    // umain_usb.cpp
+    // main_window_usb.cpp
     void createUsbNotifier();
     void reportUsbError(const QString &message);
 
@@ -304,7 +304,7 @@ private:
     QPointer<InfoWindow> m_infoWindow;
     ProgramWindows *m_windows = nullptr;
     std::unique_ptr<ReceiverList> m_receiverList;
-    TCallersForm *m_callersForm = nullptr;
+    ReceiverListWindow *m_receiverListWindow = nullptr;
     // Set once the list was shown before the receiver page was built: true when its grid
     // was filled too, not only the count.
     std::optional<bool> m_listShown;

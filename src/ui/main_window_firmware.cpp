@@ -1,18 +1,18 @@
-// TMainform: the firmware catalogue (carried by the flashing window), the badge step's
+// MainWindow: the firmware catalogue (carried by the flashing window), the badge step's
 // answers, the update action, the firmware news, and what the flashing window and port
 // discovery ask of each other. Without a flashing window (a main window on its own) no
 // firmware file is known.
-#include "ui/umain.h"
+#include "ui/main_window.h"
 
 #include "device/com_port.h"
 #include "firmware/bootloader_recovery.h"
 #include "firmware/flashing_sequence.h"
 #include "ui/application.h"
 #include "ui/bootloader_panel.h"
-#include "ui/uFirmwareFiles.h"
-#include "ui/uFormFirmwareInfo.h"
-#include "ui/uFormFirmwareUpdate.h"
-#include "ui/uMonitor.h"
+#include "ui/firmware_chooser.h"
+#include "ui/firmware_news_window.h"
+#include "ui/flash_log_view.h"
+#include "ui/flashing_window.h"
 
 namespace
 {
@@ -26,7 +26,7 @@ DeviceVersion versionOf(const DeviceConnection &c, DeviceKind device)
 class MainformFlashingHooks : public QObject, public FlashingHooks
 {
 public:
-    explicit MainformFlashingHooks(TMainform &mainform) : QObject(&mainform), m_main(mainform) {}
+    explicit MainformFlashingHooks(MainWindow &mainform) : QObject(&mainform), m_main(mainform) {}
 
     Microcontroller controller() const override { return m_main.connection().controller; }
     DeviceVersion device() const override
@@ -37,72 +37,72 @@ public:
     bool applicationConnected() const override { return m_main.port().connected(); }
     void showMonitor() override
     {
-        if (TFormMonitor *monitor = m_main.monitorWindow())
+        if (FlashLogView *monitor = m_main.monitorWindow())
             monitor->show();
     }
 
 private:
-    TMainform &m_main;
+    MainWindow &m_main;
 };
 
 } // namespace
 
-FlashingHooks &TMainform::flashingHooks()
+FlashingHooks &MainWindow::flashingHooks()
 {
     if (!m_flashingHooks)
         m_flashingHooks = new MainformFlashingHooks(*this);
     return *m_flashingHooks;
 }
 
-TFormFirmwareUpdate *TMainform::flashingWindow()
+FlashingWindow *MainWindow::flashingWindow()
 {
-    if (!FormFirmwareUpdate && m_windows)
+    if (!builtFlashingWindow && m_windows)
         m_windows->formFirmwareUpdate();
-    return FormFirmwareUpdate;
+    return builtFlashingWindow;
 }
 
-TFormFirmwareInfo *TMainform::firmwareNewsWindow()
+FirmwareNewsWindow *MainWindow::firmwareNewsWindow()
 {
-    if (!FormFirmwareInfo && m_windows)
+    if (!builtFirmwareNewsWindow && m_windows)
         m_windows->formFirmwareInfo();
-    return FormFirmwareInfo;
+    return builtFirmwareNewsWindow;
 }
 
-TFormMonitor *TMainform::monitorWindow()
+FlashLogView *MainWindow::monitorWindow()
 {
-    if (!FormMonitor && m_windows)
+    if (!builtFlashLogView && m_windows)
         m_windows->formMonitor();
-    return FormMonitor;
+    return builtFlashLogView;
 }
 
 // The catalogue is filled only through the flashing window: before it is built, no file is
 // known.
-int TMainform::FindNewUpdate() const
+int MainWindow::FindNewUpdate() const
 {
-    if (!FormFirmwareUpdate)
+    if (!builtFlashingWindow)
         return -1;
-    return FormFirmwareUpdate->catalogue().FindNewUpdate(
+    return builtFlashingWindow->catalogue().FindNewUpdate(
         versionOf(*m_connection, m_connection->deviceKind));
 }
 
-QString TMainform::firmwareFileName(int index) const
+QString MainWindow::firmwareFileName(int index) const
 {
-    if (!FormFirmwareUpdate)
+    if (!builtFlashingWindow)
         return {};
-    return FormFirmwareUpdate->catalogue().FirmwareFiles.value(index);
+    return builtFlashingWindow->catalogue().FirmwareFiles.value(index);
 }
 
-void TMainform::setFirmwareNewsCaption(const QString &caption)
+void MainWindow::setFirmwareNewsCaption(const QString &caption)
 {
     m_firmwareNewsCaption = caption;
-    if (FormFirmwareInfo)
-        FormFirmwareInfo->setWindowTitle(caption);
+    if (builtFirmwareNewsWindow)
+        builtFirmwareNewsWindow->setWindowTitle(caption);
 }
 
-bool TMainform::queryFirmwareCatalogue(DeviceKind device)
+bool MainWindow::queryFirmwareCatalogue(DeviceKind device)
 {
     m_lastIdentified = versionOf(*m_connection, device);
-    TFormFirmwareUpdate *flashing = flashingWindow();
+    FlashingWindow *flashing = flashingWindow();
     if (!flashing)
         return FlashExplicit();
     // The device that an update started again reports its new version here.
@@ -110,15 +110,15 @@ bool TMainform::queryFirmwareCatalogue(DeviceKind device)
     return flashing->catalogue().refreshAfterIdentification(m_lastIdentified);
 }
 
-void TMainform::clearFirmwareFiles()
+void MainWindow::clearFirmwareFiles()
 {
-    if (FormFirmwareUpdate)
-        FormFirmwareUpdate->catalogue().clear();
+    if (builtFlashingWindow)
+        builtFlashingWindow->catalogue().clear();
 }
 
-void TMainform::Action_FirmwareUpdateExecute()
+void MainWindow::Action_FirmwareUpdateExecute()
 {
-    TFormFirmwareUpdate *flashing = flashingWindow();
+    FlashingWindow *flashing = flashingWindow();
     if (!flashing)
         return;
     // Modal to this window only, so the flash monitor beside it stays usable.
@@ -128,57 +128,57 @@ void TMainform::Action_FirmwareUpdateExecute()
     showBootloaderPanel();
 }
 
-void TMainform::ActionNewFirmwareInfoExecute()
+void MainWindow::ActionNewFirmwareInfoExecute()
 {
-    if (!FormFirmwareUpdate)
+    if (!builtFlashingWindow)
         return;
-    const QString html = FormFirmwareUpdate->catalogue().newsHtml(
+    const QString html = builtFlashingWindow->catalogue().newsHtml(
         versionOf(*m_connection, m_connection->deviceKind), Language);
-    TFormFirmwareInfo *news = html.isEmpty() ? nullptr : firmwareNewsWindow();
+    FirmwareNewsWindow *news = html.isEmpty() ? nullptr : firmwareNewsWindow();
     if (!news)
         return;
     news->setNews(html);
     news->exec();
 }
 
-void TMainform::closeFirmwareWindows()
+void MainWindow::closeFirmwareWindows()
 {
     // A running update closes its window itself once it has ended.
-    if (FormFirmwareUpdate && FormFirmwareUpdate->isVisible())
-        FormFirmwareUpdate->closeWhenIdle();
-    if (FormFirmwareFiles && FormFirmwareFiles->isVisible())
-        FormFirmwareFiles->reject();
+    if (builtFlashingWindow && builtFlashingWindow->isVisible())
+        builtFlashingWindow->closeWhenIdle();
+    if (builtFirmwareChooser && builtFirmwareChooser->isVisible())
+        builtFirmwareChooser->reject();
 }
 
-bool TMainform::updateAwaitsBootloader() const
+bool MainWindow::updateAwaitsBootloader() const
 {
-    return FormFirmwareUpdate && FormFirmwareUpdate->isVisible() &&
-           FormFirmwareUpdate->sequence().expectsBootloader();
+    return builtFlashingWindow && builtFlashingWindow->isVisible() &&
+           builtFlashingWindow->sequence().expectsBootloader();
 }
 
-void TMainform::bootloaderArrived(Microcontroller controller, const QString &busPath)
+void MainWindow::bootloaderArrived(Microcontroller controller, const QString &busPath)
 {
     m_waitingBootloader = controller;
     m_waitingBootloaderPath = busPath;
-    if (TFormFirmwareUpdate *flashing = flashingWindow())
+    if (FlashingWindow *flashing = flashingWindow())
         flashing->sequence().bootloaderArrived(controller, busPath);
     showBootloaderPanel();
 }
 
-void TMainform::bootloaderLeft()
+void MainWindow::bootloaderLeft()
 {
     m_waitingBootloader = nocontroller;
     m_waitingBootloaderPath.clear();
-    if (TFormFirmwareUpdate *flashing = flashingWindow())
+    if (FlashingWindow *flashing = flashingWindow())
         flashing->sequence().bootloaderLeft();
     showBootloaderPanel();
 }
 
-void TMainform::showBootloaderPanel()
+void MainWindow::showBootloaderPanel()
 {
-    TFormFirmwareUpdate *flashing = m_waitingBootloader == nocontroller || updateAwaitsBootloader()
-                                        ? nullptr
-                                        : flashingWindow();
+    FlashingWindow *flashing = m_waitingBootloader == nocontroller || updateAwaitsBootloader()
+                                   ? nullptr
+                                   : flashingWindow();
     if (!flashing) {
         m_bootloaderPanel->hide();
         return;
@@ -190,10 +190,10 @@ void TMainform::showBootloaderPanel()
     m_bootloaderPanel->show();
 }
 
-void TMainform::finishBootloaderUpdate()
+void MainWindow::finishBootloaderUpdate()
 {
     const RecoveryOption option = m_bootloaderPanel->chosen();
-    TFormFirmwareUpdate *flashing = flashingWindow();
+    FlashingWindow *flashing = flashingWindow();
     if (!flashing || option.image.isEmpty() || m_waitingBootloader == nocontroller)
         return;
     // What the device ran before decides about the EEPROM only when it is the kind now

@@ -1,4 +1,4 @@
-// The transfer window TTransferform: a text box and an Ok button. USB discovery closes it
+// The transfer window TransferWindow: a text box and an Ok button. USB discovery closes it
 // when a device arrives or leaves.
 #pragma once
 
@@ -7,7 +7,7 @@
 class QPlainTextEdit;
 class QPushButton;
 
-class TTransferform : public QDialog
+class TransferWindow : public QDialog
 {
     Q_OBJECT
 
@@ -15,7 +15,7 @@ public:
     static constexpr int kClientWidth = 442;
     static constexpr int kClientHeight = 337;
 
-    explicit TTransferform(QWidget *mainform = nullptr);
+    explicit TransferWindow(QWidget *mainform = nullptr);
 
     QPlainTextEdit *Memo1 = nullptr;
 

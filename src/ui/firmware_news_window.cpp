@@ -1,4 +1,4 @@
-#include "ui/uFormFirmwareInfo.h"
+#include "ui/firmware_news_window.h"
 
 #include "ui/fonts.h"
 
@@ -13,13 +13,13 @@ namespace
 {
 QFont segoeUi()
 {
-    return uiFontPixels(QStringLiteral("Segoe UI"), TFormFirmwareInfo::kTextPixels);
+    return uiFontPixels(QStringLiteral("Segoe UI"), FirmwareNewsWindow::kTextPixels);
 }
 } // namespace
 
-TFormFirmwareInfo::TFormFirmwareInfo(QWidget *mainform) : QDialog(mainform, Qt::Tool)
+FirmwareNewsWindow::FirmwareNewsWindow(QWidget *mainform) : QDialog(mainform, Qt::Tool)
 {
-    setObjectName(QStringLiteral("FormFirmwareInfo"));
+    setObjectName(QStringLiteral("FirmwareNewsWindow"));
     setFont(segoeUi());
     resize(kClientWidth, kClientHeight);
 
@@ -57,13 +57,13 @@ TFormFirmwareInfo::TFormFirmwareInfo(QWidget *mainform) : QDialog(mainform, Qt::
     column->addWidget(panel);
 }
 
-void TFormFirmwareInfo::setNews(const QString &html)
+void FirmwareNewsWindow::setNews(const QString &html)
 {
     HTMLStaticText1->clear();
     HTMLStaticText1->setHtml(html);
 }
 
-void TFormFirmwareInfo::showEvent(QShowEvent *event)
+void FirmwareNewsWindow::showEvent(QShowEvent *event)
 {
     if (QWidget *owner = parentWidget())
         move(owner->frameGeometry().center() - rect().center());

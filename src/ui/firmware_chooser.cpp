@@ -1,4 +1,4 @@
-#include "ui/uFirmwareFiles.h"
+#include "ui/firmware_chooser.h"
 
 #include "app/config_store.h"
 #include "firmware/firmware_catalogue.h"
@@ -16,10 +16,10 @@ namespace
 const QString kFlashEepromKey = QStringLiteral("Flash_EEPROM");
 } // namespace
 
-TFormFirmwareFiles::TFormFirmwareFiles(ConfigStore &config, QWidget *mainform)
+FirmwareChooser::FirmwareChooser(ConfigStore &config, QWidget *mainform)
     : QDialog(mainform), m_config(config)
 {
-    setObjectName(QStringLiteral("FormFirmwareFiles"));
+    setObjectName(QStringLiteral("FirmwareChooser"));
     setWindowTitle(QStringLiteral("Select firmware"));
 
     FileListBox = new QListWidget(this);
@@ -30,20 +30,20 @@ TFormFirmwareFiles::TFormFirmwareFiles(ConfigStore &config, QWidget *mainform)
     // File names are no texts to translate.
     excludeFromTranslation(FileListBox);
     connect(FileListBox, &QListWidget::itemSelectionChanged, this,
-            &TFormFirmwareFiles::FileListBoxChange);
+            &FirmwareChooser::FileListBoxChange);
     connect(FileListBox, &QListWidget::itemDoubleClicked, this,
-            &TFormFirmwareFiles::FileListBoxDblClick);
+            &FirmwareChooser::FileListBoxDblClick);
 
     CheckBox_eeprom = new QCheckBox(QStringLiteral("Overwrite EEPROM "), this);
     CheckBox_eeprom->setObjectName(QStringLiteral("CheckBox_eeprom"));
-    connect(CheckBox_eeprom, &QCheckBox::clicked, this, &TFormFirmwareFiles::CheckBox_eepromClick);
+    connect(CheckBox_eeprom, &QCheckBox::clicked, this, &FirmwareChooser::CheckBox_eepromClick);
 
     SelectButton = new QPushButton(QStringLiteral("&Select"), this);
     SelectButton->setObjectName(QStringLiteral("SelectButton"));
     SelectButton->setMinimumSize(81, 57);
     SelectButton->setEnabled(false);
     SelectButton->setDefault(true);
-    connect(SelectButton, &QPushButton::clicked, this, &TFormFirmwareFiles::SelectButtonClick);
+    connect(SelectButton, &QPushButton::clicked, this, &FirmwareChooser::SelectButtonClick);
 
     // The list takes the window's spare room; the check box and Select below it.
     auto *row = new QHBoxLayout;
@@ -60,18 +60,18 @@ TFormFirmwareFiles::TFormFirmwareFiles(ConfigStore &config, QWidget *mainform)
     translateWindow(this);
 }
 
-void TFormFirmwareFiles::setSource(const QString &folder, DeviceKind device)
+void FirmwareChooser::setSource(const QString &folder, DeviceKind device)
 {
     m_folder = folder;
     m_device = device;
 }
 
-QString TFormFirmwareFiles::chosenImage() const
+QString FirmwareChooser::chosenImage() const
 {
     return result() == Accepted ? selectedPath() : QString();
 }
 
-void TFormFirmwareFiles::showEvent(QShowEvent *event)
+void FirmwareChooser::showEvent(QShowEvent *event)
 {
     // Centred on the window that asked for the choice.
     QWidget *owner = QApplication::activeWindow();
@@ -83,7 +83,7 @@ void TFormFirmwareFiles::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-void TFormFirmwareFiles::FormShow()
+void FirmwareChooser::FormShow()
 {
     CheckBox_eeprom->setChecked(m_config.readBool(kFlashEepromKey, false));
     QStringList names;
@@ -93,34 +93,34 @@ void TFormFirmwareFiles::FormShow()
     FileListBoxChange();
 }
 
-void TFormFirmwareFiles::CheckBox_eepromClick()
+void FirmwareChooser::CheckBox_eepromClick()
 {
     m_config.writeBool(kFlashEepromKey, CheckBox_eeprom->isChecked());
 }
 
-void TFormFirmwareFiles::FileListBoxChange()
+void FirmwareChooser::FileListBoxChange()
 {
     SelectButton->setEnabled(selectionIsFile());
 }
 
-void TFormFirmwareFiles::FileListBoxDblClick()
+void FirmwareChooser::FileListBoxDblClick()
 {
     if (selectionIsFile())
         accept();
 }
 
-void TFormFirmwareFiles::SelectButtonClick()
+void FirmwareChooser::SelectButtonClick()
 {
     accept();
 }
 
-QString TFormFirmwareFiles::selectedPath() const
+QString FirmwareChooser::selectedPath() const
 {
     const QList<QListWidgetItem *> selected = FileListBox->selectedItems();
     return selected.isEmpty() ? QString() : m_folder + selected.first()->text();
 }
 
-bool TFormFirmwareFiles::selectionIsFile() const
+bool FirmwareChooser::selectionIsFile() const
 {
     const QString path = selectedPath();
     return !path.isEmpty() && QFileInfo(path).isFile();

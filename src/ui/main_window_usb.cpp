@@ -1,52 +1,52 @@
-// TMainform: the USB notifier and port discovery. The notifier's arrivals and removals go
+// MainWindow: the USB notifier and port discovery. The notifier's arrivals and removals go
 // to UsbDiscovery, which keeps the port list and the connection in step; the window gives
 // it the device windows to close, the busy cursor and the start-up update check.
-#include "ui/umain.h"
+#include "ui/main_window.h"
 
 #include "device/usb_hotplug.h"
 #include "ui/application.h"
 #include "ui/message_boxes.h"
-#include "ui/uTransferform.h"
+#include "ui/transfer_window.h"
 
 #include <QGuiApplication>
 
-void TMainform::createUsbNotifier()
+void MainWindow::createUsbNotifier()
 {
     // Without udev and without a simulated bus the notifier stays silent; the start-up
     // search and the port list still connect a device.
     USB = new UsbHotplug(this);
     m_usbDiscovery =
         std::make_unique<UsbDiscovery>(*m_connection, m_portList, *this, PortSources::of(USB));
-    connect(USB, &UsbHotplug::usbArrived, this, &TMainform::onUsbArrival);
-    connect(USB, &UsbHotplug::usbRemoved, this, &TMainform::onUsbRemoval);
-    connect(USB, &UsbHotplug::handlerFailed, this, &TMainform::reportUsbError);
+    connect(USB, &UsbHotplug::usbArrived, this, &MainWindow::onUsbArrival);
+    connect(USB, &UsbHotplug::usbRemoved, this, &MainWindow::onUsbRemoval);
+    connect(USB, &UsbHotplug::handlerFailed, this, &MainWindow::reportUsbError);
 }
 
-void TMainform::onUsbArrival(QObject *Sender, const QString &devicePath)
+void MainWindow::onUsbArrival(QObject *Sender, const QString &devicePath)
 {
     m_usbDiscovery->onUsbArrival(Sender, devicePath);
 }
 
-void TMainform::onUsbRemoval(QObject *Sender, const QString &devicePath)
+void MainWindow::onUsbRemoval(QObject *Sender, const QString &devicePath)
 {
     m_usbDiscovery->onUsbRemoval(Sender, devicePath);
 }
 
-void TMainform::StartupTimerTimer()
+void MainWindow::StartupTimerTimer()
 {
     StartupTimer.stop();
     m_usbDiscovery->StartupTimerTimer();
 }
 
-void TMainform::closeDeviceWindows()
+void MainWindow::closeDeviceWindows()
 {
     // close() on a modal window ends its loop once the running handler has returned.
-    if (Transferform && Transferform->isVisible())
-        Transferform->close();
+    if (builtTransferWindow && builtTransferWindow->isVisible())
+        builtTransferWindow->close();
     closeFirmwareWindows();
 }
 
-void TMainform::setBusyCursor(bool busy)
+void MainWindow::setBusyCursor(bool busy)
 {
     if (busy)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -54,7 +54,7 @@ void TMainform::setBusyCursor(bool busy)
         QGuiApplication::restoreOverrideCursor();
 }
 
-void TMainform::reportUsbError(const QString &message)
+void MainWindow::reportUsbError(const QString &message)
 {
     // The program's default error report; a window under test reports to its dialogs.
     if (auto *app = qobject_cast<TkApplication *>(QCoreApplication::instance()))

@@ -6,8 +6,8 @@
 #include "device/qt_com_port.h"
 #include "device_simulator.h"
 #include "recording_dialogs.h"
-#include "ui/uCallers.h"
-#include "ui/umain.h"
+#include "ui/main_window.h"
+#include "ui/receiver_list_window.h"
 
 #include <QAction>
 #include <QDir>
@@ -47,8 +47,8 @@ protected:
                           tksim::DeviceSimulator::makeRecord(id(0xF0), "Garage")});
         auto port = std::make_unique<QtComPort>();
         port->setPortName(m_sim.start());
-        m_form = std::make_unique<TMainform>(
-            MainformSetup{m_dir.filePath("Config.ini"), m_dir.path(), &m_dialogs, std::move(port)});
+        m_form = std::make_unique<MainWindow>(MainWindowSetup{
+            m_dir.filePath("Config.ini"), m_dir.path(), &m_dialogs, std::move(port)});
     }
     ~ReceiverListWindowTest() override { qunsetenv("TKMOBIL_SHARED_DOCUMENTS"); }
 
@@ -71,7 +71,7 @@ protected:
     QTemporaryDir m_dir;
     tksim::DeviceSimulator m_sim{deRX8};
     RecordingDialogs m_dialogs{mbYes};
-    std::unique_ptr<TMainform> m_form;
+    std::unique_ptr<MainWindow> m_form;
 };
 
 } // namespace
@@ -85,7 +85,7 @@ TEST_F(ReceiverListWindowTest, ReceiverPage_ShowsTheListReadInBothGrids)
     EXPECT_EQ(page->horizontalHeaderItem(0)->text(), "Name");
     EXPECT_EQ(m_form->findChild<QLabel *>("LabelPairedTransmitterCount")->text(), "Count: 3");
 
-    const QTableWidget &editor = *m_form->callersForm().CallerGrid;
+    const QTableWidget &editor = *m_form->receiverListWindow().CallerGrid;
     EXPECT_EQ(column(editor, 0), (QStringList{"Kitchen", "Hall", "Garage"}));
     EXPECT_EQ(column(editor, 1), (QStringList{"0102030405:0607:0809:0A", "2021222324:2526:2728:29",
                                               "F0F1F2F3F4:F5F6:F7F8:F9"}));
@@ -96,7 +96,7 @@ TEST_F(ReceiverListWindowTest, ReceiverPage_ShowsTheListReadInBothGrids)
 TEST_F(ReceiverListWindowTest, ManageList_EditsAndWritesBackWithABackup)
 {
     connectReceiver();
-    TCallersForm &editor = m_form->callersForm();
+    ReceiverListWindow &editor = m_form->receiverListWindow();
     m_sim.clearReceived();
     // The enable rules run while the program waits.
     QEventLoop idle;

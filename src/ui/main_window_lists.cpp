@@ -1,18 +1,18 @@
-// TMainform: the receiver's list of paired transmitters. The list is read when the receiver
+// MainWindow: the receiver's list of paired transmitters. The list is read when the receiver
 // page becomes the shown page, shown in the page's grid and count, and edited in the list
 // editor, which the "Manage list" action opens.
-#include "ui/umain.h"
+#include "ui/main_window.h"
 
 #include "app/dialog_service.h"
 #include "app/translate.h"
 #include "device/com_port.h"
 #include "device/usb_port_facts.h"
+#include "ui/receiver_list_window.h"
 #include "ui/transmitter_grids.h"
-#include "ui/uCallers.h"
 
 #include <QLabel>
 
-ReceiverList &TMainform::receiverList()
+ReceiverList &MainWindow::receiverList()
 {
     if (!m_receiverList)
         m_receiverList =
@@ -20,9 +20,9 @@ ReceiverList &TMainform::receiverList()
     return *m_receiverList;
 }
 
-TCallersForm &TMainform::callersForm()
+ReceiverListWindow &MainWindow::receiverListWindow()
 {
-    if (!m_callersForm) {
+    if (!m_receiverListWindow) {
         CallersFormSetup setup;
         setup.lists = &receiverList();
         setup.dialogs = m_dialogs;
@@ -39,12 +39,12 @@ TCallersForm &TMainform::callersForm()
                                   .arg(m_connection->versionMinor),
                               m_port->portName(), usb.serialNumber, usb.portPath};
         };
-        m_callersForm = new TCallersForm(std::move(setup), this);
+        m_receiverListWindow = new ReceiverListWindow(std::move(setup), this);
     }
-    return *m_callersForm;
+    return *m_receiverListWindow;
 }
 
-void TMainform::readList()
+void MainWindow::readList()
 {
     // A port closed already (a version reply that never came) has shown "not connected".
     const bool asked = m_port->connected();
@@ -67,18 +67,19 @@ void TMainform::readList()
     }
 }
 
-void TMainform::fillTransmitterGrids(bool onMainform, bool onCallersForm)
+void MainWindow::fillTransmitterGrids(bool onMainform, bool onCallersForm)
 {
     // A receiver page or list editor not built yet shows the list when it is.
     if (!PageRX8)
         m_listShown = onMainform || m_listShown.value_or(false);
     ::fillTransmitterGrids(receiverList().transmitters,
-                           {Callergrid, m_callersForm ? m_callersForm->CallerGrid : nullptr,
+                           {Callergrid,
+                            m_receiverListWindow ? m_receiverListWindow->CallerGrid : nullptr,
                             LabelPairedTransmitterCount},
                            onMainform, onCallersForm);
 }
 
-void TMainform::showCallersFormModal()
+void MainWindow::showReceiverListWindowModal()
 {
-    callersForm().exec();
+    receiverListWindow().exec();
 }

@@ -1,4 +1,4 @@
-// The firmware news window TFormFirmwareInfo: the news that accompanies a newer firmware
+// The firmware news window FirmwareNewsWindow: the news that accompanies a newer firmware
 // image, as simple HTML, with "&OK" to close it. Its title is set by the device view's
 // badge step ("New Firmware V1.35"); the window itself is never translated.
 #pragma once
@@ -8,7 +8,7 @@
 class QPushButton;
 class QTextBrowser;
 
-class TFormFirmwareInfo : public QDialog
+class FirmwareNewsWindow : public QDialog
 {
     Q_OBJECT
 
@@ -18,7 +18,7 @@ public:
     static constexpr int kPanelHeight = 41;
     static constexpr int kTextPixels = 13;
 
-    explicit TFormFirmwareInfo(QWidget *mainform = nullptr);
+    explicit FirmwareNewsWindow(QWidget *mainform = nullptr);
 
     // Replaces the news with this HTML.
     void setNews(const QString &html);

@@ -1,4 +1,4 @@
-// The flashing window TFormFirmwareUpdate: a thin view of the firmware update that
+// The flashing window FlashingWindow: a thin view of the firmware update that
 // FlashingSequence runs. It carries the firmware catalogue (FirmwareFiles), prepares the
 // update each time it is shown and starts it one second later (BeforeFlashTimer), shows
 // the sequence's labels and progress, and keeps the flash monitor's log.
@@ -31,11 +31,11 @@ class QAction;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class TFormFirmwareFiles;
-class TFormMonitor;
-class TMainform;
+class FirmwareChooser;
+class FlashLogView;
+class MainWindow;
 
-class TFormFirmwareUpdate : public QDialog
+class FlashingWindow : public QDialog
 {
     Q_OBJECT
 
@@ -45,17 +45,17 @@ public:
     static constexpr int kButtonMinimumWidth = 89;
     static constexpr int kBeforeFlashMs = 1000;
 
-    TFormFirmwareUpdate(FlashingHooks &hooks, ConfigStore &config, const QString &firmwareFolder,
-                        DialogService &dialogs, QWidget *mainform = nullptr);
+    FlashingWindow(FlashingHooks &hooks, ConfigStore &config, const QString &firmwareFolder,
+                   DialogService &dialogs, QWidget *mainform = nullptr);
     // The program's window: the main window's device, port, folder and message boxes.
-    explicit TFormFirmwareUpdate(TMainform &mainform);
-    ~TFormFirmwareUpdate() override;
+    explicit FlashingWindow(MainWindow &mainform);
+    ~FlashingWindow() override;
 
     // The windows created after this one that the update uses. The file chooser, when not
     // set, is asked of chooserSource the first time explicit flashing needs it.
-    QPointer<TFormFirmwareFiles> FormFirmwareFiles;
-    QPointer<TFormMonitor> FormMonitor;
-    std::function<TFormFirmwareFiles *()> chooserSource;
+    QPointer<FirmwareChooser> builtFirmwareChooser;
+    QPointer<FlashLogView> builtFlashLogView;
+    std::function<FirmwareChooser *()> chooserSource;
 
     FirmwareCatalogue &catalogue() { return m_catalogue; }
     const FirmwareCatalogue &catalogue() const { return m_catalogue; }

@@ -1,4 +1,4 @@
-#include "ui/uCallers.h"
+#include "ui/receiver_list_window.h"
 
 #include "app/code_page.h"
 #include "app/dialog_service.h"
@@ -40,7 +40,7 @@ constexpr int kIdColumnWidth = 219;
 class NameDelegate : public QStyledItemDelegate
 {
 public:
-    explicit NameDelegate(TCallersForm *form) : QStyledItemDelegate(form), m_form(form) {}
+    explicit NameDelegate(ReceiverListWindow *form) : QStyledItemDelegate(form), m_form(form) {}
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override
@@ -66,7 +66,7 @@ public:
     }
 
 private:
-    TCallersForm *m_form;
+    ReceiverListWindow *m_form;
     mutable bool m_validating = false;
 };
 
@@ -78,7 +78,7 @@ static void initEditorResources()
     Q_INIT_RESOURCE(editor);
 }
 
-TCallersForm::TCallersForm(CallersFormSetup setup, QWidget *parent)
+ReceiverListWindow::ReceiverListWindow(CallersFormSetup setup, QWidget *parent)
     : QDialog(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_setup(std::move(setup)), m_lists(*m_setup.lists), m_dialogs(*m_setup.dialogs)
@@ -91,7 +91,7 @@ TCallersForm::TCallersForm(CallersFormSetup setup, QWidget *parent)
     if (!m_setup.mainCaption)
         m_setup.mainCaption = [] { return tk::tr("Tarvesk Mobil Rarevavuzuve"); };
 
-    setObjectName(QStringLiteral("CallersForm"));
+    setObjectName(QStringLiteral("ReceiverListWindow"));
     setWindowTitle(QStringLiteral("List of Transmitters"));
     setModal(true);
     buildGrid();
@@ -104,15 +104,15 @@ TCallersForm::TCallersForm(CallersFormSetup setup, QWidget *parent)
     // Whenever the program is about to wait, as the main window's actions do.
     if (auto *dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
-                &TCallersForm::ActionDeleteTransmitterUpdate);
+                &ReceiverListWindow::ActionDeleteTransmitterUpdate);
     connect(CallerGrid, &QTableWidget::currentCellChanged, this,
-            &TCallersForm::ActionDeleteTransmitterUpdate);
+            &ReceiverListWindow::ActionDeleteTransmitterUpdate);
     ActionDeleteTransmitterUpdate();
 }
 
-TCallersForm::~TCallersForm() = default;
+ReceiverListWindow::~ReceiverListWindow() = default;
 
-void TCallersForm::buildGrid()
+void ReceiverListWindow::buildGrid()
 {
     CallerGrid = new QTableWidget(0, 2, this);
     CallerGrid->setObjectName(QStringLiteral("CallerGrid"));
@@ -152,7 +152,7 @@ void TCallersForm::buildGrid()
     excludeFromTranslation(StatusLine);
 }
 
-QToolButton *TCallersForm::button(const char *name, int width, const QString &icon)
+QToolButton *ReceiverListWindow::button(const char *name, int width, const QString &icon)
 {
     auto *b = new QToolButton(this);
     b->setObjectName(QString::fromLatin1(name));
@@ -190,7 +190,7 @@ void mirror(QToolButton *b, QAction *action)
 
 } // namespace
 
-void TCallersForm::buildButtons()
+void ReceiverListWindow::buildButtons()
 {
     ActionSaveToReceiver = makeAction(this, "ActionSaveToReceiver", "&Save to Receiver",
                                       "Save the list of transmitters back to the receiver");
@@ -199,10 +199,11 @@ void TCallersForm::buildButtons()
     ActionDeleteTransmitter = makeAction(this, "ActionDeleteTransmitter", "&Delete",
                                          "Delete selected transmitter from list");
     connect(ActionSaveToReceiver, &QAction::triggered, this,
-            &TCallersForm::ActionSaveToReceiverExecute);
-    connect(ActionCloneList, &QAction::triggered, this, &TCallersForm::ActionCloneListExecute);
+            &ReceiverListWindow::ActionSaveToReceiverExecute);
+    connect(ActionCloneList, &QAction::triggered, this,
+            &ReceiverListWindow::ActionCloneListExecute);
     connect(ActionDeleteTransmitter, &QAction::triggered, this,
-            &TCallersForm::ActionDeleteTransmitterExecute);
+            &ReceiverListWindow::ActionDeleteTransmitterExecute);
 
     QToolButton *saveToReceiver =
         button("SaveToReceiverButton", 135, QStringLiteral("save_to_receiver"));
@@ -213,17 +214,17 @@ void TCallersForm::buildButtons()
     QToolButton *save = button("SaveToFileButton", 115, QStringLiteral("save_file"));
     save->setText(QStringLiteral("Save to file"));
     save->setToolTip(QStringLiteral("Save the list of transmitters to file"));
-    connect(save, &QToolButton::clicked, this, &TCallersForm::SaveToFileButtonClick);
+    connect(save, &QToolButton::clicked, this, &ReceiverListWindow::SaveToFileButtonClick);
     // Ctrl+S keeps the list in a file; writing to the receiver has a key of its own.
     auto *saveKey = new QAction(this);
     saveKey->setShortcut(QKeySequence::Save);
     addAction(saveKey);
-    connect(saveKey, &QAction::triggered, this, &TCallersForm::SaveToFileButtonClick);
+    connect(saveKey, &QAction::triggered, this, &ReceiverListWindow::SaveToFileButtonClick);
 
     QToolButton *load = button("LoadFromFileButton", 115, QStringLiteral("load_file"));
     load->setText(QStringLiteral("Load from file"));
     load->setToolTip(QStringLiteral("Load the list of transmitters from file"));
-    connect(load, &QToolButton::clicked, this, &TCallersForm::LoadFromFileButtonClick);
+    connect(load, &QToolButton::clicked, this, &ReceiverListWindow::LoadFromFileButtonClick);
 
     QToolButton *remove = button("DeleteButton", 99, QStringLiteral("delete"));
     mirror(remove, ActionDeleteTransmitter);
@@ -260,7 +261,7 @@ void TCallersForm::buildButtons()
     column->addWidget(StatusLine);
 }
 
-void TCallersForm::fillLists(bool onMainform, bool onCallersForm)
+void ReceiverListWindow::fillLists(bool onMainform, bool onCallersForm)
 {
     if (m_setup.fillTransmitterGrids)
         m_setup.fillTransmitterGrids(onMainform, onCallersForm);
@@ -269,12 +270,12 @@ void TCallersForm::fillLists(bool onMainform, bool onCallersForm)
                                onCallersForm);
 }
 
-bool TCallersForm::CallerGridCanEditCell(int ACol, int ARow) const
+bool ReceiverListWindow::CallerGridCanEditCell(int ACol, int ARow) const
 {
     return ACol == 0 && ARow >= 1;
 }
 
-bool TCallersForm::CallerGridCellValidate(int ACol, int ARow, QString &Value)
+bool ReceiverListWindow::CallerGridCellValidate(int ACol, int ARow, QString &Value)
 {
     if (!CallerGridCanEditCell(ACol, ARow) || ARow > m_lists.transmitters.count())
         return false;
@@ -313,13 +314,13 @@ bool TCallersForm::CallerGridCellValidate(int ACol, int ARow, QString &Value)
     return true;
 }
 
-void TCallersForm::ActionDeleteTransmitterUpdate()
+void ReceiverListWindow::ActionDeleteTransmitterUpdate()
 {
     ActionDeleteTransmitter->setEnabled(CallerGrid->currentRow() >= 0 &&
                                         !m_lists.transmitters.isEmpty());
 }
 
-void TCallersForm::ActionDeleteTransmitterExecute()
+void ReceiverListWindow::ActionDeleteTransmitterExecute()
 {
     const int index = CallerGrid->currentRow();
     if (index < 0 || index >= m_lists.transmitters.count())
@@ -336,7 +337,7 @@ void TCallersForm::ActionDeleteTransmitterExecute()
     ActionDeleteTransmitterUpdate();
 }
 
-bool TCallersForm::reportSendResult(ListSendResult result, const QString &backup)
+bool ReceiverListWindow::reportSendResult(ListSendResult result, const QString &backup)
 {
     switch (result) {
     case ListSendResult::Sent:
@@ -384,7 +385,7 @@ bool TCallersForm::reportSendResult(ListSendResult result, const QString &backup
     return false;
 }
 
-void TCallersForm::reportingErrors(const std::function<void()> &work)
+void ReceiverListWindow::reportingErrors(const std::function<void()> &work)
 {
     try {
         work();
@@ -393,7 +394,7 @@ void TCallersForm::reportingErrors(const std::function<void()> &work)
     }
 }
 
-ListBackupPlan TCallersForm::backupPlan()
+ListBackupPlan ReceiverListWindow::backupPlan()
 {
     ListBackupPlan plan;
     plan.listFolder = m_setup.TransmitterListsFileFolder();
@@ -408,7 +409,7 @@ ListBackupPlan TCallersForm::backupPlan()
     return plan;
 }
 
-void TCallersForm::ActionSaveToReceiverExecute()
+void ReceiverListWindow::ActionSaveToReceiverExecute()
 {
     StatusLine->clear();
     reportingErrors([this] {
@@ -418,7 +419,7 @@ void TCallersForm::ActionSaveToReceiverExecute()
     });
 }
 
-void TCallersForm::ActionCloneListExecute()
+void ReceiverListWindow::ActionCloneListExecute()
 {
     StatusLine->clear();
     reportingErrors([this] {
@@ -427,7 +428,7 @@ void TCallersForm::ActionCloneListExecute()
     });
 }
 
-void TCallersForm::SaveToFileButtonClick()
+void ReceiverListWindow::SaveToFileButtonClick()
 {
     const QString filename =
         m_setup.fileDialogs->saveFileName(this, m_setup.TransmitterListsFileFolder());
@@ -436,7 +437,7 @@ void TCallersForm::SaveToFileButtonClick()
     reportingErrors([&] { WriteJson(m_lists.transmitters, filename, m_setup.mainCaption()); });
 }
 
-void TCallersForm::LoadFromFileButtonClick()
+void ReceiverListWindow::LoadFromFileButtonClick()
 {
     const QString filename =
         m_setup.fileDialogs->openFileName(this, m_setup.TransmitterListsFileFolder());
@@ -448,7 +449,7 @@ void TCallersForm::LoadFromFileButtonClick()
     });
 }
 
-void TCallersForm::FormShow()
+void ReceiverListWindow::FormShow()
 {
     Changed = false;
     StatusLine->clear();
@@ -458,7 +459,7 @@ void TCallersForm::FormShow()
     ActionDeleteTransmitterUpdate();
 }
 
-bool TCallersForm::FormCloseQuery()
+bool ReceiverListWindow::FormCloseQuery()
 {
     if (!Changed)
         return true;
@@ -468,19 +469,19 @@ bool TCallersForm::FormCloseQuery()
                mbYes | mbNo) == mbYes;
 }
 
-void TCallersForm::reject()
+void ReceiverListWindow::reject()
 {
     if (FormCloseQuery())
         QDialog::reject();
 }
 
-void TCallersForm::showEvent(QShowEvent *event)
+void ReceiverListWindow::showEvent(QShowEvent *event)
 {
     FormShow();
     QDialog::showEvent(event);
 }
 
-void TCallersForm::centreOnMainWindow()
+void ReceiverListWindow::centreOnMainWindow()
 {
     const QWidget *main = parentWidget() ? parentWidget()->window() : nullptr;
     if (!main)

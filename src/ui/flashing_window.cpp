@@ -1,11 +1,11 @@
-#include "ui/uFormFirmwareUpdate.h"
+#include "ui/flashing_window.h"
 
 #include "app/tk_error.h"
 #include "app/translate.h"
+#include "ui/firmware_chooser.h"
+#include "ui/flash_log_view.h"
+#include "ui/main_window.h"
 #include "ui/message_boxes.h"
-#include "ui/uFirmwareFiles.h"
-#include "ui/uMonitor.h"
-#include "ui/umain.h"
 #include "ui/window_translator.h"
 
 #include <QAction>
@@ -17,32 +17,32 @@
 #include <QPushButton>
 #include <utility>
 
-TFormFirmwareUpdate::TFormFirmwareUpdate(FlashingHooks &hooks, ConfigStore &config,
-                                         const QString &firmwareFolder, DialogService &dialogs,
-                                         QWidget *mainform)
+FlashingWindow::FlashingWindow(FlashingHooks &hooks, ConfigStore &config,
+                               const QString &firmwareFolder, DialogService &dialogs,
+                               QWidget *mainform)
     : QDialog(mainform), m_hooks(hooks), m_catalogue(config, firmwareFolder),
       m_sequence(m_catalogue, hooks), m_dialogs(dialogs)
 {
-    setObjectName(QStringLiteral("FormFirmwareUpdate"));
+    setObjectName(QStringLiteral("FlashingWindow"));
     setWindowTitle(QStringLiteral("Update Firmware"));
     buildControls();
     setMinimumSize(kClientWidth, kClientHeight);
     resize(kClientWidth, kClientHeight);
     bindSequence();
     BeforeFlashTimer.setInterval(kBeforeFlashMs);
-    connect(&BeforeFlashTimer, &QTimer::timeout, this, &TFormFirmwareUpdate::BeforeFlashTimerTimer);
+    connect(&BeforeFlashTimer, &QTimer::timeout, this, &FlashingWindow::BeforeFlashTimerTimer);
     translateWindow(this);
 }
 
-TFormFirmwareUpdate::TFormFirmwareUpdate(TMainform &mainform)
-    : TFormFirmwareUpdate(mainform.flashingHooks(), mainform.config(),
-                          mainform.FirmwareUpdatesFolder(), mainform.dialogs(), &mainform)
+FlashingWindow::FlashingWindow(MainWindow &mainform)
+    : FlashingWindow(mainform.flashingHooks(), mainform.config(), mainform.FirmwareUpdatesFolder(),
+                     mainform.dialogs(), &mainform)
 {
 }
 
-TFormFirmwareUpdate::~TFormFirmwareUpdate() = default;
+FlashingWindow::~FlashingWindow() = default;
 
-void TFormFirmwareUpdate::buildControls()
+void FlashingWindow::buildControls()
 {
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -72,21 +72,21 @@ void TFormFirmwareUpdate::buildControls()
     CloseButton = new QPushButton(QStringLiteral("&Close"), this);
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
     CloseButton->setAutoDefault(false);
-    connect(CloseButton, &QPushButton::clicked, this, &TFormFirmwareUpdate::ClosebuttonClick);
+    connect(CloseButton, &QPushButton::clicked, this, &FlashingWindow::ClosebuttonClick);
 
     // In the place of "&Close" while the update runs.
     AbortButton = new QPushButton(QStringLiteral("&Abort"), this);
     AbortButton->setObjectName(QStringLiteral("AbortButton"));
     AbortButton->setAutoDefault(false);
     AbortButton->hide();
-    connect(AbortButton, &QPushButton::clicked, this, &TFormFirmwareUpdate::AbortUpdate);
+    connect(AbortButton, &QPushButton::clicked, this, &FlashingWindow::AbortUpdate);
 
     // In the place of the progress bar once a device was left in its boot loader.
     RetryButton = new QPushButton(QStringLiteral("&Retry"), this);
     RetryButton->setObjectName(QStringLiteral("RetryButton"));
     RetryButton->setAutoDefault(false);
     RetryButton->hide();
-    connect(RetryButton, &QPushButton::clicked, this, &TFormFirmwareUpdate::RetryButtonClick);
+    connect(RetryButton, &QPushButton::clicked, this, &FlashingWindow::RetryButtonClick);
     for (QPushButton *button : {CloseButton, AbortButton, RetryButton})
         button->setMinimumWidth(kButtonMinimumWidth);
 
@@ -95,11 +95,11 @@ void TFormFirmwareUpdate::buildControls()
     ActionStartUpdate->setEnabled(false);
     addAction(ActionStartUpdate);
     connect(ActionStartUpdate, &QAction::triggered, this,
-            &TFormFirmwareUpdate::ActionStartUpdateExecute);
+            &FlashingWindow::ActionStartUpdateExecute);
     arrangeControls();
 }
 
-void TFormFirmwareUpdate::arrangeControls()
+void FlashingWindow::arrangeControls()
 {
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(12);
@@ -119,7 +119,7 @@ void TFormFirmwareUpdate::arrangeControls()
     layout->addLayout(bottom);
 }
 
-void TFormFirmwareUpdate::bindSequence()
+void FlashingWindow::bindSequence()
 {
     connect(&m_sequence, &FlashingSequence::processLabelChanged, ProcessLabel, &QLabel::setText);
     connect(&m_sequence, &FlashingSequence::filelabelChanged, Filelabel, &QLabel::setText);
@@ -127,37 +127,37 @@ void TFormFirmwareUpdate::bindSequence()
     connect(&m_sequence, &FlashingSequence::startEnabledChanged, ActionStartUpdate,
             &QAction::setEnabled);
     connect(&m_sequence, &FlashingSequence::outcomeChanged, OutcomeLabel, &QLabel::setText);
-    connect(&m_sequence, &FlashingSequence::phaseChanged, this, &TFormFirmwareUpdate::showPhase);
+    connect(&m_sequence, &FlashingSequence::phaseChanged, this, &FlashingWindow::showPhase);
     connect(&m_sequence, &FlashingSequence::warningChanged, this,
             [this] { showBanner(m_sequence.phase()); });
     connect(&m_sequence, &FlashingSequence::monitorTextChanged, this, [this](const QString &text) {
-        if (FormMonitor)
-            FormMonitor->setLog(text);
+        if (builtFlashLogView)
+            builtFlashLogView->setLog(text);
     });
 }
 
-void TFormFirmwareUpdate::showEvent(QShowEvent *event)
+void FlashingWindow::showEvent(QShowEvent *event)
 {
     if (QWidget *owner = parentWidget())
         move(owner->frameGeometry().center() - rect().center());
     QDialog::showEvent(event);
     // After the window is on screen, so the file chooser opens over it.
-    QMetaObject::invokeMethod(this, &TFormFirmwareUpdate::FormShow, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &FlashingWindow::FormShow, Qt::QueuedConnection);
 }
 
-void TFormFirmwareUpdate::hideEvent(QHideEvent *event)
+void FlashingWindow::hideEvent(QHideEvent *event)
 {
     // An armed start belongs to this showing only: no update behind a closed window.
     BeforeFlashTimer.stop();
     QDialog::hideEvent(event);
 }
 
-void TFormFirmwareUpdate::FormShow()
+void FlashingWindow::FormShow()
 {
     if (!isVisible())
         return;
-    if (FormMonitor)
-        FormMonitor->Memo1->show();
+    if (builtFlashLogView)
+        builtFlashLogView->Memo1->show();
     // The message keeps its Windows line break "\n\r"; a label would show the "\r".
     showBanner(m_sequence.phase());
     if (const auto recovery = std::exchange(m_recovery, std::nullopt)) {
@@ -179,15 +179,15 @@ void TFormFirmwareUpdate::FormShow()
     }
 }
 
-void TFormFirmwareUpdate::chooseImage()
+void FlashingWindow::chooseImage()
 {
     QString chosen;
-    if (!FormFirmwareFiles && chooserSource)
-        FormFirmwareFiles = chooserSource();
-    if (FormFirmwareFiles) {
-        FormFirmwareFiles->setSource(m_catalogue.folder(), m_hooks.device().deviceKind);
-        FormFirmwareFiles->exec();
-        chosen = FormFirmwareFiles->chosenImage();
+    if (!builtFirmwareChooser && chooserSource)
+        builtFirmwareChooser = chooserSource();
+    if (builtFirmwareChooser) {
+        builtFirmwareChooser->setSource(m_catalogue.folder(), m_hooks.device().deviceKind);
+        builtFirmwareChooser->exec();
+        chosen = builtFirmwareChooser->chosenImage();
     }
     // Closed meanwhile (the device was removed): nothing to arm.
     if (!isVisible())
@@ -196,31 +196,31 @@ void TFormFirmwareUpdate::chooseImage()
         BeforeFlashTimer.start();
 }
 
-void TFormFirmwareUpdate::BeforeFlashTimerTimer()
+void FlashingWindow::BeforeFlashTimerTimer()
 {
     BeforeFlashTimer.stop();
     ActionStartUpdateExecute();
 }
 
-void TFormFirmwareUpdate::ActionStartUpdateExecute()
+void FlashingWindow::ActionStartUpdateExecute()
 {
     runReported([this] { m_sequence.ActionStartUpdateExecute(); });
 }
 
-void TFormFirmwareUpdate::RetryButtonClick()
+void FlashingWindow::RetryButtonClick()
 {
     runReported([this] { m_sequence.Retry(); });
 }
 
-void TFormFirmwareUpdate::finishInBootloader(DeviceKind kind, const QString &image,
-                                             Microcontroller controller,
-                                             const DeviceVersion &lastKnown, const QString &busPath)
+void FlashingWindow::finishInBootloader(DeviceKind kind, const QString &image,
+                                        Microcontroller controller, const DeviceVersion &lastKnown,
+                                        const QString &busPath)
 {
     m_recovery = Recovery{kind, image, controller, lastKnown, busPath};
     exec();
 }
 
-void TFormFirmwareUpdate::runReported(const std::function<void()> &part)
+void FlashingWindow::runReported(const std::function<void()> &part)
 {
     try {
         part();
@@ -231,7 +231,7 @@ void TFormFirmwareUpdate::runReported(const std::function<void()> &part)
         close();
 }
 
-void TFormFirmwareUpdate::showPhase(FlashingSequence::Phase phase)
+void FlashingWindow::showPhase(FlashingSequence::Phase phase)
 {
     using Phase = FlashingSequence::Phase;
     const bool running = m_sequence.running();
@@ -244,7 +244,7 @@ void TFormFirmwareUpdate::showPhase(FlashingSequence::Phase phase)
     showBanner(phase);
 }
 
-void TFormFirmwareUpdate::showBanner(FlashingSequence::Phase phase)
+void FlashingWindow::showBanner(FlashingSequence::Phase phase)
 {
     using Phase = FlashingSequence::Phase;
     QString text = m_sequence.warning();
@@ -278,7 +278,7 @@ void TFormFirmwareUpdate::showBanner(FlashingSequence::Phase phase)
     Label1->setPalette(banner);
 }
 
-bool TFormFirmwareUpdate::stopWriteAfterAsking()
+bool FlashingWindow::stopWriteAfterAsking()
 {
     const int answer = m_dialogs.showMessage(
         MessageKind::Confirmation,
@@ -293,14 +293,14 @@ bool TFormFirmwareUpdate::stopWriteAfterAsking()
     return true;
 }
 
-void TFormFirmwareUpdate::ClosebuttonClick()
+void FlashingWindow::ClosebuttonClick()
 {
-    if (FormMonitor)
-        FormMonitor->close();
+    if (builtFlashLogView)
+        builtFlashLogView->close();
     close();
 }
 
-void TFormFirmwareUpdate::AbortUpdate()
+void FlashingWindow::AbortUpdate()
 {
     if (m_sequence.phase() == FlashingSequence::Phase::Writing)
         stopWriteAfterAsking();
@@ -308,14 +308,14 @@ void TFormFirmwareUpdate::AbortUpdate()
         m_sequence.AbortUpdate();
 }
 
-void TFormFirmwareUpdate::closeWhenIdle()
+void FlashingWindow::closeWhenIdle()
 {
     // The device leaves for its boot loader, and comes back, in the course of an update.
     if (m_sequence.phase() == FlashingSequence::Phase::Idle)
         close();
 }
 
-void TFormFirmwareUpdate::closeEvent(QCloseEvent *event)
+void FlashingWindow::closeEvent(QCloseEvent *event)
 {
     if (m_sequence.running()) {
         // The close box while the update runs: abort where that is still possible (a write
@@ -334,7 +334,7 @@ void TFormFirmwareUpdate::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
-void TFormFirmwareUpdate::reject()
+void FlashingWindow::reject()
 {
     if (!m_sequence.running())
         QDialog::reject();

@@ -1,4 +1,4 @@
-// The web update window TFormwebupdate: a small tool window with a status line and a
+// The web update window SelfUpdateWindow: a small tool window with a status line and a
 // progress bar, and the view of the update check in src/update, which holds the logic.
 // The main window runs CheckAutoUpdate() from its start-up timer and opens the window for
 // a manual check with showForManualCheck() (Action_Webupdate).
@@ -13,7 +13,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-class TFormwebupdate : public QDialog, private WebUpdateView
+class SelfUpdateWindow : public QDialog, private WebUpdateView
 {
     Q_OBJECT
 
@@ -21,7 +21,8 @@ public:
     static constexpr int kClientWidth = 253;
     static constexpr int kClientHeight = 158;
 
-    TFormwebupdate(DialogService &dialogs, WebUpdateSettings settings, QWidget *mainform = nullptr);
+    SelfUpdateWindow(DialogService &dialogs, WebUpdateSettings settings,
+                     QWidget *mainform = nullptr);
 
     // The automatic check; returns when it and any accepted download have ended.
     void CheckAutoUpdate();
