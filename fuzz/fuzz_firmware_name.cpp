@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         flashingDisplayForm(name);
         changeFileExt(name, QStringLiteral(".eep"));
     }
-    const int index = catalogue.FindNewUpdate(device);
+    const int index = catalogue.newerFirmwareIndex(device);
     if (index < -1 || index >= catalogue.FirmwareFiles.size())
         __builtin_trap();
     return 0;

@@ -215,7 +215,7 @@ int main(int argc, char **argv)
     MainWindow form(
         MainWindowSetup{dir.filePath(QStringLiteral("Config.ini")), dir.path(), &dialogs, nullptr});
     ProgramWindows windows(form);
-    form.StartupTimer.stop(); // no start-up search and no update check: only arrivals connect
+    form.startupTimer.stop(); // no start-up search and no update check: only arrivals connect
     form.show();
     pause(1000);
 

@@ -17,9 +17,9 @@ int main(int argc, char **argv)
     if (!instance.claim())
         return 1;
     phases.mark("single instance");
-    MainWindow mainform;
+    MainWindow mainWindow;
     phases.mark("main window");
-    ProgramWindows windows(mainform);
+    ProgramWindows windows(mainWindow);
     phases.mark("other windows");
-    return reportWhenShown(mainform, phases);
+    return reportWhenShown(mainWindow, phases);
 }

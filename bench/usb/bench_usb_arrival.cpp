@@ -103,7 +103,7 @@ int main(int argc, char **argv)
         MainWindowSetup{dir.filePath(QStringLiteral("Config.ini")), dir.path(), &dialogs, nullptr});
     qunsetenv(SimBusServer::kEnvironmentVariable);
     // Only the arrivals connect here.
-    form.StartupTimer.stop();
+    form.startupTimer.stop();
     form.show();
 
     QElapsedTimer clock;

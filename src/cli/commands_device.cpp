@@ -99,7 +99,7 @@ void runIrSet(CliContext &cx)
                          .arg(session->portName(), irChoiceName(choice)));
     // A change of the choice starts the window's debounce timer; its end is the send.
     session->settings().selectIrChoice(choice);
-    session->settings().TXChangeTimerTimer();
+    session->settings().onIrChangeTimeout();
     if (cx.out().json())
         cx.out().document(
             {{"port", jsonText(session->portName())}, {"ir", jsonText(irChoiceKey(choice))}});
@@ -149,8 +149,8 @@ void runReset(CliContext &cx)
     if (!deviceCapabilities(session->connection()).settingsReset)
         throw CliFailure(ExitCode::Refused, firmwareRefusal(*session));
     // The core asks its own question (through cx) and sends nothing on any answer but yes.
-    session->settings().ActionRXResetSettingsExecute();
-    session->settings().TXChangeTimer.stop();
+    session->settings().resetDeviceSettings();
+    session->settings().irChangeTimer.stop();
     if (!cx.lastAnswer())
         throw CliFailure(ExitCode::Refused, tk::tr("Cancelled. The device was not changed."));
     if (cx.out().json())

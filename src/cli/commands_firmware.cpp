@@ -252,7 +252,7 @@ void runFirmwareUpdate(CliContext &cx)
             cx.out().note(noNewerImageText(*session));
         return;
     } else {
-        image = run.catalogue().imagePath(run.catalogue().FindNewUpdate(run.device()));
+        image = run.catalogue().imagePath(run.catalogue().newerFirmwareIndex(run.device()));
     }
     cx.confirmOrStop(tk::tr("Update the %1 on %2 (firmware %3) with %4? Keep it connected until "
                             "the update has ended.")
@@ -315,7 +315,7 @@ void runFirmwareList(CliContext &cx)
         const DeviceVersion version{session->device(), session->connection().versionMajor,
                                     session->connection().versionMinor};
         catalogue.refill(version.deviceKind);
-        const int chosen = catalogue.FindNewUpdate(version);
+        const int chosen = catalogue.newerFirmwareIndex(version);
         const QString file = chosen >= 0 ? catalogue.FirmwareFiles.at(chosen) : QString();
         doc["device"] = {{"port", jsonText(session->portName())},
                          {"kind", jsonText(kindKey(version.deviceKind))},

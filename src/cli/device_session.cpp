@@ -38,7 +38,7 @@ DeviceSession::DeviceSession(const QString &portName, DialogService &dialogs, Ou
 
 DeviceSession::~DeviceSession()
 {
-    m_settings->TXChangeTimer.stop();
+    m_settings->irChangeTimer.stop();
     m_port.close();
     m_port.removeFrameListener(&m_trace);
 }
@@ -95,7 +95,7 @@ void DeviceSession::readTransmitterIRCode()
     m_irCodeRead = m_settings->ReadTransmitterIRCode();
     // The window writes a corrected choice back a second later; a command line that only
     // asked must not change the device.
-    m_settings->TXChangeTimer.stop();
+    m_settings->irChangeTimer.stop();
     m_connection->setProgressVisible(false);
 }
 

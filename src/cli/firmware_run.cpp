@@ -85,7 +85,7 @@ bool FirmwareRun::updateAwaitsBootloader() const
 void FirmwareRun::update(const QString &image)
 {
     m_image = image;
-    run([this] { m_sequence.ActionStartUpdateExecute(); });
+    run([this] { m_sequence.startUpdate(); });
 }
 
 void FirmwareRun::recover(DeviceKind kind, const QString &image, Microcontroller controller,
@@ -114,7 +114,7 @@ void FirmwareRun::run(const std::function<void()> &part)
     giveUp.setSingleShot(true);
     QObject::connect(&giveUp, &QTimer::timeout, &m_sequence, [this] {
         if (m_sequence.phase() == FlashingSequence::Phase::WaitingForBootloader)
-            m_sequence.AbortUpdate();
+            m_sequence.abortUpdate();
     });
     giveUp.start(kBootloaderWithinMs);
     // A stop asked for by signal takes effect at the next safe point of the update.
@@ -123,7 +123,7 @@ void FirmwareRun::run(const std::function<void()> &part)
             m_cx.out().note(tk::tr("%1 received: the update stops at the next safe point.")
                                 .arg(StopSignals::name(signal)));
         m_signal = signal;
-        m_sequence.AbortUpdate();
+        m_sequence.abortUpdate();
     });
     try {
         part();

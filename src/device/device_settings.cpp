@@ -68,8 +68,8 @@ DeviceSettings::DeviceSettings(DeviceConnection &connection, DialogService &dial
                                QObject *parent)
     : QObject(parent), m_connection(connection), m_dialogs(dialogs)
 {
-    TXChangeTimer.setInterval(kChangeDebounceMs);
-    connect(&TXChangeTimer, &QTimer::timeout, this, &DeviceSettings::TXChangeTimerTimer);
+    irChangeTimer.setInterval(kChangeDebounceMs);
+    connect(&irChangeTimer, &QTimer::timeout, this, &DeviceSettings::onIrChangeTimeout);
 }
 
 void DeviceSettings::selectIrChoice(IrChoice choice)
@@ -78,7 +78,7 @@ void DeviceSettings::selectIrChoice(IrChoice choice)
         return;
     m_irChoice = choice;
     Q_EMIT irChoiceChanged(choice);
-    TX8_IR_Change_();
+    changeIrCode();
 }
 
 std::pair<std::uint8_t, std::uint8_t> DeviceSettings::irBytes(IrChoice choice)
@@ -116,15 +116,15 @@ bool DeviceSettings::ReadTransmitterIRCode()
     return true;
 }
 
-void DeviceSettings::TX8_IR_Change_()
+void DeviceSettings::changeIrCode()
 {
     m_connection.setProgressVisible(true);
-    TXChangeTimer.start();
+    irChangeTimer.start();
 }
 
-void DeviceSettings::TXChangeTimerTimer()
+void DeviceSettings::onIrChangeTimeout()
 {
-    TXChangeTimer.stop();
+    irChangeTimer.stop();
     const auto [code, enable] = irBytes(m_irChoice);
     const char frame[4] = {'*', '{', char(code), char(enable)};
     WriteStringToPort(m_connection.port(), QByteArray(frame, 4));
@@ -132,7 +132,7 @@ void DeviceSettings::TXChangeTimerTimer()
     m_connection.setProgressVisible(false);
 }
 
-void DeviceSettings::ActionRXResetSettingsExecute()
+void DeviceSettings::resetDeviceSettings()
 {
     const QString question =
         tk::tr("Reset all Settings?\n\r(The pairing of transmitter(s) with Receiver(s) remains "
@@ -144,7 +144,7 @@ void DeviceSettings::ActionRXResetSettingsExecute()
         ReadTransmitterIRCode();
 }
 
-bool DeviceSettings::ActionSetTimeDateUpdate() const
+bool DeviceSettings::enableSetClock() const
 {
     return deviceCapabilities(m_connection).clockSet;
 }

@@ -3,7 +3,7 @@
 // the reset of a device's settings, and the clock of a receiver.
 //
 // Writing the infrared code: every change of the choice shows the busy indicator and
-// restarts TXChangeTimer (1000 ms); when it fires, "*{" code enable goes out, then a
+// restarts irChangeTimer (1000 ms); when it fires, "*{" code enable goes out, then a
 // 500 ms wait, then the indicator hides. None of these commands is acknowledged.
 #pragma once
 
@@ -54,17 +54,17 @@ public:
 
     void setClockSource(ClockSource source) { m_clock = std::move(source); }
 
-    QTimer TXChangeTimer;
+    QTimer irChangeTimer;
 
     // True when the transmitter told its code; false without a usable reply, or when its
     // firmware is too old to be asked.
     bool ReadTransmitterIRCode();
-    void TX8_IR_Change_();
-    void TXChangeTimerTimer();
-    void ActionRXResetSettingsExecute();
-    void ActionSetTimeDateExecute() { SendDateTime(); }
+    void changeIrCode();
+    void onIrChangeTimeout();
+    void resetDeviceSettings();
+    void setDeviceClock() { SendDateTime(); }
     // Whether "Set Date+Time" is enabled for the connected device (device_capabilities.h).
-    bool ActionSetTimeDateUpdate() const;
+    bool enableSetClock() const;
     void SendDateTime();
 
 Q_SIGNALS:

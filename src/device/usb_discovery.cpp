@@ -176,13 +176,13 @@ void UsbDiscovery::onUsbRemoval(QObject * /*Sender*/, const QString &devicePath)
     m_portList.setEntries(m_sources.systemPorts());
 }
 
-void UsbDiscovery::StartupTimerTimer()
+void UsbDiscovery::onStartupTimeout()
 {
     // A failing update check must not keep a device that is plugged in from being
     // connected: the search runs first, the failure is reported after it.
     std::exception_ptr updateFailure;
     try {
-        m_hooks.CheckAutoUpdate();
+        m_hooks.checkForProgramUpdate();
     } catch (...) {
         updateFailure = std::current_exception();
     }

@@ -17,7 +17,8 @@
 //   off, device label emptied, its port closed if it is the open one, device windows
 //   closed (errors there are dropped); then the port list becomes the system list. For a
 //   boot loader: no device, and the windows are told it has gone.
-// StartupTimerTimer (the window's timer, once, 2000 ms after start): CheckAutoUpdate; unless the
+// onStartupTimeout (the window's timer, once, 2000 ms after start): checkForProgramUpdate; unless
+// the
 //   port is open, search the present ports by hardware id for a receiver (8003), else a
 //   transmitter (8004), else a repeater (800B); the port list becomes what was found (even
 //   nothing) and the first port found is connected. When none is found, a boot loader
@@ -57,7 +58,7 @@ public:
     // The hourglass while an arrival is handled (true), the default cursor after (false).
     virtual void setBusyCursor(bool /*busy*/) {}
     // The automatic program update check; returns when the check has ended.
-    virtual void CheckAutoUpdate() {}
+    virtual void checkForProgramUpdate() {}
 };
 
 // Where the handlers get their ports and how they wait; tests put in their own.
@@ -91,7 +92,7 @@ public:
 
     void onUsbArrival(QObject *Sender, const QString &devicePath);
     void onUsbRemoval(QObject *Sender, const QString &devicePath);
-    void StartupTimerTimer();
+    void onStartupTimeout();
 
 private:
     // The start-up search of the present ports for a known device.

@@ -1,4 +1,4 @@
-// The main window's port list ComComboBox1 without the widget: its entries and the selected
+// The main window's port list portChooser without the widget: its entries and the selected
 // position. Discovery replaces the entries and selects; the window mirrors both into its
 // combo box and calls connectToChosenPort only when the user picks an entry, never on the
 // model's own changes.

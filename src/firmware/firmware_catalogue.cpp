@@ -100,7 +100,7 @@ void FirmwareCatalogue::refill(DeviceKind device)
     GetFilenames(m_folder, firmwareMask(device), FirmwareFiles);
 }
 
-int FirmwareCatalogue::FindNewUpdate(const DeviceVersion &device) const
+int FirmwareCatalogue::newerFirmwareIndex(const DeviceVersion &device) const
 {
     int bestMajor = device.versionMajor;
     int bestMinor = device.versionMinor;
@@ -200,24 +200,24 @@ bool FirmwareCatalogue::MUST_Flash_EEPROM(const QString &firmwarefilename,
 
 bool FirmwareCatalogue::updateActionEnabled(const DeviceVersion &device, bool portOpen) const
 {
-    return (Flash_Explicit() && portOpen) || FindNewUpdate(device) >= 0;
+    return (Flash_Explicit() && portOpen) || newerFirmwareIndex(device) >= 0;
 }
 
 bool FirmwareCatalogue::refreshAfterIdentification(const DeviceVersion &device)
 {
     refill(device.deviceKind);
-    return Flash_Explicit() || FindNewUpdate(device) >= 0;
+    return Flash_Explicit() || newerFirmwareIndex(device) >= 0;
 }
 
 QString FirmwareCatalogue::newFirmwareBadge(const DeviceVersion &device) const
 {
-    const int index = FindNewUpdate(device);
+    const int index = newerFirmwareIndex(device);
     return index < 0 ? QString() : newFirmwareCaption(badgeDisplayForm(FirmwareFiles.at(index)));
 }
 
 QString FirmwareCatalogue::newsHtml(const DeviceVersion &device, const QString &language) const
 {
-    const int index = FindNewUpdate(device);
+    const int index = newerFirmwareIndex(device);
     if (index < 0)
         return {};
     const QString news = infoFileValue(imagePath(index), QStringLiteral("info"), language);

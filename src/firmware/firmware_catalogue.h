@@ -55,7 +55,7 @@ public:
     // Index in FirmwareFiles of the image to flash, or -1. The running best starts at the
     // device's version; a file wins when its major is at least and its minor strictly
     // above the best so far.
-    int FindNewUpdate(const DeviceVersion &device) const;
+    int newerFirmwareIndex(const DeviceVersion &device) const;
     // Folder + name of the image of the highest version for a device kind, whatever the
     // device runs (for a device found in its boot loader); empty when there is none.
     QString newestImage(DeviceKind device) const;

@@ -122,7 +122,7 @@ FlashingSequence::Preparation FlashingSequence::prepare()
     const DeviceVersion device = m_hooks.device();
     m_catalogue.refill(device.deviceKind);
     const bool explicitFlashing = m_catalogue.Flash_Explicit();
-    const int index = m_catalogue.FindNewUpdate(device);
+    const int index = m_catalogue.newerFirmwareIndex(device);
     setStartEnabled(explicitFlashing || index >= 0);
     if (explicitFlashing)
         return Preparation::ChooseImage;
@@ -150,7 +150,7 @@ void FlashingSequence::setGivenImage(const QString &path, bool eeprom)
     setStartEnabled(true);
 }
 
-void FlashingSequence::ActionStartUpdateExecute()
+void FlashingSequence::startUpdate()
 {
     // The identified controller only decides what is checked before "*U"; the flash target
     // is the boot loader's own.
@@ -223,7 +223,7 @@ std::optional<FlashingSequence::Plan> FlashingSequence::plan(const DeviceVersion
                                  "into its boot loader."));
         return planFor(m_catalogue.folder() + QFileInfo(m_chosenImage).fileName(), device);
     }
-    const int index = m_catalogue.FindNewUpdate(device);
+    const int index = m_catalogue.newerFirmwareIndex(device);
     if (index < 0)
         return std::nullopt;
     return planFor(m_catalogue.imagePath(index), device);
@@ -320,7 +320,7 @@ void FlashingSequence::beginRun(const Plan &plan, bool recovery)
 
 void FlashingSequence::startRun()
 {
-    StopUpdate = false;
+    stopUpdate = false;
     m_stoppedOnRequest = false;
     m_currentStep.clear();
     setOutcome(QString());
@@ -364,10 +364,10 @@ bool FlashingSequence::waitForBootloader(bool afterUpdateCommand)
         QCoreApplication::processEvents();
         stayed = afterUpdateCommand && polls >= kLeavePolls && !Bootloader_Ready &&
                  m_hooks.applicationConnected();
-        if (StopUpdate || stayed)
+        if (stopUpdate || stayed)
             break;
     }
-    if (!StopUpdate && !stayed)
+    if (!stopUpdate && !stayed)
         return true;
     setPhase(Phase::Aborted);
     if (stayed)
@@ -497,7 +497,7 @@ void FlashingSequence::strand(const QString &why)
     setOutcome(why);
 }
 
-void FlashingSequence::AbortUpdate()
+void FlashingSequence::abortUpdate()
 {
     if (m_phase == Phase::Writing && m_writer && m_writer->interruptible()) {
         appendLine(tk::tr("Stop requested: the transfer under way is finished first."));
@@ -506,7 +506,7 @@ void FlashingSequence::AbortUpdate()
     }
     if (m_phase != Phase::WaitingForBootloader)
         return;
-    StopUpdate = true;
+    stopUpdate = true;
     appendLine(tk::tr("Aborted"));
     setProcessLabel(tk::tr("Aborted"));
 }

@@ -8,7 +8,7 @@
 // the catalogue for the device; explicit flashing asks the window to let the user choose an
 // image; otherwise a newer image arms the start, one second later (the window's timer).
 //
-// The update (ActionStartUpdateExecute):
+// The update (startUpdate):
 //   1. nothing happens without a controller or while the start is disabled;
 //   2. the image H (chosen, or the newer one) and E = H with ".eep"; the EEPROM decision:
 //      explicit + Flash_EEPROM + E exists, or MUST_Flash_EEPROM(H). A due EEPROM is the
@@ -30,7 +30,7 @@
 //      started again (Refused, the outcome says why);
 //   7. "Writing ROM.", H, the writer's plan (the built-in client's survives a cut at any
 //      point: firmware_writer.h); progress is the present step's bytes done of its total.
-//      AbortUpdate during the write asks an interruptible writer to stop between two
+//      abortUpdate during the write asks an interruptible writer to stop between two
 //      transfers: the device stays in its boot loader with its first page blank (Stranded,
 //      stoppedOnRequest);
 //   8. only when the write worked: kBeforeStartMs (events handled), "Reset....", the start
@@ -114,8 +114,8 @@ public:
 
     // Set when a boot loader has arrived, cleared when it leaves or an update starts.
     bool Bootloader_Ready = false;
-    // Set by AbortUpdate; cleared when an update starts.
-    bool StopUpdate = false;
+    // Set by abortUpdate; cleared when an update starts.
+    bool stopUpdate = false;
 
     // The window's showing, without the chooser.
     Preparation prepare();
@@ -126,7 +126,7 @@ public:
     // writes a chosen one, whatever Config.ini says, with the EEPROM image beside it when
     // eeprom is set. Arms the update.
     void setGivenImage(const QString &path, bool eeprom);
-    void ActionStartUpdateExecute();
+    void startUpdate();
     // A device found in its boot loader: writes the image for the kind the user chose and
     // starts it. lastKnown is the version the device had before, when known (else 0.0).
     // busPath: the boot loader's USB bus path, empty when it is the only one.
@@ -136,7 +136,7 @@ public:
     void Retry();
     // Ends the wait for the boot loader, or asks an interruptible write to stop between two
     // transfers; a write that cannot stop runs to its end.
-    void AbortUpdate();
+    void abortUpdate();
     // Appends a piece of writer output to the log, as a new line or to its last line.
     void flasherOutput(const QString &S, bool StartsOnNewLine);
 
@@ -151,7 +151,7 @@ public:
     // completes the outcome.
     void applicationIdentified(const DeviceVersion &device);
 
-    // "Attention!" and the request not to disconnect, for Label1.
+    // "Attention!" and the request not to disconnect, for bannerLabel.
     static QString warningText();
     // warningText(), and when the writer cannot survive a cut, a sentence that says so.
     const QString &warning() const { return m_warning; }
@@ -161,7 +161,7 @@ public:
     bool running() const;
     bool abortAvailable() const;
     bool retryAvailable() const { return m_phase == Phase::Stranded; }
-    // The last write ended because AbortUpdate asked it to stop.
+    // The last write ended because abortUpdate asked it to stop.
     bool stoppedOnRequest() const { return m_stoppedOnRequest; }
     // Whether a stop during the present write leaves the device safe in its boot loader.
     bool writeInterruptible() const { return m_writer && m_writer->interruptible(); }

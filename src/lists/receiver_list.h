@@ -9,7 +9,7 @@
 // holds.
 //
 // Save with backup (Save to Receiver): check the list, back up the last-read copy, write.
-// Clone with backup (ActionCloneList):
+// Clone with backup (cloneListAction):
 //   1. check the list (a list that cannot be written fails before anything is asked);
 //   2. set Cloning; 3. ask the user to swap the receivers (OK / Cancel); meanwhile the
 //      program goes on handling USB and connection events, and reads are skipped;

@@ -99,11 +99,11 @@ bool TkApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
-ProgramWindows::ProgramWindows(MainWindow &mainform)
-    : m_main(mainform), m_startCatalogue(tk::catalogue()),
-      m_firmwareFolder(mainform.FirmwareUpdatesFolder()),
+ProgramWindows::ProgramWindows(MainWindow &mainWindow)
+    : m_main(mainWindow), m_startCatalogue(tk::catalogue()),
+      m_firmwareFolder(mainWindow.FirmwareUpdatesFolder()),
       m_webUpdateSettings(
-          std::make_unique<WebUpdateSettings>(WebUpdateSettings::forProgram(mainform.config())))
+          std::make_unique<WebUpdateSettings>(WebUpdateSettings::forProgram(mainWindow.config())))
 {
     m_main.setProgramWindows(this);
 }
@@ -113,74 +113,74 @@ ProgramWindows::~ProgramWindows()
     m_main.setProgramWindows(nullptr);
 }
 
-TransferWindow &ProgramWindows::transferform()
+TransferWindow &ProgramWindows::transferWindow()
 {
-    if (!m_transferform) {
-        m_transferform = std::make_unique<TransferWindow>(&m_main);
-        m_main.builtTransferWindow = m_transferform.get();
+    if (!m_transferWindow) {
+        m_transferWindow = std::make_unique<TransferWindow>(&m_main);
+        m_main.builtTransferWindow = m_transferWindow.get();
     }
-    return *m_transferform;
+    return *m_transferWindow;
 }
 
-FlashingWindow &ProgramWindows::formFirmwareUpdate()
+FlashingWindow &ProgramWindows::flashingWindow()
 {
-    if (!m_formFirmwareUpdate) {
+    if (!m_flashingWindow) {
         const std::shared_ptr<const tk::Catalogue> now = tk::catalogue();
         tk::setCatalogue(m_startCatalogue);
         const auto restore = qScopeGuard([&now] { tk::setCatalogue(now); });
-        m_formFirmwareUpdate = std::make_unique<FlashingWindow>(
+        m_flashingWindow = std::make_unique<FlashingWindow>(
             m_main.flashingHooks(), m_main.config(), m_firmwareFolder, m_main.dialogs(), &m_main);
-        m_main.builtFlashingWindow = m_formFirmwareUpdate.get();
-        m_formFirmwareUpdate->builtFirmwareChooser = m_formFirmwareFiles.get();
-        m_formFirmwareUpdate->builtFlashLogView = m_formMonitor.get();
-        m_formFirmwareUpdate->chooserSource = [this] { return &formFirmwareFiles(); };
+        m_main.builtFlashingWindow = m_flashingWindow.get();
+        m_flashingWindow->builtFirmwareChooser = m_firmwareChooser.get();
+        m_flashingWindow->builtFlashLogView = m_flashLogView.get();
+        m_flashingWindow->chooserSource = [this] { return &firmwareChooser(); };
     }
-    return *m_formFirmwareUpdate;
+    return *m_flashingWindow;
 }
 
-FirmwareChooser &ProgramWindows::formFirmwareFiles()
+FirmwareChooser &ProgramWindows::firmwareChooser()
 {
-    if (!m_formFirmwareFiles) {
-        m_formFirmwareFiles = std::make_unique<FirmwareChooser>(m_main.config(), &m_main);
-        m_main.builtFirmwareChooser = m_formFirmwareFiles.get();
-        if (m_formFirmwareUpdate)
-            m_formFirmwareUpdate->builtFirmwareChooser = m_formFirmwareFiles.get();
+    if (!m_firmwareChooser) {
+        m_firmwareChooser = std::make_unique<FirmwareChooser>(m_main.config(), &m_main);
+        m_main.builtFirmwareChooser = m_firmwareChooser.get();
+        if (m_flashingWindow)
+            m_flashingWindow->builtFirmwareChooser = m_firmwareChooser.get();
     }
-    return *m_formFirmwareFiles;
+    return *m_firmwareChooser;
 }
 
-SelfUpdateWindow &ProgramWindows::formWebupdate()
+SelfUpdateWindow &ProgramWindows::selfUpdateWindow()
 {
-    if (!m_formWebupdate) {
-        m_formWebupdate = std::make_unique<SelfUpdateWindow>(
+    if (!m_selfUpdateWindow) {
+        m_selfUpdateWindow = std::make_unique<SelfUpdateWindow>(
             m_main.dialogs(), std::move(*m_webUpdateSettings), &m_main);
-        m_main.builtSelfUpdateWindow = m_formWebupdate.get();
+        m_main.builtSelfUpdateWindow = m_selfUpdateWindow.get();
     }
-    return *m_formWebupdate;
+    return *m_selfUpdateWindow;
 }
 
-FlashLogView &ProgramWindows::formMonitor()
+FlashLogView &ProgramWindows::flashLogView()
 {
-    if (!m_formMonitor) {
-        m_formMonitor = std::make_unique<FlashLogView>(&m_main);
-        m_main.builtFlashLogView = m_formMonitor.get();
+    if (!m_flashLogView) {
+        m_flashLogView = std::make_unique<FlashLogView>(&m_main);
+        m_main.builtFlashLogView = m_flashLogView.get();
         // The log the flashing window kept meanwhile.
-        if (m_formFirmwareUpdate) {
-            m_formFirmwareUpdate->builtFlashLogView = m_formMonitor.get();
-            m_formMonitor->setLog(m_formFirmwareUpdate->sequence().monitorText());
+        if (m_flashingWindow) {
+            m_flashingWindow->builtFlashLogView = m_flashLogView.get();
+            m_flashLogView->setLog(m_flashingWindow->sequence().monitorText());
         }
     }
-    return *m_formMonitor;
+    return *m_flashLogView;
 }
 
-FirmwareNewsWindow &ProgramWindows::formFirmwareInfo()
+FirmwareNewsWindow &ProgramWindows::firmwareNewsWindow()
 {
-    if (!m_formFirmwareInfo) {
-        m_formFirmwareInfo = std::make_unique<FirmwareNewsWindow>(&m_main);
-        m_formFirmwareInfo->setWindowTitle(m_main.firmwareNewsCaption());
-        m_main.builtFirmwareNewsWindow = m_formFirmwareInfo.get();
+    if (!m_firmwareNewsWindow) {
+        m_firmwareNewsWindow = std::make_unique<FirmwareNewsWindow>(&m_main);
+        m_firmwareNewsWindow->setWindowTitle(m_main.firmwareNewsCaption());
+        m_main.builtFirmwareNewsWindow = m_firmwareNewsWindow.get();
     }
-    return *m_formFirmwareInfo;
+    return *m_firmwareNewsWindow;
 }
 
 int runProgram(TkApplication &app)
@@ -191,13 +191,13 @@ int runProgram(TkApplication &app)
         return 0;
     }
     qCInfo(lcShell) << "running as the first copy of" << QCoreApplication::applicationFilePath();
-    MainWindow mainform;
-    QObject::connect(&mainform, &MainWindow::closed, &app, &QCoreApplication::quit);
-    QObject::connect(&instance, &SingleInstance::raiseRequested, &mainform, [&mainform] {
+    MainWindow mainWindow;
+    QObject::connect(&mainWindow, &MainWindow::closed, &app, &QCoreApplication::quit);
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &mainWindow, [&mainWindow] {
         qCInfo(lcShell) << "a second copy asked this one to come forward";
-        mainform.bringToFront();
+        mainWindow.bringToFront();
     });
-    ProgramWindows windows(mainform);
-    mainform.show();
+    ProgramWindows windows(mainWindow);
+    mainWindow.show();
     return app.exec();
 }

@@ -72,27 +72,27 @@ private:
 class ProgramWindows
 {
 public:
-    explicit ProgramWindows(MainWindow &mainform);
+    explicit ProgramWindows(MainWindow &mainWindow);
     ~ProgramWindows();
 
-    TransferWindow &transferform();
-    FlashingWindow &formFirmwareUpdate();
-    FirmwareChooser &formFirmwareFiles();
-    SelfUpdateWindow &formWebupdate();
-    FlashLogView &formMonitor();
-    FirmwareNewsWindow &formFirmwareInfo();
+    TransferWindow &transferWindow();
+    FlashingWindow &flashingWindow();
+    FirmwareChooser &firmwareChooser();
+    SelfUpdateWindow &selfUpdateWindow();
+    FlashLogView &flashLogView();
+    FirmwareNewsWindow &firmwareNewsWindow();
 
 private:
     MainWindow &m_main;
     std::shared_ptr<const tk::Catalogue> m_startCatalogue;
     QString m_firmwareFolder;
     std::unique_ptr<WebUpdateSettings> m_webUpdateSettings;
-    std::unique_ptr<TransferWindow> m_transferform;
-    std::unique_ptr<FlashingWindow> m_formFirmwareUpdate;
-    std::unique_ptr<FirmwareChooser> m_formFirmwareFiles;
-    std::unique_ptr<SelfUpdateWindow> m_formWebupdate;
-    std::unique_ptr<FlashLogView> m_formMonitor;
-    std::unique_ptr<FirmwareNewsWindow> m_formFirmwareInfo;
+    std::unique_ptr<TransferWindow> m_transferWindow;
+    std::unique_ptr<FlashingWindow> m_flashingWindow;
+    std::unique_ptr<FirmwareChooser> m_firmwareChooser;
+    std::unique_ptr<SelfUpdateWindow> m_selfUpdateWindow;
+    std::unique_ptr<FlashLogView> m_flashLogView;
+    std::unique_ptr<FirmwareNewsWindow> m_firmwareNewsWindow;
 };
 
 // Runs the program: single-instance check, windows, event loop. Returns the exit code.

@@ -16,8 +16,8 @@ namespace
 const QString kFlashEepromKey = QStringLiteral("Flash_EEPROM");
 } // namespace
 
-FirmwareChooser::FirmwareChooser(ConfigStore &config, QWidget *mainform)
-    : QDialog(mainform), m_config(config)
+FirmwareChooser::FirmwareChooser(ConfigStore &config, QWidget *mainWindow)
+    : QDialog(mainWindow), m_config(config)
 {
     setObjectName(QStringLiteral("FirmwareChooser"));
     setWindowTitle(QStringLiteral("Select firmware"));
@@ -30,20 +30,20 @@ FirmwareChooser::FirmwareChooser(ConfigStore &config, QWidget *mainform)
     // File names are no texts to translate.
     excludeFromTranslation(FileListBox);
     connect(FileListBox, &QListWidget::itemSelectionChanged, this,
-            &FirmwareChooser::FileListBoxChange);
+            &FirmwareChooser::onFileSelected);
     connect(FileListBox, &QListWidget::itemDoubleClicked, this,
-            &FirmwareChooser::FileListBoxDblClick);
+            &FirmwareChooser::onFileDoubleClicked);
 
     CheckBox_eeprom = new QCheckBox(QStringLiteral("Overwrite EEPROM "), this);
     CheckBox_eeprom->setObjectName(QStringLiteral("CheckBox_eeprom"));
-    connect(CheckBox_eeprom, &QCheckBox::clicked, this, &FirmwareChooser::CheckBox_eepromClick);
+    connect(CheckBox_eeprom, &QCheckBox::clicked, this, &FirmwareChooser::onEepromToggled);
 
     SelectButton = new QPushButton(QStringLiteral("&Select"), this);
     SelectButton->setObjectName(QStringLiteral("SelectButton"));
     SelectButton->setMinimumSize(81, 57);
     SelectButton->setEnabled(false);
     SelectButton->setDefault(true);
-    connect(SelectButton, &QPushButton::clicked, this, &FirmwareChooser::SelectButtonClick);
+    connect(SelectButton, &QPushButton::clicked, this, &FirmwareChooser::chooseSelected);
 
     // The list takes the window's spare room; the check box and Select below it.
     auto *row = new QHBoxLayout;
@@ -79,37 +79,37 @@ void FirmwareChooser::showEvent(QShowEvent *event)
         owner = parentWidget();
     if (owner)
         move(owner->frameGeometry().center() - rect().center());
-    FormShow();
+    onShown();
     QDialog::showEvent(event);
 }
 
-void FirmwareChooser::FormShow()
+void FirmwareChooser::onShown()
 {
     CheckBox_eeprom->setChecked(m_config.readBool(kFlashEepromKey, false));
     QStringList names;
     FirmwareCatalogue::GetFilenames(m_folder, firmwareMask(m_device), names);
     FileListBox->clear();
     FileListBox->addItems(names);
-    FileListBoxChange();
+    onFileSelected();
 }
 
-void FirmwareChooser::CheckBox_eepromClick()
+void FirmwareChooser::onEepromToggled()
 {
     m_config.writeBool(kFlashEepromKey, CheckBox_eeprom->isChecked());
 }
 
-void FirmwareChooser::FileListBoxChange()
+void FirmwareChooser::onFileSelected()
 {
     SelectButton->setEnabled(selectionIsFile());
 }
 
-void FirmwareChooser::FileListBoxDblClick()
+void FirmwareChooser::onFileDoubleClicked()
 {
     if (selectionIsFile())
         accept();
 }
 
-void FirmwareChooser::SelectButtonClick()
+void FirmwareChooser::chooseSelected()
 {
     accept();
 }

@@ -22,7 +22,7 @@ public:
     static constexpr int kClientWidth = 325;
     static constexpr int kClientHeight = 243;
 
-    FirmwareChooser(ConfigStore &config, QWidget *mainform = nullptr);
+    FirmwareChooser(ConfigStore &config, QWidget *mainWindow = nullptr);
 
     // What the next showing lists: the firmware folder (ending in a separator) and the
     // device kind whose file mask applies.
@@ -31,11 +31,11 @@ public:
     // otherwise.
     QString chosenImage() const;
 
-    void FormShow();
-    void CheckBox_eepromClick();
-    void FileListBoxChange();
-    void FileListBoxDblClick();
-    void SelectButtonClick();
+    void onShown();
+    void onEepromToggled();
+    void onFileSelected();
+    void onFileDoubleClicked();
+    void chooseSelected();
 
     QListWidget *FileListBox = nullptr;
     QCheckBox *CheckBox_eeprom = nullptr;

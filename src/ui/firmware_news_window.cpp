@@ -17,20 +17,20 @@ QFont segoeUi()
 }
 } // namespace
 
-FirmwareNewsWindow::FirmwareNewsWindow(QWidget *mainform) : QDialog(mainform, Qt::Tool)
+FirmwareNewsWindow::FirmwareNewsWindow(QWidget *mainWindow) : QDialog(mainWindow, Qt::Tool)
 {
     setObjectName(QStringLiteral("FirmwareNewsWindow"));
     setFont(segoeUi());
     resize(kClientWidth, kClientHeight);
 
-    HTMLStaticText1 = new QTextBrowser(this);
-    HTMLStaticText1->setObjectName(QStringLiteral("HTMLStaticText1"));
-    HTMLStaticText1->setFont(segoeUi());
-    HTMLStaticText1->setFrameShape(QFrame::NoFrame);
+    newsText = new QTextBrowser(this);
+    newsText->setObjectName(QStringLiteral("newsText"));
+    newsText->setFont(segoeUi());
+    newsText->setFrameShape(QFrame::NoFrame);
     // Without a frame the text would touch the window's edge.
-    HTMLStaticText1->document()->setDocumentMargin(12);
+    newsText->document()->setDocumentMargin(12);
     // Links in the news are the maker's pages: open them in the browser, not in here.
-    HTMLStaticText1->setOpenExternalLinks(true);
+    newsText->setOpenExternalLinks(true);
 
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("BottomPanel"));
@@ -53,14 +53,14 @@ FirmwareNewsWindow::FirmwareNewsWindow(QWidget *mainform) : QDialog(mainform, Qt
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(HTMLStaticText1);
+    column->addWidget(newsText);
     column->addWidget(panel);
 }
 
 void FirmwareNewsWindow::setNews(const QString &html)
 {
-    HTMLStaticText1->clear();
-    HTMLStaticText1->setHtml(html);
+    newsText->clear();
+    newsText->setHtml(html);
 }
 
 void FirmwareNewsWindow::showEvent(QShowEvent *event)

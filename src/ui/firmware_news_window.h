@@ -18,12 +18,12 @@ public:
     static constexpr int kPanelHeight = 41;
     static constexpr int kTextPixels = 13;
 
-    explicit FirmwareNewsWindow(QWidget *mainform = nullptr);
+    explicit FirmwareNewsWindow(QWidget *mainWindow = nullptr);
 
     // Replaces the news with this HTML.
     void setNews(const QString &html);
 
-    QTextBrowser *HTMLStaticText1 = nullptr;
+    QTextBrowser *newsText = nullptr;
     QPushButton *OkButton = nullptr;
 
 protected:

@@ -7,28 +7,28 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-FlashLogView::FlashLogView(QWidget *mainform) : QDialog(nullptr), m_mainform(mainform)
+FlashLogView::FlashLogView(QWidget *mainWindow) : QDialog(nullptr), m_mainform(mainWindow)
 {
     setObjectName(QStringLiteral("FlashLogView"));
     setWindowTitle(QStringLiteral("FlashMonitor"));
     resize(kClientWidth, kClientHeight);
 
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
+    logText = new QPlainTextEdit(this);
+    logText->setObjectName(QStringLiteral("logText"));
+    logText->setReadOnly(true);
     // The window is never translated; its name for screen readers is, once.
-    Memo1->setAccessibleName(tk::tr("Output of the flashing"));
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    logText->setAccessibleName(tk::tr("Output of the flashing"));
+    logText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Memo1);
+    layout->addWidget(logText);
 }
 
 void FlashLogView::setLog(const QString &text)
 {
-    Memo1->setPlainText(text);
-    Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
+    logText->setPlainText(text);
+    logText->verticalScrollBar()->setValue(logText->verticalScrollBar()->maximum());
 }
 
 void FlashLogView::showEvent(QShowEvent *event)
@@ -40,7 +40,7 @@ void FlashLogView::showEvent(QShowEvent *event)
     // milliseconds for a window that is rarely shown.
     if (!m_fixedPitch) {
         m_fixedPitch = true;
-        Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        logText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     }
     QDialog::showEvent(event);
 }

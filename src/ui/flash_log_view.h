@@ -15,14 +15,14 @@ public:
     static constexpr int kClientWidth = 488;
     static constexpr int kClientHeight = 227;
 
-    // mainform is the window it is centred on; the monitor has no parent, so that it stays
+    // mainWindow is the window it is centred on; the monitor has no parent, so that it stays
     // usable (scrolling, copying) while the flashing window is modal over the main window.
-    explicit FlashLogView(QWidget *mainform = nullptr);
+    explicit FlashLogView(QWidget *mainWindow = nullptr);
 
     // Replaces the log and keeps its end in view.
     void setLog(const QString &text);
 
-    QPlainTextEdit *Memo1 = nullptr;
+    QPlainTextEdit *logText = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;

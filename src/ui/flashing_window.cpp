@@ -19,8 +19,8 @@
 
 FlashingWindow::FlashingWindow(FlashingHooks &hooks, ConfigStore &config,
                                const QString &firmwareFolder, DialogService &dialogs,
-                               QWidget *mainform)
-    : QDialog(mainform), m_hooks(hooks), m_catalogue(config, firmwareFolder),
+                               QWidget *mainWindow)
+    : QDialog(mainWindow), m_hooks(hooks), m_catalogue(config, firmwareFolder),
       m_sequence(m_catalogue, hooks), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("FlashingWindow"));
@@ -29,14 +29,14 @@ FlashingWindow::FlashingWindow(FlashingHooks &hooks, ConfigStore &config,
     setMinimumSize(kClientWidth, kClientHeight);
     resize(kClientWidth, kClientHeight);
     bindSequence();
-    BeforeFlashTimer.setInterval(kBeforeFlashMs);
-    connect(&BeforeFlashTimer, &QTimer::timeout, this, &FlashingWindow::BeforeFlashTimerTimer);
+    startDelayTimer.setInterval(kBeforeFlashMs);
+    connect(&startDelayTimer, &QTimer::timeout, this, &FlashingWindow::startAfterDelay);
     translateWindow(this);
 }
 
-FlashingWindow::FlashingWindow(MainWindow &mainform)
-    : FlashingWindow(mainform.flashingHooks(), mainform.config(), mainform.FirmwareUpdatesFolder(),
-                     mainform.dialogs(), &mainform)
+FlashingWindow::FlashingWindow(MainWindow &mainWindow)
+    : FlashingWindow(mainWindow.flashingHooks(), mainWindow.config(),
+                     mainWindow.FirmwareUpdatesFolder(), mainWindow.dialogs(), &mainWindow)
 {
 }
 
@@ -44,10 +44,10 @@ FlashingWindow::~FlashingWindow() = default;
 
 void FlashingWindow::buildControls()
 {
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setWordWrap(true);
-    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    bannerLabel = new QLabel(this);
+    bannerLabel->setObjectName(QStringLiteral("bannerLabel"));
+    bannerLabel->setWordWrap(true);
+    bannerLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     Filelabel = new QLabel(QStringLiteral("      "), this);
     Filelabel->setObjectName(QStringLiteral("Filelabel"));
@@ -63,39 +63,38 @@ void FlashingWindow::buildControls()
     OutcomeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     OutcomeLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
 
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setRange(0, FlashingSequence::kProgressMax);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
+    flashProgress = new QProgressBar(this);
+    flashProgress->setObjectName(QStringLiteral("flashProgress"));
+    flashProgress->setRange(0, FlashingSequence::kProgressMax);
+    flashProgress->setValue(0);
+    flashProgress->setTextVisible(false);
 
     CloseButton = new QPushButton(QStringLiteral("&Close"), this);
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
     CloseButton->setAutoDefault(false);
-    connect(CloseButton, &QPushButton::clicked, this, &FlashingWindow::ClosebuttonClick);
+    connect(CloseButton, &QPushButton::clicked, this, &FlashingWindow::closeWindow);
 
     // In the place of "&Close" while the update runs.
     AbortButton = new QPushButton(QStringLiteral("&Abort"), this);
     AbortButton->setObjectName(QStringLiteral("AbortButton"));
     AbortButton->setAutoDefault(false);
     AbortButton->hide();
-    connect(AbortButton, &QPushButton::clicked, this, &FlashingWindow::AbortUpdate);
+    connect(AbortButton, &QPushButton::clicked, this, &FlashingWindow::abortUpdate);
 
     // In the place of the progress bar once a device was left in its boot loader.
     RetryButton = new QPushButton(QStringLiteral("&Retry"), this);
     RetryButton->setObjectName(QStringLiteral("RetryButton"));
     RetryButton->setAutoDefault(false);
     RetryButton->hide();
-    connect(RetryButton, &QPushButton::clicked, this, &FlashingWindow::RetryButtonClick);
+    connect(RetryButton, &QPushButton::clicked, this, &FlashingWindow::retry);
     for (QPushButton *button : {CloseButton, AbortButton, RetryButton})
         button->setMinimumWidth(kButtonMinimumWidth);
 
-    ActionStartUpdate = new QAction(QStringLiteral("Start update"), this);
-    ActionStartUpdate->setObjectName(QStringLiteral("ActionStartUpdate"));
-    ActionStartUpdate->setEnabled(false);
-    addAction(ActionStartUpdate);
-    connect(ActionStartUpdate, &QAction::triggered, this,
-            &FlashingWindow::ActionStartUpdateExecute);
+    startUpdateAction = new QAction(QStringLiteral("Start update"), this);
+    startUpdateAction->setObjectName(QStringLiteral("startUpdateAction"));
+    startUpdateAction->setEnabled(false);
+    addAction(startUpdateAction);
+    connect(startUpdateAction, &QAction::triggered, this, &FlashingWindow::startUpdate);
     arrangeControls();
 }
 
@@ -103,7 +102,7 @@ void FlashingWindow::arrangeControls()
 {
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(12);
-    bottom->addWidget(ProgressBar1, 1);
+    bottom->addWidget(flashProgress, 1);
     bottom->addStretch(); // keeps the buttons right when the progress bar gives way to Retry
     bottom->addWidget(RetryButton);
     bottom->addWidget(AbortButton);
@@ -112,7 +111,7 @@ void FlashingWindow::arrangeControls()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 20, 28, 20);
     layout->setSpacing(14);
-    layout->addWidget(Label1);
+    layout->addWidget(bannerLabel);
     layout->addWidget(Filelabel);
     layout->addWidget(ProcessLabel);
     layout->addWidget(OutcomeLabel, 1);
@@ -123,8 +122,9 @@ void FlashingWindow::bindSequence()
 {
     connect(&m_sequence, &FlashingSequence::processLabelChanged, ProcessLabel, &QLabel::setText);
     connect(&m_sequence, &FlashingSequence::filelabelChanged, Filelabel, &QLabel::setText);
-    connect(&m_sequence, &FlashingSequence::progressChanged, ProgressBar1, &QProgressBar::setValue);
-    connect(&m_sequence, &FlashingSequence::startEnabledChanged, ActionStartUpdate,
+    connect(&m_sequence, &FlashingSequence::progressChanged, flashProgress,
+            &QProgressBar::setValue);
+    connect(&m_sequence, &FlashingSequence::startEnabledChanged, startUpdateAction,
             &QAction::setEnabled);
     connect(&m_sequence, &FlashingSequence::outcomeChanged, OutcomeLabel, &QLabel::setText);
     connect(&m_sequence, &FlashingSequence::phaseChanged, this, &FlashingWindow::showPhase);
@@ -142,22 +142,22 @@ void FlashingWindow::showEvent(QShowEvent *event)
         move(owner->frameGeometry().center() - rect().center());
     QDialog::showEvent(event);
     // After the window is on screen, so the file chooser opens over it.
-    QMetaObject::invokeMethod(this, &FlashingWindow::FormShow, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &FlashingWindow::onShown, Qt::QueuedConnection);
 }
 
 void FlashingWindow::hideEvent(QHideEvent *event)
 {
     // An armed start belongs to this showing only: no update behind a closed window.
-    BeforeFlashTimer.stop();
+    startDelayTimer.stop();
     QDialog::hideEvent(event);
 }
 
-void FlashingWindow::FormShow()
+void FlashingWindow::onShown()
 {
     if (!isVisible())
         return;
     if (builtFlashLogView)
-        builtFlashLogView->Memo1->show();
+        builtFlashLogView->logText->show();
     // The message keeps its Windows line break "\n\r"; a label would show the "\r".
     showBanner(m_sequence.phase());
     if (const auto recovery = std::exchange(m_recovery, std::nullopt)) {
@@ -171,7 +171,7 @@ void FlashingWindow::FormShow()
     case FlashingSequence::Preparation::Idle:
         break;
     case FlashingSequence::Preparation::Armed:
-        BeforeFlashTimer.start();
+        startDelayTimer.start();
         break;
     case FlashingSequence::Preparation::ChooseImage:
         chooseImage();
@@ -193,21 +193,21 @@ void FlashingWindow::chooseImage()
     if (!isVisible())
         return;
     if (m_sequence.setChosenImage(chosen))
-        BeforeFlashTimer.start();
+        startDelayTimer.start();
 }
 
-void FlashingWindow::BeforeFlashTimerTimer()
+void FlashingWindow::startAfterDelay()
 {
-    BeforeFlashTimer.stop();
-    ActionStartUpdateExecute();
+    startDelayTimer.stop();
+    startUpdate();
 }
 
-void FlashingWindow::ActionStartUpdateExecute()
+void FlashingWindow::startUpdate()
 {
-    runReported([this] { m_sequence.ActionStartUpdateExecute(); });
+    runReported([this] { m_sequence.startUpdate(); });
 }
 
-void FlashingWindow::RetryButtonClick()
+void FlashingWindow::retry()
 {
     runReported([this] { m_sequence.Retry(); });
 }
@@ -240,7 +240,7 @@ void FlashingWindow::showPhase(FlashingSequence::Phase phase)
     AbortButton->setVisible(running);
     AbortButton->setEnabled(m_sequence.abortAvailable());
     RetryButton->setVisible(phase == Phase::Stranded);
-    ProgressBar1->setVisible(phase != Phase::Stranded);
+    flashProgress->setVisible(phase != Phase::Stranded);
     showBanner(phase);
 }
 
@@ -272,10 +272,10 @@ void FlashingWindow::showBanner(FlashingSequence::Phase phase)
         break;
     }
     // The message keeps its Windows line break "\n\r"; a label would show the "\r".
-    Label1->setText(text.remove(QLatin1Char('\r')));
-    QPalette banner = Label1->palette();
+    bannerLabel->setText(text.remove(QLatin1Char('\r')));
+    QPalette banner = bannerLabel->palette();
     banner.setColor(QPalette::WindowText, colour);
-    Label1->setPalette(banner);
+    bannerLabel->setPalette(banner);
 }
 
 bool FlashingWindow::stopWriteAfterAsking()
@@ -289,23 +289,23 @@ bool FlashingWindow::stopWriteAfterAsking()
     // The write may have ended while the question was open.
     if (answer != mbYes || m_sequence.phase() != FlashingSequence::Phase::Writing)
         return false;
-    m_sequence.AbortUpdate();
+    m_sequence.abortUpdate();
     return true;
 }
 
-void FlashingWindow::ClosebuttonClick()
+void FlashingWindow::closeWindow()
 {
     if (builtFlashLogView)
         builtFlashLogView->close();
     close();
 }
 
-void FlashingWindow::AbortUpdate()
+void FlashingWindow::abortUpdate()
 {
     if (m_sequence.phase() == FlashingSequence::Phase::Writing)
         stopWriteAfterAsking();
     else
-        m_sequence.AbortUpdate();
+        m_sequence.abortUpdate();
 }
 
 void FlashingWindow::closeWhenIdle()
@@ -325,7 +325,7 @@ void FlashingWindow::closeEvent(QCloseEvent *event)
             return;
         if (m_sequence.phase() != FlashingSequence::Phase::Writing) {
             m_closePending = true;
-            m_sequence.AbortUpdate();
+            m_sequence.abortUpdate();
         } else if (!m_sequence.writeInterruptible() || stopWriteAfterAsking()) {
             m_closePending = true;
         }

@@ -1,9 +1,9 @@
 // The flashing window FlashingWindow: a thin view of the firmware update that
 // FlashingSequence runs. It carries the firmware catalogue (FirmwareFiles), prepares the
-// update each time it is shown and starts it one second later (BeforeFlashTimer), shows
+// update each time it is shown and starts it one second later (startDelayTimer), shows
 // the sequence's labels and progress, and keeps the flash monitor's log.
 //
-// Showing (FormShow): empty log, "Waiting for device .", the warning, catalogue refilled;
+// Showing (onShown): empty log, "Waiting for device .", the warning, catalogue refilled;
 // explicit flashing asks the file chooser first; a chosen or newer image arms the start.
 // A device found in its boot loader is written instead (finishInBootloader).
 // While an update runs "&Close" gives way to "&Abort": it ends the wait for the boot loader
@@ -46,9 +46,9 @@ public:
     static constexpr int kBeforeFlashMs = 1000;
 
     FlashingWindow(FlashingHooks &hooks, ConfigStore &config, const QString &firmwareFolder,
-                   DialogService &dialogs, QWidget *mainform = nullptr);
+                   DialogService &dialogs, QWidget *mainWindow = nullptr);
     // The program's window: the main window's device, port, folder and message boxes.
-    explicit FlashingWindow(MainWindow &mainform);
+    explicit FlashingWindow(MainWindow &mainWindow);
     ~FlashingWindow() override;
 
     // The windows created after this one that the update uses. The file chooser, when not
@@ -70,23 +70,23 @@ public:
     void finishInBootloader(DeviceKind kind, const QString &image, Microcontroller controller,
                             const DeviceVersion &lastKnown, const QString &busPath = {});
 
-    void FormShow();
-    void BeforeFlashTimerTimer();
-    void ActionStartUpdateExecute();
-    void ClosebuttonClick();
-    void AbortUpdate();
-    void RetryButtonClick();
+    void onShown();
+    void startAfterDelay();
+    void startUpdate();
+    void closeWindow();
+    void abortUpdate();
+    void retry();
 
-    QLabel *Label1 = nullptr;
+    QLabel *bannerLabel = nullptr;
     QLabel *Filelabel = nullptr;
     QLabel *ProcessLabel = nullptr;
     QLabel *OutcomeLabel = nullptr;
-    QProgressBar *ProgressBar1 = nullptr;
+    QProgressBar *flashProgress = nullptr;
     QPushButton *CloseButton = nullptr;
     QPushButton *AbortButton = nullptr;
     QPushButton *RetryButton = nullptr;
-    QAction *ActionStartUpdate = nullptr;
-    QTimer BeforeFlashTimer;
+    QAction *startUpdateAction = nullptr;
+    QTimer startDelayTimer;
 
 protected:
     void showEvent(QShowEvent *event) override;

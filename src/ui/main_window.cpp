@@ -206,8 +206,8 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget *parent)
 
     // The lamp follows the port before the connection identifies a newly opened device.
     auto showLamp = [this] {
-        if (ComLed1)
-            ComLed1->setLit(m_port->connected());
+        if (connectionLamp)
+            connectionLamp->setLit(m_port->connected());
     };
     connect(m_port.get(), &ComPort::afterOpen, this, showLamp);
     connect(m_port.get(), &ComPort::afterClose, this, showLamp);
@@ -230,14 +230,14 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget *parent)
     column->addWidget(m_ribbon);
     column->addLayout(body, 1);
 
-    StartupTimer.setSingleShot(true);
-    StartupTimer.setInterval(kStartupTimerMs);
-    connect(&StartupTimer, &QTimer::timeout, this, &MainWindow::StartupTimerTimer);
+    startupTimer.setSingleShot(true);
+    startupTimer.setInterval(kStartupTimerMs);
+    connect(&startupTimer, &QTimer::timeout, this, &MainWindow::onStartupTimeout);
 
     bindConnection();
     bindSettings();
     bindDiagnosis();
-    FormCreate();
+    initialiseWindow();
 }
 
 void MainWindow::createActions()
@@ -251,49 +251,45 @@ void MainWindow::createActions()
         addAction(a);
         return a;
     };
-    Action_FirmwareUpdate = make("Action_FirmwareUpdate", "Update Device", "firmware_update");
-    Action_PDFHelp = make("Action_PDFHelp", "Manual", "manual");
-    Action_Webupdate = make("Action_Webupdate", "Check Update", "check_update");
-    Action_ShowWebsite = make("Action_ShowWebsite", "Orvell Website", "website");
-    ActionSetTimeDate = make("ActionSetTimeDate", "Set Date+Time", "set_time");
-    ActionTransmitterList = make("ActionTransmitterList", "Transmitter", "transmitter_list");
-    ActionTransmitterList->setToolTip(QStringLiteral("Manage list of paired transmitters"));
-    ActionRXResetSettings = make("ActionRXResetSettings", "Reset Settings", "reset_settings");
-    ActionNewFirmwareInfo = make("ActionNewFirmwareInfo", "", "firmware_info");
-    ActionConnectionCheck = make("ActionConnectionCheck", "Check Connection", "connection_check");
-    ActionProtocolTrace = make("ActionProtocolTrace", "Protocol Trace", "protocol_trace");
-    ActionSupportInformation =
-        make("ActionSupportInformation", "Save support information\u2026", "support_information");
-    Action_FirmwareUpdate->setEnabled(false);
+    updateDeviceAction = make("updateDeviceAction", "Update Device", "firmware_update");
+    manualAction = make("manualAction", "Manual", "manual");
+    checkUpdateAction = make("checkUpdateAction", "Check Update", "check_update");
+    websiteAction = make("websiteAction", "Orvell Website", "website");
+    setClockAction = make("setClockAction", "Set Date+Time", "set_time");
+    manageListAction = make("manageListAction", "Transmitter", "transmitter_list");
+    manageListAction->setToolTip(QStringLiteral("Manage list of paired transmitters"));
+    resetSettingsAction = make("resetSettingsAction", "Reset Settings", "reset_settings");
+    firmwareNewsAction = make("firmwareNewsAction", "", "firmware_info");
+    connectionCheckAction = make("connectionCheckAction", "Check Connection", "connection_check");
+    protocolTraceAction = make("protocolTraceAction", "Protocol Trace", "protocol_trace");
+    supportInformationAction =
+        make("supportInformationAction", "Save support information\u2026", "support_information");
+    updateDeviceAction->setEnabled(false);
     // Keys for every command; they are the same in every language.
     const std::pair<QAction *, QKeySequence> keys[] = {
-        {Action_PDFHelp, QKeySequence(Qt::Key_F1)},
-        {Action_FirmwareUpdate, QKeySequence(Qt::CTRL | Qt::Key_U)},
-        {Action_Webupdate, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U)},
-        {Action_ShowWebsite, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W)},
-        {ActionSetTimeDate, QKeySequence(Qt::CTRL | Qt::Key_T)},
-        {ActionTransmitterList, QKeySequence(Qt::CTRL | Qt::Key_L)},
-        {ActionRXResetSettings, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
-        {ActionNewFirmwareInfo, QKeySequence(Qt::CTRL | Qt::Key_I)},
-        {ActionConnectionCheck, QKeySequence(Qt::CTRL | Qt::Key_K)},
-        {ActionProtocolTrace, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
-        {ActionSupportInformation, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {manualAction, QKeySequence(Qt::Key_F1)},
+        {updateDeviceAction, QKeySequence(Qt::CTRL | Qt::Key_U)},
+        {checkUpdateAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U)},
+        {websiteAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W)},
+        {setClockAction, QKeySequence(Qt::CTRL | Qt::Key_T)},
+        {manageListAction, QKeySequence(Qt::CTRL | Qt::Key_L)},
+        {resetSettingsAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
+        {firmwareNewsAction, QKeySequence(Qt::CTRL | Qt::Key_I)},
+        {connectionCheckAction, QKeySequence(Qt::CTRL | Qt::Key_K)},
+        {protocolTraceAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+        {supportInformationAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
     };
     for (const auto &[action, key] : keys)
         action->setShortcut(key);
 
-    connect(Action_FirmwareUpdate, &QAction::triggered, this,
-            &MainWindow::Action_FirmwareUpdateExecute);
-    connect(Action_PDFHelp, &QAction::triggered, this, &MainWindow::Action_PDFHelpExecute);
-    connect(Action_Webupdate, &QAction::triggered, this, &MainWindow::Action_WebupdateExecute);
-    connect(Action_ShowWebsite, &QAction::triggered, this, &MainWindow::Action_ShowWebsiteExecute);
-    connect(ActionSetTimeDate, &QAction::triggered, this, &MainWindow::ActionSetTimeDateExecute);
-    connect(ActionTransmitterList, &QAction::triggered, this,
-            &MainWindow::ActionTransmitterListExecute);
-    connect(ActionRXResetSettings, &QAction::triggered, this,
-            &MainWindow::ActionRXResetSettingsExecute);
-    connect(ActionNewFirmwareInfo, &QAction::triggered, this,
-            &MainWindow::ActionNewFirmwareInfoExecute);
+    connect(updateDeviceAction, &QAction::triggered, this, &MainWindow::openFlashingWindow);
+    connect(manualAction, &QAction::triggered, this, &MainWindow::openManual);
+    connect(checkUpdateAction, &QAction::triggered, this, &MainWindow::checkForUpdateNow);
+    connect(websiteAction, &QAction::triggered, this, &MainWindow::openWebsite);
+    connect(setClockAction, &QAction::triggered, this, &MainWindow::setDeviceClock);
+    connect(manageListAction, &QAction::triggered, this, &MainWindow::manageList);
+    connect(resetSettingsAction, &QAction::triggered, this, &MainWindow::resetDeviceSettings);
+    connect(firmwareNewsAction, &QAction::triggered, this, &MainWindow::showFirmwareNews);
 }
 
 void MainWindow::buildRibbon()
@@ -302,14 +298,14 @@ void MainWindow::buildRibbon()
     connect(m_ribbon, &Ribbon::infoClicked, this, &MainWindow::showInformationWindow);
 
     QWidget *connection = m_ribbon->addGroup(QStringLiteral("ConnectionGroup"), 161);
-    ComComboBox1 = named(new QComboBox(connection), "ComComboBox1");
-    ComComboBox1->setMinimumWidth(kPortListWidth);
-    ComComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    ComComboBox1->view()->setMinimumWidth(160);
+    portChooser = named(new QComboBox(connection), "portChooser");
+    portChooser->setMinimumWidth(kPortListWidth);
+    portChooser->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    portChooser->view()->setMinimumWidth(160);
     auto *portLabel = named(new QLabel(QStringLiteral("&Port:"), connection), "PortLabel");
-    portLabel->setBuddy(ComComboBox1);
-    ComLed1 = named(new LedLamp(connection), "ComLed1");
-    ComLed1->setFixedSize(25, 25);
+    portLabel->setBuddy(portChooser);
+    connectionLamp = named(new LedLamp(connection), "connectionLamp");
+    connectionLamp->setFixedSize(25, 25);
     // The device's identification text can be longer than the group is wide.
     DeviceLabel = named(new ElidedLabel(connection), "DeviceLabel");
     DeviceLabel->setFont(fontOf(8, true));
@@ -319,8 +315,8 @@ void MainWindow::buildRibbon()
     connectionGrid->setHorizontalSpacing(9);
     connectionGrid->setVerticalSpacing(2);
     connectionGrid->addWidget(portLabel, 0, 0);
-    connectionGrid->addWidget(ComComboBox1, 0, 1);
-    connectionGrid->addWidget(ComLed1, 0, 2, Qt::AlignLeft);
+    connectionGrid->addWidget(portChooser, 0, 1);
+    connectionGrid->addWidget(connectionLamp, 0, 2, Qt::AlignLeft);
     connectionGrid->setColumnStretch(2, 1);
     connectionGrid->setRowMinimumHeight(1, 4);
     connectionGrid->addWidget(DeviceLabel, 2, 0, 1, 3);
@@ -328,29 +324,29 @@ void MainWindow::buildRibbon()
     connectionGrid->setRowStretch(4, 1);
 
     QWidget *commands = m_ribbon->addButtonGroup(QStringLiteral("CommandGroup"), 281);
-    Ribbon::largeButton(commands, Action_PDFHelp, 56);
-    Ribbon::largeButton(commands, Action_Webupdate, 76);
+    Ribbon::largeButton(commands, manualAction, 56);
+    Ribbon::largeButton(commands, checkUpdateAction, 76);
     LanguageMenu = named(new QMenu(this), "LanguageMenu");
-    German1 = named(LanguageMenu->addAction(QStringLiteral("German")), "German1");
-    English1 = named(LanguageMenu->addAction(QStringLiteral("English")), "English1");
-    German1->setCheckable(true);
-    English1->setCheckable(true);
-    connect(German1, &QAction::triggered, this, &MainWindow::German1Click);
-    connect(English1, &QAction::triggered, this, &MainWindow::English1Click);
+    germanAction = named(LanguageMenu->addAction(QStringLiteral("German")), "germanAction");
+    englishAction = named(LanguageMenu->addAction(QStringLiteral("English")), "englishAction");
+    germanAction->setCheckable(true);
+    englishAction->setCheckable(true);
+    connect(germanAction, &QAction::triggered, this, &MainWindow::chooseGerman);
+    connect(englishAction, &QAction::triggered, this, &MainWindow::chooseEnglish);
     auto *language = named(new QToolButton(commands), "LanguageButton");
     language->setText(QStringLiteral("Language"));
     language->setIcon(svgIcon(QStringLiteral(":/icons/language.svg")));
     language->setMenu(LanguageMenu);
     language->setPopupMode(QToolButton::InstantPopup);
     Ribbon::makeLarge(language, commands, 62);
-    Ribbon::largeButton(commands, Action_ShowWebsite, 82);
+    Ribbon::largeButton(commands, websiteAction, 82);
 
     // Long captions take two lines (the catalogue breaks them), so the ribbon keeps to
     // the window's design width in both languages.
     QWidget *support = m_ribbon->addButtonGroup(QStringLiteral("SupportGroup"), 0);
-    Ribbon::largeButton(support, ActionConnectionCheck, 100);
-    Ribbon::largeButton(support, ActionProtocolTrace, 100);
-    Ribbon::largeButton(support, ActionSupportInformation, 100);
+    Ribbon::largeButton(support, connectionCheckAction, 100);
+    Ribbon::largeButton(support, protocolTraceAction, 100);
+    Ribbon::largeButton(support, supportInformationAction, 100);
 }
 void MainWindow::buildPictureArea(QWidget *client)
 {
@@ -417,7 +413,7 @@ void MainWindow::buildInformationPanel(QWidget *client)
     buildPageNoDevice();
     connect(DevicePages, &QStackedWidget::currentChanged, this, [this](int index) {
         if (DevicePages->widget(index) == PageRX8)
-            PageRX8Show();
+            onReceiverPageShown();
     });
 }
 QGroupBox *MainWindow::systemGroup(QWidget *page, QLabel *&versionLabel, StatusBadge *&badge,
@@ -426,7 +422,7 @@ QGroupBox *MainWindow::systemGroup(QWidget *page, QLabel *&versionLabel, StatusB
     QGroupBox *group = frame(page, QStringLiteral(" System "), {498, 149});
     group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     versionLabel = label(group, versionName, QStringLiteral("Firmware: "), fontOf(12));
-    auto *update = actionButton(group, Action_FirmwareUpdate, {175, 27});
+    auto *update = actionButton(group, updateDeviceAction, {175, 27});
     update->setObjectName(QStringLiteral("UpdateDeviceButton"));
     update->setFont(fontOf(8));
     // On the frame's top line, beside its title.
@@ -434,7 +430,7 @@ QGroupBox *MainWindow::systemGroup(QWidget *page, QLabel *&versionLabel, StatusB
     badge->setText(QStringLiteral("New Firmware available"));
     badge->move(82, 2);
     badge->hide();
-    connect(badge, &StatusBadge::clicked, ActionNewFirmwareInfo, &QAction::trigger);
+    connect(badge, &StatusBadge::clicked, firmwareNewsAction, &QAction::trigger);
 
     // The version at 18,36; the update button below it at the left, the device's other
     // buttons in a column at the right (systemButtons()).
@@ -465,7 +461,7 @@ void MainWindow::buildPageTX8()
     QGroupBox *system = systemGroup(PageTX8, TXVersionLabel, TX_NewFirmware_Indicator,
                                     "TXVersionLabel", "TX_NewFirmware_Indicator");
     TX_Reset_Settings_Button =
-        named(actionButton(system, ActionRXResetSettings, {207, 27}), "TX_Reset_Settings_Button");
+        named(actionButton(system, resetSettingsAction, {207, 27}), "TX_Reset_Settings_Button");
     TX_Reset_Settings_Button->setFont(fontOf(8));
     addSystemButton(system, TX_Reset_Settings_Button);
 
@@ -496,11 +492,11 @@ void MainWindow::buildPageRX8()
     PageRX8 = named(new QWidget, "PageRX8");
     QGroupBox *system = systemGroup(PageRX8, RX_VersionLabel, RX_NewFirmware_Indicator,
                                     "RX_VersionLabel", "RX_NewFirmware_Indicator");
-    auto *clock = named(actionButton(system, ActionSetTimeDate, {207, 27}), "SetDateTimeButton");
+    auto *clock = named(actionButton(system, setClockAction, {207, 27}), "SetDateTimeButton");
     clock->setFont(fontOf(8));
     addSystemButton(system, clock);
     RX_Reset_Settings_Button =
-        named(actionButton(system, ActionRXResetSettings, {207, 27}), "RX_Reset_Settings_Button");
+        named(actionButton(system, resetSettingsAction, {207, 27}), "RX_Reset_Settings_Button");
     RX_Reset_Settings_Button->setFont(fontOf(8));
     addSystemButton(system, RX_Reset_Settings_Button);
 
@@ -510,8 +506,7 @@ void MainWindow::buildPageRX8()
     LabelPairedTransmitterCount =
         label(paired, "LabelPairedTransmitterCount", QStringLiteral("Count:"), fontOf(12));
     LabelPairedTransmitterCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto *list =
-        actionButton(paired, ActionTransmitterList, {207, 27}, QStringLiteral("Manage list"));
+    auto *list = actionButton(paired, manageListAction, {207, 27}, QStringLiteral("Manage list"));
     list->setObjectName(QStringLiteral("ManageListButton"));
     list->setFont(fontOf(8));
 
@@ -583,16 +578,16 @@ void MainWindow::addPage(QWidget *page)
 void MainWindow::buildPageNoDevice()
 {
     PageNoDevice = named(new QWidget, "PageNoDevice");
-    Info1 = named(new QTextEdit(PageNoDevice), "Info1");
-    Info1->setReadOnly(true);
-    Info1->setFrameShape(QFrame::NoFrame);
-    Info1->setFocusPolicy(Qt::NoFocus);
-    Info1->setTextInteractionFlags(Qt::NoTextInteraction);
-    Info1->setFont(fontOf(16));
-    Info1->setAccessibleName(QStringLiteral("Instructions"));
-    QPalette grey = Info1->palette();
+    infoText = named(new QTextEdit(PageNoDevice), "infoText");
+    infoText->setReadOnly(true);
+    infoText->setFrameShape(QFrame::NoFrame);
+    infoText->setFocusPolicy(Qt::NoFocus);
+    infoText->setTextInteractionFlags(Qt::NoTextInteraction);
+    infoText->setFont(fontOf(16));
+    infoText->setAccessibleName(QStringLiteral("Instructions"));
+    QPalette grey = infoText->palette();
     grey.setColor(QPalette::Base, kPanelGrey);
-    Info1->setPalette(grey);
+    infoText->setPalette(grey);
     // Over the request to connect a device, which a device in its boot loader does not need.
     m_bootloaderPanel = new BootloaderPanel(PageNoDevice);
     m_bootloaderPanel->hide();
@@ -600,7 +595,7 @@ void MainWindow::buildPageNoDevice()
             &MainWindow::finishBootloaderUpdate);
     auto *place = new QGridLayout(PageNoDevice);
     place->setContentsMargins(12, 12, 12, 12);
-    place->addWidget(Info1, 0, 0);
+    place->addWidget(infoText, 0, 0);
     place->addWidget(m_bootloaderPanel, 0, 0);
     DevicePages->addWidget(PageNoDevice);
     DevicePages->setCurrentWidget(PageNoDevice);

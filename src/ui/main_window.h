@@ -6,7 +6,7 @@
 //
 // The class is spread over several files by concern:
 //   main_window.cpp          construction and layout
-//   main_window_start.cpp    FormCreate, language, placement, closing
+//   main_window_start.cpp    initialiseWindow, language, placement, closing
 //   main_window_device.cpp   connection binding, RefreshDeviceView, the port list
 //   main_window_actions.cpp  actions, their enable rules, shortcut gate, info window
 //   main_window_settings.cpp the infrared code, settings reset and clock of the device pages
@@ -130,8 +130,8 @@ public:
     // The windows, built where they are not yet; nullptr without ProgramWindows.
     FlashingWindow *flashingWindow();
     FirmwareNewsWindow *firmwareNewsWindow();
-    FlashLogView *monitorWindow();
-    SelfUpdateWindow *webUpdateWindow();
+    FlashLogView *flashLogView();
+    SelfUpdateWindow *selfUpdateWindow();
     // The firmware news window's caption, as the device view's badge step last set it.
     const QString &firmwareNewsCaption() const { return m_firmwareNewsCaption; }
     // Every frame of the serial port (main_window_diagnosis.cpp).
@@ -147,8 +147,8 @@ public:
     // Page, titles and firmware texts from the connection state.
     void RefreshDeviceView();
     void SetLanguage(const QString &code, bool firstTime);
-    void German1Click();
-    void English1Click();
+    void chooseGerman();
+    void chooseEnglish();
     // Restores the window when minimised and brings it to the front.
     void bringToFront();
     // The enable rules of the actions; runs whenever the program is about to wait.
@@ -163,8 +163,8 @@ public:
     void connectToChosenPort();
     void reconnectAfterTimeout();
 
-    QTimer StartupTimer;
-    void StartupTimerTimer();
+    QTimer startupTimer;
+    void onStartupTimeout();
     void onUsbArrival(QObject *Sender, const QString &devicePath);
     void onUsbRemoval(QObject *Sender, const QString &devicePath);
 
@@ -174,7 +174,7 @@ public:
     void bootloaderLeft() override;
     bool updateAwaitsBootloader() const override;
     void setBusyCursor(bool busy) override;
-    void CheckAutoUpdate() override;
+    void checkForProgramUpdate() override;
 
 Q_SIGNALS:
     // The window has closed; the program ends.
@@ -200,8 +200,8 @@ private:
                            const char *versionName, const char *badgeName);
 
     // main_window_start.cpp
-    void FormCreate();
-    void FormCloseQuery();
+    void initialiseWindow();
+    void beforeClose();
     void applyPlacement();
     void savePlacement();
     void showWindowCaption();
@@ -210,22 +210,22 @@ private:
     void bindConnection();
     void fillPortList();
     void showPortList();
-    void ComComboBox1Activated(int index);
+    void onPortChosen(int index);
     void showPictures();
     void firmwareBadgeStep(StatusBadge *badge);
     // The page's heading for this device: a device on the simulated bus is said to be one.
     QString deviceHeading(const QString &device) const;
     QString versionText() const;
-    void PageRX8Show();
+    void onReceiverPageShown();
 
     // main_window_actions.cpp
-    void Action_PDFHelpExecute();
-    void Action_WebupdateExecute();
-    void Action_ShowWebsiteExecute();
-    void ActionTransmitterListExecute();
-    void Action_FirmwareUpdateUpdate();
-    void ActionSetTimeDateUpdate();
-    void ActionTransmitterListUpdate();
+    void openManual();
+    void checkForUpdateNow();
+    void openWebsite();
+    void manageList();
+    void enableUpdateDevice();
+    void enableSetClock();
+    void enableManageList();
     bool FlashExplicit() const;
     void showInformationWindow();
 
@@ -233,10 +233,10 @@ private:
     void bindSettings();
     void bindIrButtons();
     QList<QRadioButton *> irButtons() const;
-    void TX8_IR_Change_(IrChoice choice);
+    void changeIrCode(IrChoice choice);
     void showIrChoice();
-    void ActionSetTimeDateExecute();
-    void ActionRXResetSettingsExecute();
+    void setDeviceClock();
+    void resetDeviceSettings();
 
     // main_window_lists.cpp
     void readList();
@@ -244,11 +244,11 @@ private:
     void showReceiverListWindowModal();
 
     // main_window_firmware.cpp
-    int FindNewUpdate() const;
+    int newerFirmwareIndex() const;
     QString firmwareFileName(int index) const;
     void setFirmwareNewsCaption(const QString &caption);
-    void Action_FirmwareUpdateExecute();
-    void ActionNewFirmwareInfoExecute();
+    void openFlashingWindow();
+    void showFirmwareNews();
     // The flashing window, then the firmware file chooser, each where shown.
     void closeFirmwareWindows();
     // The notice of a device waiting in its boot loader, shown while one waits and no
@@ -265,14 +265,14 @@ private:
     DeviceVersion m_lastIdentified;
 
     // main_window_update.cpp
-    void showWebUpdateWindow();
+    void showSelfUpdateWindow();
 
     // main_window_diagnosis.cpp
     void bindDiagnosis();
     SystemFacts systemFacts() const;
-    void ActionConnectionCheckExecute();
-    void ActionProtocolTraceExecute();
-    void ActionSupportInformationExecute();
+    void checkConnection();
+    void showProtocolTrace();
+    void saveSupportInformation();
     void ComPortOpenFailed(const QString &error);
     void ComPortIdentificationFailed();
     // Runs the connection check for the port and shows its failed checks with their fixes
@@ -311,13 +311,13 @@ private:
 
     // Ribbon
     Ribbon *m_ribbon = nullptr;
-    QComboBox *ComComboBox1 = nullptr;
-    LedLamp *ComLed1 = nullptr;
+    QComboBox *portChooser = nullptr;
+    LedLamp *connectionLamp = nullptr;
     QLabel *DeviceLabel = nullptr;
     QLabel *VersionLabel = nullptr;
     QMenu *LanguageMenu = nullptr;
-    QAction *German1 = nullptr;
-    QAction *English1 = nullptr;
+    QAction *germanAction = nullptr;
+    QAction *englishAction = nullptr;
 
     // Pictures
     SvgPicture *Image_TX = nullptr;
@@ -354,18 +354,18 @@ private:
     QLabel *RP_versionLabel = nullptr;
     StatusBadge *RP_NewFirmware_Indicator = nullptr;
 
-    QTextEdit *Info1 = nullptr;
+    QTextEdit *infoText = nullptr;
 
     // Actions
-    QAction *Action_FirmwareUpdate = nullptr;
-    QAction *Action_PDFHelp = nullptr;
-    QAction *Action_Webupdate = nullptr;
-    QAction *Action_ShowWebsite = nullptr;
-    QAction *ActionSetTimeDate = nullptr;
-    QAction *ActionTransmitterList = nullptr;
-    QAction *ActionRXResetSettings = nullptr;
-    QAction *ActionNewFirmwareInfo = nullptr;
-    QAction *ActionConnectionCheck = nullptr;
-    QAction *ActionProtocolTrace = nullptr;
-    QAction *ActionSupportInformation = nullptr;
+    QAction *updateDeviceAction = nullptr;
+    QAction *manualAction = nullptr;
+    QAction *checkUpdateAction = nullptr;
+    QAction *websiteAction = nullptr;
+    QAction *setClockAction = nullptr;
+    QAction *manageListAction = nullptr;
+    QAction *resetSettingsAction = nullptr;
+    QAction *firmwareNewsAction = nullptr;
+    QAction *connectionCheckAction = nullptr;
+    QAction *protocolTraceAction = nullptr;
+    QAction *supportInformationAction = nullptr;
 };

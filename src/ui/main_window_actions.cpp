@@ -24,7 +24,7 @@ QString MainWindow::manualPath(const QString &programFolder, const QString &lang
     return QFile::exists(own) ? own : folder.filePath(QStringLiteral("manual.en.html"));
 }
 
-void MainWindow::Action_PDFHelpExecute()
+void MainWindow::openManual()
 {
     const QString manual = manualPath(m_programFolder, Language);
     if (!QFile::exists(manual)) {
@@ -43,17 +43,17 @@ void MainWindow::Action_PDFHelpExecute()
             mbOK);
 }
 
-void MainWindow::Action_ShowWebsiteExecute()
+void MainWindow::openWebsite()
 {
     QDesktopServices::openUrl(QUrl(QLatin1String(kWebsite)));
 }
 
-void MainWindow::Action_WebupdateExecute()
+void MainWindow::checkForUpdateNow()
 {
-    showWebUpdateWindow();
+    showSelfUpdateWindow();
 }
 
-void MainWindow::ActionTransmitterListExecute()
+void MainWindow::manageList()
 {
     fillTransmitterGrids(true, true);
     showReceiverListWindowModal();
@@ -68,25 +68,25 @@ bool MainWindow::FlashExplicit() const
 
 void MainWindow::UpdateActions()
 {
-    Action_FirmwareUpdateUpdate();
-    ActionSetTimeDateUpdate();
-    ActionTransmitterListUpdate();
+    enableUpdateDevice();
+    enableSetClock();
+    enableManageList();
 }
 
-void MainWindow::Action_FirmwareUpdateUpdate()
+void MainWindow::enableUpdateDevice()
 {
-    Action_FirmwareUpdate->setEnabled((FlashExplicit() && m_port->connected()) ||
-                                      FindNewUpdate() >= 0);
+    updateDeviceAction->setEnabled((FlashExplicit() && m_port->connected()) ||
+                                   newerFirmwareIndex() >= 0);
 }
 
-void MainWindow::ActionSetTimeDateUpdate()
+void MainWindow::enableSetClock()
 {
-    ActionSetTimeDate->setEnabled(m_settings->ActionSetTimeDateUpdate());
+    setClockAction->setEnabled(m_settings->enableSetClock());
 }
 
-void MainWindow::ActionTransmitterListUpdate()
+void MainWindow::enableManageList()
 {
-    ActionTransmitterList->setEnabled(deviceCapabilities(*m_connection).listWrite);
+    manageListAction->setEnabled(deviceCapabilities(*m_connection).listWrite);
 }
 
 bool MainWindow::IsShortCut() const

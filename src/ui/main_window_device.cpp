@@ -50,12 +50,12 @@ void MainWindow::bindConnection()
             });
     connect(m_connection.get(), &DeviceConnection::picturesChanged, this,
             &MainWindow::showPictures);
-    connect(m_connection.get(), &DeviceConnection::firmwareUpdateEnabledChanged,
-            Action_FirmwareUpdate, &QAction::setEnabled);
+    connect(m_connection.get(), &DeviceConnection::firmwareUpdateEnabledChanged, updateDeviceAction,
+            &QAction::setEnabled);
 
     connect(&m_portList, &PortList::entriesChanged, this, &MainWindow::showPortList);
     connect(&m_portList, &PortList::currentIndexChanged, this, &MainWindow::showPortList);
-    connect(ComComboBox1, &QComboBox::activated, this, &MainWindow::ComComboBox1Activated);
+    connect(portChooser, &QComboBox::activated, this, &MainWindow::onPortChosen);
 }
 
 void MainWindow::fillPortList()
@@ -68,34 +68,34 @@ void MainWindow::fillPortList()
 
 void MainWindow::showPortList()
 {
-    const QSignalBlocker quiet(ComComboBox1);
-    if (ComComboBox1->count() != m_portList.entries().size() || [this] {
-            for (int i = 0; i < ComComboBox1->count(); ++i)
-                if (ComComboBox1->itemText(i) != m_portList.entries().at(i))
+    const QSignalBlocker quiet(portChooser);
+    if (portChooser->count() != m_portList.entries().size() || [this] {
+            for (int i = 0; i < portChooser->count(); ++i)
+                if (portChooser->itemText(i) != m_portList.entries().at(i))
                     return true;
             return false;
         }()) {
-        ComComboBox1->clear();
-        ComComboBox1->addItems(m_portList.entries());
+        portChooser->clear();
+        portChooser->addItems(m_portList.entries());
     }
-    ComComboBox1->setCurrentIndex(m_portList.currentIndex());
+    portChooser->setCurrentIndex(m_portList.currentIndex());
     const QString name = m_port->portName();
     const QString placeholder =
         name.isEmpty() && m_portList.entries().isEmpty() ? tk::tr("no port") : name;
-    ComComboBox1->setPlaceholderText(placeholder);
+    portChooser->setPlaceholderText(placeholder);
     // Wide enough for the longest name it may show, the placeholder's included.
-    const QFontMetrics metrics(ComComboBox1->font());
+    const QFontMetrics metrics(portChooser->font());
     int widest = metrics.horizontalAdvance(placeholder);
     for (const QString &entry : m_portList.entries())
         widest = std::max(widest, metrics.horizontalAdvance(entry));
     QStyleOptionComboBox option;
-    option.initFrom(ComComboBox1);
-    const QSize needed = ComComboBox1->style()->sizeFromContents(
-        QStyle::CT_ComboBox, &option, QSize(widest, metrics.height()), ComComboBox1);
-    ComComboBox1->setMinimumWidth(std::max(kPortListWidth, needed.width()));
+    option.initFrom(portChooser);
+    const QSize needed = portChooser->style()->sizeFromContents(
+        QStyle::CT_ComboBox, &option, QSize(widest, metrics.height()), portChooser);
+    portChooser->setMinimumWidth(std::max(kPortListWidth, needed.width()));
 }
 
-void MainWindow::ComComboBox1Activated(int index)
+void MainWindow::onPortChosen(int index)
 {
     // The chosen name goes to the port at once (an open port reopens under it), then the
     // port-choice handler connects.
@@ -144,8 +144,8 @@ void MainWindow::RefreshDeviceView()
 {
     const DevicePictures &shown = m_connection->pictures();
     const DeviceCapabilities can = deviceCapabilities(*m_connection);
-    Info1->setUpdatesEnabled(false);
-    Info1->clear();
+    infoText->setUpdatesEnabled(false);
+    infoText->clear();
     if (shown.tx) {
         if (!PageTX8)
             buildPageTX8();
@@ -177,13 +177,13 @@ void MainWindow::RefreshDeviceView()
         DevicePages->setCurrentWidget(PageNoDevice);
         // Visibility stays: hidden at start, shown once a device has been.
         DeviceInfoLabel->setText(tk::tr("No device connected"));
-        Info1->setPlainText(
+        infoText->setPlainText(
             tk::tr("Please connect the Tarvesk Mobil device with the USB port of the computer.") +
             QStringLiteral("\n\n") +
             tk::tr("If the Tarvesk Mobil device is switched off, you have to switch the device "
                    "on again."));
     }
-    Info1->setUpdatesEnabled(true);
+    infoText->setUpdatesEnabled(true);
     qCInfo(lcDeviceView).noquote() << "device view:" << DeviceInfoLabel->text();
 }
 
@@ -196,7 +196,7 @@ QString MainWindow::deviceHeading(const QString &device) const
 
 void MainWindow::firmwareBadgeStep(StatusBadge *badge)
 {
-    const int index = FindNewUpdate();
+    const int index = newerFirmwareIndex();
     if (index < 0) {
         badge->hide();
         return;
@@ -208,7 +208,7 @@ void MainWindow::firmwareBadgeStep(StatusBadge *badge)
     setFirmwareNewsCaption(tk::tr("New Firmware V") + version);
 }
 
-void MainWindow::PageRX8Show()
+void MainWindow::onReceiverPageShown()
 {
     readList();
 }

@@ -38,12 +38,10 @@ void MainWindow::bindDiagnosis()
             &MainWindow::ComPortOpenFailed);
     connect(m_connection.get(), &DeviceConnection::identificationFailed, this,
             &MainWindow::ComPortIdentificationFailed);
-    connect(ActionConnectionCheck, &QAction::triggered, this,
-            &MainWindow::ActionConnectionCheckExecute);
-    connect(ActionProtocolTrace, &QAction::triggered, this,
-            &MainWindow::ActionProtocolTraceExecute);
-    connect(ActionSupportInformation, &QAction::triggered, this,
-            &MainWindow::ActionSupportInformationExecute);
+    connect(connectionCheckAction, &QAction::triggered, this, &MainWindow::checkConnection);
+    connect(protocolTraceAction, &QAction::triggered, this, &MainWindow::showProtocolTrace);
+    connect(supportInformationAction, &QAction::triggered, this,
+            &MainWindow::saveSupportInformation);
 }
 
 SystemFacts MainWindow::systemFacts() const
@@ -95,7 +93,7 @@ void MainWindow::showConnectionProblem(const QString &port, const QString &error
     m_dialogs->showMessage(MessageKind::Warning, text, mbOK);
 }
 
-void MainWindow::ActionConnectionCheckExecute()
+void MainWindow::checkConnection()
 {
     const QString port = m_portList.currentIndex() >= 0 ? m_portList.currentText() : QString();
     QString report;
@@ -106,7 +104,7 @@ void MainWindow::ActionConnectionCheckExecute()
     m_dialogs->showMessage(MessageKind::Information, report, mbOK);
 }
 
-void MainWindow::ActionProtocolTraceExecute()
+void MainWindow::showProtocolTrace()
 {
     if (!builtTraceWindow) {
         builtTraceWindow = new ProtocolTraceWindow(*m_trace, this);
@@ -117,7 +115,7 @@ void MainWindow::ActionProtocolTraceExecute()
     builtTraceWindow->activateWindow();
 }
 
-void MainWindow::ActionSupportInformationExecute()
+void MainWindow::saveSupportInformation()
 {
     const QString suggested =
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +

@@ -26,7 +26,10 @@ DeviceVersion versionOf(const DeviceConnection &c, DeviceKind device)
 class MainformFlashingHooks : public QObject, public FlashingHooks
 {
 public:
-    explicit MainformFlashingHooks(MainWindow &mainform) : QObject(&mainform), m_main(mainform) {}
+    explicit MainformFlashingHooks(MainWindow &mainWindow)
+        : QObject(&mainWindow), m_main(mainWindow)
+    {
+    }
 
     Microcontroller controller() const override { return m_main.connection().controller; }
     DeviceVersion device() const override
@@ -37,7 +40,7 @@ public:
     bool applicationConnected() const override { return m_main.port().connected(); }
     void showMonitor() override
     {
-        if (FlashLogView *monitor = m_main.monitorWindow())
+        if (FlashLogView *monitor = m_main.flashLogView())
             monitor->show();
     }
 
@@ -57,31 +60,31 @@ FlashingHooks &MainWindow::flashingHooks()
 FlashingWindow *MainWindow::flashingWindow()
 {
     if (!builtFlashingWindow && m_windows)
-        m_windows->formFirmwareUpdate();
+        m_windows->flashingWindow();
     return builtFlashingWindow;
 }
 
 FirmwareNewsWindow *MainWindow::firmwareNewsWindow()
 {
     if (!builtFirmwareNewsWindow && m_windows)
-        m_windows->formFirmwareInfo();
+        m_windows->firmwareNewsWindow();
     return builtFirmwareNewsWindow;
 }
 
-FlashLogView *MainWindow::monitorWindow()
+FlashLogView *MainWindow::flashLogView()
 {
     if (!builtFlashLogView && m_windows)
-        m_windows->formMonitor();
+        m_windows->flashLogView();
     return builtFlashLogView;
 }
 
 // The catalogue is filled only through the flashing window: before it is built, no file is
 // known.
-int MainWindow::FindNewUpdate() const
+int MainWindow::newerFirmwareIndex() const
 {
     if (!builtFlashingWindow)
         return -1;
-    return builtFlashingWindow->catalogue().FindNewUpdate(
+    return builtFlashingWindow->catalogue().newerFirmwareIndex(
         versionOf(*m_connection, m_connection->deviceKind));
 }
 
@@ -116,7 +119,7 @@ void MainWindow::clearFirmwareFiles()
         builtFlashingWindow->catalogue().clear();
 }
 
-void MainWindow::Action_FirmwareUpdateExecute()
+void MainWindow::openFlashingWindow()
 {
     FlashingWindow *flashing = flashingWindow();
     if (!flashing)
@@ -128,7 +131,7 @@ void MainWindow::Action_FirmwareUpdateExecute()
     showBootloaderPanel();
 }
 
-void MainWindow::ActionNewFirmwareInfoExecute()
+void MainWindow::showFirmwareNews()
 {
     if (!builtFlashingWindow)
         return;

@@ -24,18 +24,18 @@ void MainWindow::bindIrButtons()
     for (int i = 0; i < buttons.size(); ++i)
         connect(buttons[i], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
-                TX8_IR_Change_(IrChoice(i));
+                changeIrCode(IrChoice(i));
         });
 }
 
-void MainWindow::TX8_IR_Change_(IrChoice choice)
+void MainWindow::changeIrCode(IrChoice choice)
 {
     m_settings->selectIrChoice(choice);
 }
 
 void MainWindow::showIrChoice()
 {
-    // Checking the button runs TX8_IR_Change_ with the choice the settings already hold,
+    // Checking the button runs changeIrCode with the choice the settings already hold,
     // which changes nothing there.
     if (PageTX8)
         irButtons().at(int(m_settings->irChoice()))->setChecked(true);
@@ -46,12 +46,12 @@ void MainWindow::readTransmitterIRCode()
     m_settings->ReadTransmitterIRCode();
 }
 
-void MainWindow::ActionSetTimeDateExecute()
+void MainWindow::setDeviceClock()
 {
-    m_settings->ActionSetTimeDateExecute();
+    m_settings->setDeviceClock();
 }
 
-void MainWindow::ActionRXResetSettingsExecute()
+void MainWindow::resetDeviceSettings()
 {
-    m_settings->ActionRXResetSettingsExecute();
+    m_settings->resetDeviceSettings();
 }

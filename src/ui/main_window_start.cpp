@@ -31,12 +31,12 @@ namespace
 const QString kDefaultLanguage = QStringLiteral("de");
 } // namespace
 
-void MainWindow::FormCreate()
+void MainWindow::initialiseWindow()
 {
     // The configuration store points at its file since construction.
     createUsbNotifier();
     // Port names are no texts to translate.
-    excludeFromTranslation(ComComboBox1);
+    excludeFromTranslation(portChooser);
     QString language = m_config->readString(QStringLiteral("Language"), QString());
     if (language.isEmpty())
         language = kDefaultLanguage;
@@ -47,7 +47,7 @@ void MainWindow::FormCreate()
     DevicePages->setCurrentWidget(PageNoDevice);
     // The port's line settings and timeouts are those of ComPort; it is opened later.
     fillPortList();
-    StartupTimer.start();
+    startupTimer.start();
     m_idleHook = connect(QAbstractEventDispatcher::instance(),
                          &QAbstractEventDispatcher::aboutToBlock, this, &MainWindow::UpdateActions);
     UpdateActions();
@@ -63,8 +63,8 @@ void MainWindow::SetLanguage(const QString &code, bool firstTime)
 {
     Language = tk::bindLanguage(m_programFolder, code);
     m_qtCatalogue->setLanguage(Language);
-    German1->setChecked(Language == kDefaultLanguage);
-    English1->setChecked(Language != kDefaultLanguage);
+    germanAction->setChecked(Language == kDefaultLanguage);
+    englishAction->setChecked(Language != kDefaultLanguage);
     // Windows not created yet translate themselves when they are.
     const QList<QWidget *> others{m_receiverListWindow, builtFirmwareChooser.data(),
                                   builtTransferWindow.data(), builtSelfUpdateWindow.data()};
@@ -85,18 +85,18 @@ void MainWindow::SetLanguage(const QString &code, bool firstTime)
         fillTransmitterGrids(true, false);
     }
     // The lamp's name says its state, in the language of now.
-    ComLed1->retranslate();
+    connectionLamp->retranslate();
     RefreshDeviceView();
 }
 
-void MainWindow::German1Click()
+void MainWindow::chooseGerman()
 {
     m_config->writeString(QStringLiteral("Language"), QStringLiteral("de"));
     SetLanguage(QStringLiteral("de"), false);
     RefreshDeviceView();
 }
 
-void MainWindow::English1Click()
+void MainWindow::chooseEnglish()
 {
     m_config->writeString(QStringLiteral("Language"), QStringLiteral("en"));
     SetLanguage(QStringLiteral("en"), false);
@@ -133,12 +133,12 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    FormCloseQuery();
+    beforeClose();
     event->accept();
     Q_EMIT closed();
 }
 
-void MainWindow::FormCloseQuery()
+void MainWindow::beforeClose()
 {
     savePlacement();
 }

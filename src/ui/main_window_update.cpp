@@ -4,21 +4,21 @@
 #include "ui/application.h"
 #include "ui/self_update_window.h"
 
-SelfUpdateWindow *MainWindow::webUpdateWindow()
+SelfUpdateWindow *MainWindow::selfUpdateWindow()
 {
     if (!builtSelfUpdateWindow && m_windows)
-        m_windows->formWebupdate();
+        m_windows->selfUpdateWindow();
     return builtSelfUpdateWindow;
 }
 
-void MainWindow::CheckAutoUpdate()
+void MainWindow::checkForProgramUpdate()
 {
-    if (SelfUpdateWindow *window = webUpdateWindow())
-        window->CheckAutoUpdate();
+    if (SelfUpdateWindow *window = selfUpdateWindow())
+        window->checkForProgramUpdate();
 }
 
-void MainWindow::showWebUpdateWindow()
+void MainWindow::showSelfUpdateWindow()
 {
-    if (SelfUpdateWindow *window = webUpdateWindow())
+    if (SelfUpdateWindow *window = selfUpdateWindow())
         window->showForManualCheck();
 }

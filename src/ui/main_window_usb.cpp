@@ -32,10 +32,10 @@ void MainWindow::onUsbRemoval(QObject *Sender, const QString &devicePath)
     m_usbDiscovery->onUsbRemoval(Sender, devicePath);
 }
 
-void MainWindow::StartupTimerTimer()
+void MainWindow::onStartupTimeout()
 {
-    StartupTimer.stop();
-    m_usbDiscovery->StartupTimerTimer();
+    startupTimer.stop();
+    m_usbDiscovery->onStartupTimeout();
 }
 
 void MainWindow::closeDeviceWindows()

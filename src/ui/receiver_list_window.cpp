@@ -104,10 +104,10 @@ ReceiverListWindow::ReceiverListWindow(CallersFormSetup setup, QWidget *parent)
     // Whenever the program is about to wait, as the main window's actions do.
     if (auto *dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
-                &ReceiverListWindow::ActionDeleteTransmitterUpdate);
+                &ReceiverListWindow::enableDeleteTransmitter);
     connect(CallerGrid, &QTableWidget::currentCellChanged, this,
-            &ReceiverListWindow::ActionDeleteTransmitterUpdate);
-    ActionDeleteTransmitterUpdate();
+            &ReceiverListWindow::enableDeleteTransmitter);
+    enableDeleteTransmitter();
 }
 
 ReceiverListWindow::~ReceiverListWindow() = default;
@@ -192,46 +192,44 @@ void mirror(QToolButton *b, QAction *action)
 
 void ReceiverListWindow::buildButtons()
 {
-    ActionSaveToReceiver = makeAction(this, "ActionSaveToReceiver", "&Save to Receiver",
+    saveToReceiverAction = makeAction(this, "saveToReceiverAction", "&Save to Receiver",
                                       "Save the list of transmitters back to the receiver");
-    ActionCloneList = makeAction(this, "ActionCloneList", "Cl&one",
+    cloneListAction = makeAction(this, "cloneListAction", "Cl&one",
                                  "Clone list of transmitters to another receiver ");
-    ActionDeleteTransmitter = makeAction(this, "ActionDeleteTransmitter", "&Delete",
+    deleteTransmitterAction = makeAction(this, "deleteTransmitterAction", "&Delete",
                                          "Delete selected transmitter from list");
-    connect(ActionSaveToReceiver, &QAction::triggered, this,
-            &ReceiverListWindow::ActionSaveToReceiverExecute);
-    connect(ActionCloneList, &QAction::triggered, this,
-            &ReceiverListWindow::ActionCloneListExecute);
-    connect(ActionDeleteTransmitter, &QAction::triggered, this,
-            &ReceiverListWindow::ActionDeleteTransmitterExecute);
+    connect(saveToReceiverAction, &QAction::triggered, this, &ReceiverListWindow::writeToReceiver);
+    connect(cloneListAction, &QAction::triggered, this, &ReceiverListWindow::cloneList);
+    connect(deleteTransmitterAction, &QAction::triggered, this,
+            &ReceiverListWindow::deleteTransmitter);
 
     QToolButton *saveToReceiver =
         button("SaveToReceiverButton", 135, QStringLiteral("save_to_receiver"));
-    mirror(saveToReceiver, ActionSaveToReceiver);
+    mirror(saveToReceiver, saveToReceiverAction);
     QToolButton *clone = button("CloneButton", 89, QStringLiteral("clone"));
-    mirror(clone, ActionCloneList);
+    mirror(clone, cloneListAction);
 
     QToolButton *save = button("SaveToFileButton", 115, QStringLiteral("save_file"));
     save->setText(QStringLiteral("Save to file"));
     save->setToolTip(QStringLiteral("Save the list of transmitters to file"));
-    connect(save, &QToolButton::clicked, this, &ReceiverListWindow::SaveToFileButtonClick);
+    connect(save, &QToolButton::clicked, this, &ReceiverListWindow::saveToFile);
     // Ctrl+S keeps the list in a file; writing to the receiver has a key of its own.
     auto *saveKey = new QAction(this);
     saveKey->setShortcut(QKeySequence::Save);
     addAction(saveKey);
-    connect(saveKey, &QAction::triggered, this, &ReceiverListWindow::SaveToFileButtonClick);
+    connect(saveKey, &QAction::triggered, this, &ReceiverListWindow::saveToFile);
 
     QToolButton *load = button("LoadFromFileButton", 115, QStringLiteral("load_file"));
     load->setText(QStringLiteral("Load from file"));
     load->setToolTip(QStringLiteral("Load the list of transmitters from file"));
-    connect(load, &QToolButton::clicked, this, &ReceiverListWindow::LoadFromFileButtonClick);
+    connect(load, &QToolButton::clicked, this, &ReceiverListWindow::loadFromFile);
 
     QToolButton *remove = button("DeleteButton", 99, QStringLiteral("delete"));
-    mirror(remove, ActionDeleteTransmitter);
+    mirror(remove, deleteTransmitterAction);
     // The Delete key on a selected transmitter, as the button.
-    ActionDeleteTransmitter->setShortcut(QKeySequence::Delete);
-    ActionDeleteTransmitter->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    CallerGrid->addAction(ActionDeleteTransmitter);
+    deleteTransmitterAction->setShortcut(QKeySequence::Delete);
+    deleteTransmitterAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    CallerGrid->addAction(deleteTransmitterAction);
 
     QToolButton *close = button("CloseButton", 89, QStringLiteral("close"));
     close->setText(QStringLiteral("&Close"));
@@ -314,13 +312,13 @@ bool ReceiverListWindow::CallerGridCellValidate(int ACol, int ARow, QString &Val
     return true;
 }
 
-void ReceiverListWindow::ActionDeleteTransmitterUpdate()
+void ReceiverListWindow::enableDeleteTransmitter()
 {
-    ActionDeleteTransmitter->setEnabled(CallerGrid->currentRow() >= 0 &&
+    deleteTransmitterAction->setEnabled(CallerGrid->currentRow() >= 0 &&
                                         !m_lists.transmitters.isEmpty());
 }
 
-void ReceiverListWindow::ActionDeleteTransmitterExecute()
+void ReceiverListWindow::deleteTransmitter()
 {
     const int index = CallerGrid->currentRow();
     if (index < 0 || index >= m_lists.transmitters.count())
@@ -334,7 +332,7 @@ void ReceiverListWindow::ActionDeleteTransmitterExecute()
     // Stay at the same place in the list, so entries can be deleted one after another.
     if (const int rows = CallerGrid->rowCount(); rows > 0)
         CallerGrid->setCurrentCell(std::min(index, rows - 1), 0);
-    ActionDeleteTransmitterUpdate();
+    enableDeleteTransmitter();
 }
 
 bool ReceiverListWindow::reportSendResult(ListSendResult result, const QString &backup)
@@ -409,7 +407,7 @@ ListBackupPlan ReceiverListWindow::backupPlan()
     return plan;
 }
 
-void ReceiverListWindow::ActionSaveToReceiverExecute()
+void ReceiverListWindow::writeToReceiver()
 {
     StatusLine->clear();
     reportingErrors([this] {
@@ -419,7 +417,7 @@ void ReceiverListWindow::ActionSaveToReceiverExecute()
     });
 }
 
-void ReceiverListWindow::ActionCloneListExecute()
+void ReceiverListWindow::cloneList()
 {
     StatusLine->clear();
     reportingErrors([this] {
@@ -428,7 +426,7 @@ void ReceiverListWindow::ActionCloneListExecute()
     });
 }
 
-void ReceiverListWindow::SaveToFileButtonClick()
+void ReceiverListWindow::saveToFile()
 {
     const QString filename =
         m_setup.fileDialogs->saveFileName(this, m_setup.TransmitterListsFileFolder());
@@ -437,7 +435,7 @@ void ReceiverListWindow::SaveToFileButtonClick()
     reportingErrors([&] { WriteJson(m_lists.transmitters, filename, m_setup.mainCaption()); });
 }
 
-void ReceiverListWindow::LoadFromFileButtonClick()
+void ReceiverListWindow::loadFromFile()
 {
     const QString filename =
         m_setup.fileDialogs->openFileName(this, m_setup.TransmitterListsFileFolder());
@@ -449,17 +447,17 @@ void ReceiverListWindow::LoadFromFileButtonClick()
     });
 }
 
-void ReceiverListWindow::FormShow()
+void ReceiverListWindow::onShown()
 {
     Changed = false;
     StatusLine->clear();
     // The language may have changed since the window was last shown.
     retranslateWindow(this);
     centreOnMainWindow();
-    ActionDeleteTransmitterUpdate();
+    enableDeleteTransmitter();
 }
 
-bool ReceiverListWindow::FormCloseQuery()
+bool ReceiverListWindow::beforeClose()
 {
     if (!Changed)
         return true;
@@ -471,13 +469,13 @@ bool ReceiverListWindow::FormCloseQuery()
 
 void ReceiverListWindow::reject()
 {
-    if (FormCloseQuery())
+    if (beforeClose())
         QDialog::reject();
 }
 
 void ReceiverListWindow::showEvent(QShowEvent *event)
 {
-    FormShow();
+    onShown();
     QDialog::showEvent(event);
 }
 

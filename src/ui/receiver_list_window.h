@@ -64,9 +64,9 @@ public:
 
     QTableWidget *CallerGrid = nullptr;
     QLabel *StatusLine = nullptr; // the outcome of the last write
-    QAction *ActionSaveToReceiver = nullptr;
-    QAction *ActionCloneList = nullptr;
-    QAction *ActionDeleteTransmitter = nullptr;
+    QAction *saveToReceiverAction = nullptr;
+    QAction *cloneListAction = nullptr;
+    QAction *deleteTransmitterAction = nullptr;
 
     // Grid coordinates as the user sees them: row 0 is the header, entry i is row i + 1.
     bool CallerGridCanEditCell(int ACol, int ARow) const;
@@ -74,16 +74,16 @@ public:
     // is stored (characters the code page lacks as "?").
     bool CallerGridCellValidate(int ACol, int ARow, QString &Value);
 
-    void ActionSaveToReceiverExecute();
-    void ActionCloneListExecute();
-    void ActionDeleteTransmitterExecute();
-    void ActionDeleteTransmitterUpdate();
-    void SaveToFileButtonClick();
-    void LoadFromFileButtonClick();
+    void writeToReceiver();
+    void cloneList();
+    void deleteTransmitter();
+    void enableDeleteTransmitter();
+    void saveToFile();
+    void loadFromFile();
 
-    void FormShow();
+    void onShown();
     // True when the window may close; asks when there are unsaved changes.
-    bool FormCloseQuery();
+    bool beforeClose();
 
     // Esc, the close box and "&Close" all end here.
     void reject() override;

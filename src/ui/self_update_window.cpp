@@ -62,8 +62,8 @@ void fillBackground(QWidget *widget, const QColor &colour)
 } // namespace
 
 SelfUpdateWindow::SelfUpdateWindow(DialogService &dialogs, WebUpdateSettings settings,
-                                   QWidget *mainform)
-    : QDialog(mainform,
+                                   QWidget *mainWindow)
+    : QDialog(mainWindow,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("SelfUpdateWindow"));
@@ -77,13 +77,13 @@ SelfUpdateWindow::SelfUpdateWindow(DialogService &dialogs, WebUpdateSettings set
     Startbutton->setMinimumSize(75, 25);
     Startbutton->setDefault(true);
     Startbutton->hide();
-    connect(Startbutton, &QPushButton::clicked, this, &SelfUpdateWindow::StartbuttonClick);
+    connect(Startbutton, &QPushButton::clicked, this, &SelfUpdateWindow::onStartClicked);
 
     BtnClose = new QPushButton(QStringLiteral("Close"), this);
     BtnClose->setObjectName(QStringLiteral("BtnClose"));
     BtnClose->setMinimumSize(75, 25);
     BtnClose->setToolTip(QStringLiteral("Close window"));
-    connect(BtnClose, &QPushButton::clicked, this, &SelfUpdateWindow::btncloseClick);
+    connect(BtnClose, &QPushButton::clicked, this, &SelfUpdateWindow::closeWindow);
 
     // Header, the white panel with the lines and the bar, the buttons at the right below;
     // the design's size is the smallest, longer texts widen or wrap.
@@ -139,36 +139,36 @@ QWidget *SelfUpdateWindow::buildPanel()
     fillBackground(panel, Qt::white);
 
     // "Web-Updater" is the updater's name and stays as it is in every language.
-    Label2 = new QLabel(QStringLiteral("Web-Updater: "), panel);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setWordWrap(true);
-    excludeFromTranslation(Label2);
+    programLabel = new QLabel(QStringLiteral("Web-Updater: "), panel);
+    programLabel->setObjectName(QStringLiteral("programLabel"));
+    programLabel->setWordWrap(true);
+    excludeFromTranslation(programLabel);
 
-    Label1 = new QLabel(panel);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setWordWrap(true);
+    statusLabel = new QLabel(panel);
+    statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel->setWordWrap(true);
 
-    Progressbar1 = new QProgressBar(panel);
-    Progressbar1->setObjectName(QStringLiteral("Progressbar1"));
-    Progressbar1->setFixedSize(233, 17);
-    Progressbar1->setTextVisible(false);
-    Progressbar1->setValue(0);
-    Progressbar1->setAccessibleName(QStringLiteral("Download progress"));
+    downloadProgress = new QProgressBar(panel);
+    downloadProgress->setObjectName(QStringLiteral("downloadProgress"));
+    downloadProgress->setFixedSize(233, 17);
+    downloadProgress->setTextVisible(false);
+    downloadProgress->setValue(0);
+    downloadProgress->setAccessibleName(QStringLiteral("Download progress"));
 
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(8, 16, 8, 6);
     column->setSpacing(0);
-    column->addWidget(Label2);
-    column->addWidget(Label1);
+    column->addWidget(programLabel);
+    column->addWidget(statusLabel);
     column->addSpacing(9);
-    column->addWidget(Progressbar1);
+    column->addWidget(downloadProgress);
     column->addStretch();
     return panel;
 }
 
-void SelfUpdateWindow::CheckAutoUpdate()
+void SelfUpdateWindow::checkForProgramUpdate()
 {
-    m_check->CheckAutoUpdate();
+    m_check->checkForProgramUpdate();
 }
 
 void SelfUpdateWindow::showForManualCheck()
@@ -178,7 +178,7 @@ void SelfUpdateWindow::showForManualCheck()
     showAndRaise();
     // Without a server the check only says so: say it at once.
     if (!m_check->hasServer())
-        m_check->CheckAutoUpdate();
+        m_check->checkForProgramUpdate();
 }
 
 void SelfUpdateWindow::showEvent(QShowEvent *event)
@@ -187,7 +187,7 @@ void SelfUpdateWindow::showEvent(QShowEvent *event)
         centreOverMainform();
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        onShown();
 }
 
 void SelfUpdateWindow::reject()
@@ -199,11 +199,11 @@ void SelfUpdateWindow::reject()
     QDialog::reject();
 }
 
-void SelfUpdateWindow::FormShow()
+void SelfUpdateWindow::onShown()
 {
     setProgress(0, 0);
-    Label1->clear();
-    Label2->setText(QStringLiteral("Web-Updater"));
+    statusLabel->clear();
+    programLabel->setText(QStringLiteral("Web-Updater"));
 }
 
 void SelfUpdateWindow::FormClose()
@@ -211,12 +211,12 @@ void SelfUpdateWindow::FormClose()
     Startbutton->hide();
 }
 
-void SelfUpdateWindow::btncloseClick()
+void SelfUpdateWindow::closeWindow()
 {
     close();
 }
 
-void SelfUpdateWindow::StartbuttonClick()
+void SelfUpdateWindow::onStartClicked()
 {
     setProgress(0, 0);
     Startbutton->setEnabled(false);
@@ -226,19 +226,19 @@ void SelfUpdateWindow::StartbuttonClick()
 
 void SelfUpdateWindow::setProgramLine(const QString &text)
 {
-    Label2->setText(text);
+    programLabel->setText(text);
 }
 
 void SelfUpdateWindow::setStatusLine(const QString &text)
 {
-    Label1->setText(text);
-    Label1->repaint();
+    statusLabel->setText(text);
+    statusLabel->repaint();
 }
 
 void SelfUpdateWindow::setProgress(qint64 received, qint64 total)
 {
     if (total < 0) {
-        Progressbar1->setRange(0, 0); // size unknown while the transfer runs: busy
+        downloadProgress->setRange(0, 0); // size unknown while the transfer runs: busy
         return;
     }
     // The bar counts in int; very large files are shown in coarser units.
@@ -247,8 +247,8 @@ void SelfUpdateWindow::setProgress(qint64 received, qint64 total)
         ++shift;
     // A bar whose maximum is 0 turns into an endless busy animation, which an ended
     // transfer must not leave behind: an empty one stays empty instead.
-    Progressbar1->setMaximum(qMax(1, int(total >> shift)));
-    Progressbar1->setValue(int(qBound<qint64>(0, received, total) >> shift));
+    downloadProgress->setMaximum(qMax(1, int(total >> shift)));
+    downloadProgress->setValue(int(qBound<qint64>(0, received, total) >> shift));
 }
 
 void SelfUpdateWindow::showAndRaise()
@@ -260,11 +260,11 @@ void SelfUpdateWindow::showAndRaise()
 
 void SelfUpdateWindow::centreOverMainform()
 {
-    const QWidget *mainform = parentWidget();
-    if (!mainform)
+    const QWidget *mainWindow = parentWidget();
+    if (!mainWindow)
         return;
     QRect frame = frameGeometry();
-    frame.moveCenter(mainform->frameGeometry().center());
+    frame.moveCenter(mainWindow->frameGeometry().center());
     move(frame.topLeft());
     m_placed = true;
 }

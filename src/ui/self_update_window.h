@@ -1,7 +1,7 @@
 // The web update window SelfUpdateWindow: a small tool window with a status line and a
 // progress bar, and the view of the update check in src/update, which holds the logic.
-// The main window runs CheckAutoUpdate() from its start-up timer and opens the window for
-// a manual check with showForManualCheck() (Action_Webupdate).
+// The main window runs checkForProgramUpdate() from its start-up timer and opens the window for
+// a manual check with showForManualCheck() (checkUpdateAction).
 #pragma once
 
 #include "update/web_update.h"
@@ -22,16 +22,16 @@ public:
     static constexpr int kClientHeight = 158;
 
     SelfUpdateWindow(DialogService &dialogs, WebUpdateSettings settings,
-                     QWidget *mainform = nullptr);
+                     QWidget *mainWindow = nullptr);
 
     // The automatic check; returns when it and any accepted download have ended.
-    void CheckAutoUpdate();
+    void checkForProgramUpdate();
     // Shows the window without waiting for it, with Start visible.
     void showForManualCheck();
 
-    QLabel *Label1 = nullptr; // status line
-    QLabel *Label2 = nullptr; // program line
-    QProgressBar *Progressbar1 = nullptr;
+    QLabel *statusLabel = nullptr;  // status line
+    QLabel *programLabel = nullptr; // program line
+    QProgressBar *downloadProgress = nullptr;
     QPushButton *Startbutton = nullptr;
     QPushButton *BtnClose = nullptr;
 
@@ -40,10 +40,10 @@ protected:
     void reject() override;
 
 private:
-    void FormShow();
+    void onShown();
     void FormClose();
-    void btncloseClick();
-    void StartbuttonClick();
+    void closeWindow();
+    void onStartClicked();
 
     void setProgramLine(const QString &text) override;
     void setStatusLine(const QString &text) override;

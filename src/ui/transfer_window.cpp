@@ -6,22 +6,22 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TransferWindow::TransferWindow(QWidget *mainform) : QDialog(mainform)
+TransferWindow::TransferWindow(QWidget *mainWindow) : QDialog(mainWindow)
 {
     setObjectName(QStringLiteral("TransferWindow"));
     setWindowTitle(QStringLiteral("Transfer"));
     resize(kClientWidth, kClientHeight);
 
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setAccessibleName(QStringLiteral("Transfer text"));
+    transferText = new QPlainTextEdit(this);
+    transferText->setObjectName(QStringLiteral("transferText"));
+    transferText->setAccessibleName(QStringLiteral("Transfer text"));
     m_ok = new QPushButton(QStringLiteral("Ok"), this);
     m_ok->setObjectName(QStringLiteral("OkButton"));
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
 
     auto *column = new QVBoxLayout(this);
-    column->addWidget(Memo1);
+    column->addWidget(transferText);
     auto *row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(m_ok);

@@ -15,9 +15,9 @@ public:
     static constexpr int kClientWidth = 442;
     static constexpr int kClientHeight = 337;
 
-    explicit TransferWindow(QWidget *mainform = nullptr);
+    explicit TransferWindow(QWidget *mainWindow = nullptr);
 
-    QPlainTextEdit *Memo1 = nullptr;
+    QPlainTextEdit *transferText = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -94,7 +94,7 @@ bool WebUpdateCheck::InternetAvailable() const
     return m_settings.internetAvailable();
 }
 
-void WebUpdateCheck::CheckAutoUpdate()
+void WebUpdateCheck::checkForProgramUpdate()
 {
     check(Trigger::Automatic);
 }

@@ -4,7 +4,7 @@
 // package into a private folder, check it against the signed size and SHA-256, and install
 // it with pkexec apt-get (a program started from a build tree only says where it lies).
 //
-// A check, automatic (CheckAutoUpdate) or asked for (checkOnRequest):
+// A check, automatic (checkForProgramUpdate) or asked for (checkOnRequest):
 //   0. no update server: status "This build has no update server."; an address that is
 //      neither https nor http to this machine, or no key to verify with: the status line
 //      and the log say so and nothing is asked for
@@ -106,7 +106,7 @@ public:
 
     // The check at start-up. Returns when it and any accepted download or installation
     // have ended. A call while a check runs returns at once: both would share the transfers.
-    void CheckAutoUpdate();
+    void checkForProgramUpdate();
     // The check the user asked for: as the automatic one, but a version file that cannot
     // be verified is also reported in a message.
     void checkOnRequest();

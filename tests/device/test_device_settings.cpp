@@ -46,7 +46,7 @@ protected:
     void identify()
     {
         device.port.open();
-        settings.TXChangeTimer.stop();
+        settings.irChangeTimer.stop();
         connection.setProgressVisible(false);
         sim.clearReceived();
     }
@@ -83,7 +83,7 @@ TEST_P(IrReplyTest, Reply_SelectsChoiceAndSchedulesSendOnlyOnChange)
     const IrReply &c = GetParam();
     identify();
     settings.selectIrChoice(c.before);
-    settings.TXChangeTimer.stop();
+    settings.irChangeTimer.stop();
     connection.setProgressVisible(false);
     sim.setInfrared(c.code, c.enable);
     QSignalSpy changes(&settings, &DeviceSettings::irChoiceChanged);
@@ -92,7 +92,7 @@ TEST_P(IrReplyTest, Reply_SelectsChoiceAndSchedulesSendOnlyOnChange)
 
     EXPECT_EQ(sim.received(), "*|");
     EXPECT_EQ(settings.irChoice(), c.shown);
-    EXPECT_EQ(settings.TXChangeTimer.isActive(), c.sendsBack);
+    EXPECT_EQ(settings.irChangeTimer.isActive(), c.sendsBack);
     EXPECT_EQ(connection.progressVisible(), c.sendsBack);
     EXPECT_EQ(changes.isEmpty(), !c.sendsBack);
 }
@@ -131,14 +131,14 @@ TEST_F(SettingsTest, StaleByteBeforeInfraredRead_TakenAsReplyChoiceKept)
     ASSERT_TRUE(QTest::qWaitFor([&] { return device.port.inputCount() == 1; }, 2000));
     settings.ReadTransmitterIRCode();
     EXPECT_EQ(settings.irChoice(), IrChoice::Code3);
-    EXPECT_FALSE(settings.TXChangeTimer.isActive());
+    EXPECT_FALSE(settings.irChangeTimer.isActive());
 }
 
 TEST_F(SettingsTest, ResetOnTransmitter_SendsResetThenReadsCodeAgain)
 {
     sim.setInfrared(0x0E, 1);
     identify();
-    settings.ActionRXResetSettingsExecute();
+    settings.resetDeviceSettings();
     EXPECT_EQ(sim.received(), "*}*|");
     EXPECT_EQ(settings.irChoice(), IrChoice::Code1) << "the reset device reports code 1";
     EXPECT_EQ(dialogs.lastKind, MessageKind::Information);
@@ -151,7 +151,7 @@ TEST_F(SettingsTest, ResetAnsweredNo_SendsNothing)
 {
     identify();
     dialogs.answer = mbNo;
-    settings.ActionRXResetSettingsExecute();
+    settings.resetDeviceSettings();
     EXPECT_TRUE(dialogs.asked);
     EXPECT_FALSE(sim.waitForReceived(1, 200));
 }
@@ -165,7 +165,7 @@ protected:
 TEST_F(ReceiverSettingsTest, ResetOnReceiver_SendsOnlyReset)
 {
     identify();
-    settings.ActionRXResetSettingsExecute();
+    settings.resetDeviceSettings();
     EXPECT_FALSE(sim.waitForReceived(3, 300));
     EXPECT_EQ(sim.received(), "*}");
     EXPECT_EQ(sim.resetCount(), 1);
@@ -177,7 +177,7 @@ TEST_F(ReceiverSettingsTest, SetDateTime_SendsClockCommandThenValue)
     settings.setClockSource([] {
         return ClockFacts{QDateTime(QDate(2026, 7, 1), QTime(12, 0)), true, -60};
     });
-    settings.ActionSetTimeDateExecute();
+    settings.setDeviceClock();
     EXPECT_EQ(receivedAfter(6, 1000), QByteArray("*u\x20\xE5\x44\x6A", 6));
     EXPECT_TRUE(QTest::qWaitFor([&] { return sim.clockValue() == 1782900000u; }, 1000));
 }
@@ -291,7 +291,7 @@ TEST_P(SetTimeEnableTest, DeviceAndVersion_DecideEnabledState)
     connection.deviceKind = c.device;
     connection.versionMajor = std::int16_t(c.major);
     connection.versionMinor = std::uint8_t(c.minor);
-    EXPECT_EQ(settings.ActionSetTimeDateUpdate(), c.enabled);
+    EXPECT_EQ(settings.enableSetClock(), c.enabled);
 }
 
 INSTANTIATE_TEST_SUITE_P(

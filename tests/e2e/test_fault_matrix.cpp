@@ -247,7 +247,7 @@ protected:
         port->setPortName(m_sim->start());
         m_form = std::make_unique<MainWindow>(MainWindowSetup{
             m_dir.filePath("Config.ini"), m_dir.path(), &m_messages, std::move(port)});
-        m_form->StartupTimer.stop();
+        m_form->startupTimer.stop();
     }
 
     void TearDown() override
@@ -306,9 +306,9 @@ protected:
                          300);
             return;
         case Operation::SetClock:
-            return fromEventLoop(pulled(trigger("ActionSetTimeDate")));
+            return fromEventLoop(pulled(trigger("setClockAction")));
         case Operation::Reset:
-            return fromEventLoop(pulled(trigger("ActionRXResetSettings")));
+            return fromEventLoop(pulled(trigger("resetSettingsAction")));
         case Operation::ReadList:
             fromEventLoop([this] { m_form->port().close(); });
             return plugIn();
@@ -317,9 +317,9 @@ protected:
             [[fallthrough]];
         case Operation::WriteList:
             editor.Changed = true;
-            return fromEventLoop(pulled([&editor] { editor.ActionSaveToReceiver->trigger(); }));
+            return fromEventLoop(pulled([&editor] { editor.saveToReceiverAction->trigger(); }));
         case Operation::Clone:
-            return fromEventLoop(pulled([&editor] { editor.ActionCloneList->trigger(); }));
+            return fromEventLoop(pulled([&editor] { editor.cloneListAction->trigger(); }));
         case Operation::UpdateFirmware:
             return updateFirmware(pullFirst);
         }
@@ -369,7 +369,7 @@ protected:
             m_update.phase = phase;
             m_update.outcome = sequence.outcome();
             seen = true;
-            sequence.AbortUpdate();
+            sequence.abortUpdate();
         });
         QTimer::singleShot(0, m_form.get(), [&] {
             const auto end = qScopeGuard([&ended] { ended = true; });
@@ -378,7 +378,7 @@ protected:
             if (pullFirst)
                 m_sim->stop();
             ASSERT_EQ(sequence.prepare(), FlashingSequence::Preparation::Armed);
-            sequence.ActionStartUpdateExecute();
+            sequence.startUpdate();
         });
         ASSERT_TRUE(QTest::qWaitFor([&] { return seen && ended; }, kUpdateSettleMs + 20000));
     }

@@ -35,7 +35,7 @@ TEST_F(FirmwareUpdateTest, NewerImage_FlashedAndIdentifiedWithItsNewVersion)
     EXPECT_TRUE(containsInOrder(log(), {"Writing ROM.", m_folder + "TX8_V01.35.hex",
                                         applicationWrite(), "Reset....", launch()}));
     EXPECT_FALSE(log().contains("Writing EEPROM."));
-    EXPECT_EQ(m_monitor->Memo1->toPlainText(), m_update->sequence().monitorText());
+    EXPECT_EQ(m_monitor->logText->toPlainText(), m_update->sequence().monitorText());
 
     ASSERT_TRUE(identifiedAs(1, 35));
     EXPECT_EQ(m_main->findChild<QLabel *>("TXVersionLabel")->text(), "Firmware V1.35");

@@ -116,10 +116,10 @@ protected:
         m_main = std::make_unique<MainWindow>(
             MainWindowSetup{QString(), qEnvironmentVariable("TK_BIN_DIR"), &m_dialogs, nullptr});
         // Only the arrival connects; no update check at start.
-        m_main->StartupTimer.stop();
+        m_main->startupTimer.stop();
         m_windows = std::make_unique<ProgramWindows>(*m_main);
-        m_update = &m_windows->formFirmwareUpdate();
-        m_monitor = &m_windows->formMonitor();
+        m_update = &m_windows->flashingWindow();
+        m_monitor = &m_windows->flashLogView();
         QObject::connect(&m_update->sequence(), &FlashingSequence::filelabelChanged, &m_playerOwner,
                          [this](const QString &text) { m_filelabels << text; });
         m_device.emplace(m_kind);
@@ -143,7 +143,7 @@ protected:
 
     QAction *updateAction() const
     {
-        return m_main->findChild<QAction *>(QStringLiteral("Action_FirmwareUpdate"));
+        return m_main->findChild<QAction *>(QStringLiteral("updateDeviceAction"));
     }
 
     // "Update Device": the flashing window, modally; returns once it has closed.

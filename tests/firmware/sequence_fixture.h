@@ -128,7 +128,7 @@ protected:
     {
         if (m_sequence.prepare() == FlashingSequence::Preparation::ChooseImage)
             m_sequence.setChosenImage(chosen);
-        m_sequence.ActionStartUpdateExecute();
+        m_sequence.startUpdate();
     }
 
     QStringList log() const { return m_sequence.monitorText().split('\n'); }

@@ -18,7 +18,7 @@ struct UpdateCase {
     DeviceVersion device;
     QStringList files;  // created in the folder, in this order
     QStringList listed; // FirmwareFiles after the refill
-    QString expected;   // name FindNewUpdate picks, empty for -1
+    QString expected;   // name newerFirmwareIndex picks, empty for -1
 };
 
 class FindNewUpdateTest : public CatalogueTest, public ::testing::WithParamInterface<UpdateCase>
@@ -32,7 +32,7 @@ TEST_P(FindNewUpdateTest, PicksTheExpectedImage)
         put(name);
     m_catalogue.refill(c.device.deviceKind);
     EXPECT_EQ(m_catalogue.FirmwareFiles, c.listed);
-    const int index = m_catalogue.FindNewUpdate(c.device);
+    const int index = m_catalogue.newerFirmwareIndex(c.device);
     EXPECT_EQ(index < 0 ? QString() : m_catalogue.FirmwareFiles.at(index), c.expected);
 }
 
@@ -86,7 +86,7 @@ TEST_F(CatalogueTest, MissingFolder_ListsNothing)
     EXPECT_FALSE(FirmwareCatalogue::GetFilenames(catalogue.folder(), "TX8_V0*.hex", list));
     EXPECT_TRUE(list.isEmpty());
     catalogue.refill(deTX8);
-    EXPECT_EQ(catalogue.FindNewUpdate({deTX8, 0, 0}), -1);
+    EXPECT_EQ(catalogue.newerFirmwareIndex({deTX8, 0, 0}), -1);
 }
 
 TEST_F(CatalogueTest, FolderMatchingTheMask_IsListed)

@@ -16,7 +16,7 @@ TEST_F(AbortTest, AbortWhileWaitingForBootloader_EndsWithinAboutASecond)
     constexpr qint64 kAbortAtMs = 1500;
     QElapsedTimer clock;
     clock.start();
-    QTimer::singleShot(kAbortAtMs, [this] { m_sequence.AbortUpdate(); });
+    QTimer::singleShot(kAbortAtMs, [this] { m_sequence.abortUpdate(); });
 
     showAndRun();
 
@@ -48,7 +48,7 @@ TEST_F(AbortTest, AbortDuringWrite_IgnoredAndTheWriteRunsToItsEnd)
                          if (!text.contains("Programming") || !abortOffered)
                              return;
                          abortOffered = m_sequence.abortAvailable();
-                         QTimer::singleShot(300, [this] { m_sequence.AbortUpdate(); });
+                         QTimer::singleShot(300, [this] { m_sequence.abortUpdate(); });
                      });
 
     showAndRun();

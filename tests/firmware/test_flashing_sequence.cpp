@@ -16,7 +16,7 @@ TEST_F(SequenceTest, NewerImageThroughDfuProgrammer_WrittenAndStarted)
 
     ASSERT_EQ(m_sequence.prepare(), FlashingSequence::Preparation::Armed);
     EXPECT_EQ(m_sequence.filelabel(), "Firmware V01.35 ready for flashing");
-    m_sequence.ActionStartUpdateExecute();
+    m_sequence.startUpdate();
 
     EXPECT_EQ(m_main.updateCommands, 1);
     EXPECT_EQ(m_main.monitorShown, 1);
@@ -359,7 +359,7 @@ TEST_F(SequenceTest, NothingNewer_NotArmedAndNotStarted)
     EXPECT_EQ(m_sequence.prepare(), FlashingSequence::Preparation::Idle);
     EXPECT_EQ(m_sequence.processLabel(), "Waiting for device .");
     EXPECT_FALSE(m_sequence.startEnabled());
-    m_sequence.ActionStartUpdateExecute();
+    m_sequence.startUpdate();
     EXPECT_EQ(m_main.updateCommands, 0);
 }
 
@@ -408,7 +408,7 @@ TEST_P(RefusedBeforeUpdateCommandTest, NothingSentAndWhySaid)
     ASSERT_EQ(m_sequence.prepare(), FlashingSequence::Preparation::ChooseImage);
     m_sequence.setChosenImage(c.chosen ? image : QString());
     try {
-        m_sequence.ActionStartUpdateExecute();
+        m_sequence.startUpdate();
         ADD_FAILURE() << "the update was not refused";
     } catch (const TkError &e) {
         EXPECT_TRUE(e.message().contains(c.messageContains)) << e.message().toStdString();
@@ -483,7 +483,7 @@ TEST_F(SequenceTest, NewestEntryIsAFolder_RefusedBeforeUpdateCommand)
     put("TX8_V01.35.hex", validHex());
     ASSERT_TRUE(QDir().mkpath(m_folder + "TX8_V01.40.hex"));
     ASSERT_EQ(m_sequence.prepare(), FlashingSequence::Preparation::Armed);
-    EXPECT_THROW(m_sequence.ActionStartUpdateExecute(), TkError);
+    EXPECT_THROW(m_sequence.startUpdate(), TkError);
     EXPECT_EQ(m_main.updateCommands, 0);
 }
 

@@ -71,14 +71,14 @@ public:
         main->bootloaderLeft();
 
         showWindow("list editor", &main->receiverListWindow(), check);
-        showWindow("flashing window", &windows->formFirmwareUpdate(), check);
-        showWindow("firmware file chooser", &windows->formFirmwareFiles(), check);
-        windows->formWebupdate().showForManualCheck();
-        showWindow("web update window", &windows->formWebupdate(), check);
-        showWindow("transfer window", &windows->transferform(), check);
-        showWindow("flash monitor", &windows->formMonitor(), check);
-        windows->formFirmwareInfo().setNews(QStringLiteral("<p>V1.53</p>"));
-        showWindow("firmware news", &windows->formFirmwareInfo(), check);
+        showWindow("flashing window", &windows->flashingWindow(), check);
+        showWindow("firmware file chooser", &windows->firmwareChooser(), check);
+        windows->selfUpdateWindow().showForManualCheck();
+        showWindow("web update window", &windows->selfUpdateWindow(), check);
+        showWindow("transfer window", &windows->transferWindow(), check);
+        showWindow("flash monitor", &windows->flashLogView(), check);
+        windows->firmwareNewsWindow().setNews(QStringLiteral("<p>V1.53</p>"));
+        showWindow("firmware news", &windows->firmwareNewsWindow(), check);
     }
 
     std::unique_ptr<MainWindow> main;

@@ -92,12 +92,12 @@ TEST(AccessibleNames, LanguageSwitch_RenamesControlsAndTheLampSaysItsState)
         return QAccessible::queryAccessibleInterface(main.findChild<QWidget *>(object))
             ->text(QAccessible::Name);
     };
-    EXPECT_EQ(name("ComLed1"), "Serieller Anschluss geschlossen");
+    EXPECT_EQ(name("connectionLamp"), "Serieller Anschluss geschlossen");
     EXPECT_EQ(name("RibbonInfoButton"), "Info");
-    main.English1Click();
-    EXPECT_EQ(name("ComLed1"), "Serial port closed");
-    main.findChild<LedLamp *>("ComLed1")->setLit(true);
-    EXPECT_EQ(name("ComLed1"), "Serial port open");
+    main.chooseEnglish();
+    EXPECT_EQ(name("connectionLamp"), "Serial port closed");
+    main.findChild<LedLamp *>("connectionLamp")->setLit(true);
+    EXPECT_EQ(name("connectionLamp"), "Serial port open");
 }
 
 // A screen reader announces the column of each cell.

@@ -93,7 +93,8 @@ protected:
     void show()
     {
         m_form.show();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_form.Label1->text().isEmpty(); }, 3000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return !m_form.bannerLabel->text().isEmpty(); }, 3000));
     }
 
     bool updateSent(int timeoutMs = 3000)
@@ -121,12 +122,12 @@ TEST_F(FlashingWindowTest, NewerImage_ArmedThenStartedASecondLaterAndShownAsItRu
                                                         !m_form.CloseButton->isEnabled());
                      });
     show();
-    EXPECT_EQ(m_form.Label1->text(), "Attention!\nPlease wait until the process is completed. "
-                                     "Do not disconnect the device.");
+    EXPECT_EQ(m_form.bannerLabel->text(), "Attention!\nPlease wait until the process is completed. "
+                                          "Do not disconnect the device.");
     EXPECT_EQ(m_form.ProcessLabel->text(), "Waiting for device .");
     EXPECT_EQ(m_form.Filelabel->text(), "Firmware V01.35 ready for flashing");
-    EXPECT_TRUE(m_form.ActionStartUpdate->isEnabled());
-    EXPECT_TRUE(m_form.BeforeFlashTimer.isActive());
+    EXPECT_TRUE(m_form.startUpdateAction->isEnabled());
+    EXPECT_TRUE(m_form.startDelayTimer.isActive());
     QTest::qWait(500);
     EXPECT_EQ(m_main.updateCommands, 0) << "armed for a second";
 
@@ -137,8 +138,8 @@ TEST_F(FlashingWindowTest, NewerImage_ArmedThenStartedASecondLaterAndShownAsItRu
     EXPECT_TRUE(m_form.CloseButton->isEnabled());
     EXPECT_TRUE(m_form.AbortButton->isHidden());
     EXPECT_EQ(m_form.ProcessLabel->text(), "Reset....");
-    EXPECT_EQ(m_monitor.Memo1->toPlainText(), m_form.sequence().monitorText());
-    EXPECT_TRUE(m_monitor.Memo1->toPlainText().contains(" Success"));
+    EXPECT_EQ(m_monitor.logText->toPlainText(), m_form.sequence().monitorText());
+    EXPECT_TRUE(m_monitor.logText->toPlainText().contains(" Success"));
     EXPECT_TRUE(m_form.isVisible()) << "nobody asked it to close";
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
 }
@@ -149,8 +150,8 @@ TEST_F(FlashingWindowTest, NothingNewer_WaitsWithoutArming)
     show();
     EXPECT_EQ(m_form.ProcessLabel->text(), "Waiting for device .");
     EXPECT_EQ(m_form.Filelabel->text(), "      ");
-    EXPECT_FALSE(m_form.ActionStartUpdate->isEnabled());
-    EXPECT_FALSE(m_form.BeforeFlashTimer.isActive());
+    EXPECT_FALSE(m_form.startUpdateAction->isEnabled());
+    EXPECT_FALSE(m_form.startDelayTimer.isActive());
 }
 
 TEST_F(FlashingWindowTest, ClosedWhileArmed_NoUpdateBehindTheClosedWindow)
@@ -183,7 +184,7 @@ TEST_F(FlashingWindowTest, FailedWrite_NoAbortWhileWritingThenRetryOfferedWithTh
     QObject::connect(&m_form.sequence(), &FlashingSequence::phaseChanged, &m_form,
                      [this, &whileWriting](FlashingSequence::Phase phase) {
                          if (phase == FlashingSequence::Phase::Writing)
-                             whileWriting << m_form.Label1->text()
+                             whileWriting << m_form.bannerLabel->text()
                                           << (m_form.AbortButton->isEnabled() ? "abort" : "");
                      });
     show();
@@ -194,7 +195,7 @@ TEST_F(FlashingWindowTest, FailedWrite_NoAbortWhileWritingThenRetryOfferedWithTh
                                          ""}));
     EXPECT_TRUE(m_form.OutcomeLabel->text().contains("Choose Retry"));
     EXPECT_EQ(m_form.Filelabel->text(), "The update was not finished.");
-    EXPECT_TRUE(m_form.ProgressBar1->isHidden());
+    EXPECT_TRUE(m_form.flashProgress->isHidden());
     EXPECT_TRUE(m_form.CloseButton->isEnabled());
     EXPECT_FALSE(m_bootloader.requests.contains("launch"));
 
@@ -292,7 +293,7 @@ TEST_P(ExplicitChoiceTest, ArmedOnlyByAChosenFile)
     show();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !m_files.isVisible(); }, 3000));
     QCoreApplication::processEvents();
-    EXPECT_EQ(m_form.BeforeFlashTimer.isActive(), c.armed);
+    EXPECT_EQ(m_form.startDelayTimer.isActive(), c.armed);
     if (c.armed) {
         EXPECT_EQ(m_form.Filelabel->text(), "Firmware V01.20 ready for flashing");
     }
@@ -404,14 +405,14 @@ protected:
     {
         return m_main->findChild<StatusBadge *>("TX_NewFirmware_Indicator");
     }
-    QAction *updateAction() const { return m_main->findChild<QAction *>("Action_FirmwareUpdate"); }
+    QAction *updateAction() const { return m_main->findChild<QAction *>("updateDeviceAction"); }
 };
 
 TEST_F(MainformFirmwareTest, NewerImage_BadgeNewsAndUpdateAction)
 {
     put("TX8_V01.35.hex", validHex());
     put("TX8_V01.35.xxx", "[info]\nen=Faster <b>pairing</b>\n");
-    m_main->English1Click();
+    m_main->chooseEnglish();
     EXPECT_TRUE(identifyTransmitter());
     ASSERT_NE(badge(), nullptr);
     EXPECT_FALSE(badge()->isHidden());
@@ -422,7 +423,7 @@ TEST_F(MainformFirmwareTest, NewerImage_BadgeNewsAndUpdateAction)
 
     QString news;
     whenShown(*m_info, [this, &news] {
-        news = m_info->HTMLStaticText1->toPlainText();
+        news = m_info->newsText->toPlainText();
         m_info->OkButton->click();
     });
     badge()->click();
@@ -439,7 +440,7 @@ TEST_F(MainformFirmwareTest, NoNewsInTheLanguage_BadgeClickShowsNothing)
 {
     put("TX8_V01.35.hex", validHex());
     put("TX8_V01.35.xxx", "[info]\nde=Schneller\n");
-    m_main->English1Click();
+    m_main->chooseEnglish();
     identifyTransmitter();
     badge()->click();
     EXPECT_FALSE(m_info->isVisible());

@@ -34,11 +34,11 @@ TEST(Keyboard, ReceiverPage_TabFollowsReadingOrderAndLeavesTheGrid)
     MainWindow &main = *program.main;
     main.show();
     program.showPage(deRX8);
-    const QStringList chain = tabChain(&main, main.findChild<QWidget *>("ComComboBox1"));
+    const QStringList chain = tabChain(&main, main.findChild<QWidget *>("portChooser"));
     // The port, the ribbon's commands, then the page from top left to bottom right; a
     // disabled button (no newer firmware, say) takes no focus.
     QStringList expected;
-    for (const char *name : {"ComComboBox1", "UpdateDeviceButton", "SetDateTimeButton",
+    for (const char *name : {"portChooser", "UpdateDeviceButton", "SetDateTimeButton",
                              "RX_Reset_Settings_Button", "Callergrid", "ManageListButton"})
         if (main.findChild<QWidget *>(name)->isEnabled())
             expected << QString::fromLatin1(name);

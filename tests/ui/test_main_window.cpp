@@ -92,7 +92,7 @@ TEST_F(MainWindowTest, Start_ShowsInstructionsWithTitleHidden)
 {
     open();
     EXPECT_EQ(currentPage(), "PageNoDevice");
-    EXPECT_EQ(find<QTextEdit>("Info1")->toPlainText(), kInstructions);
+    EXPECT_EQ(find<QTextEdit>("infoText")->toPlainText(), kInstructions);
     EXPECT_TRUE(find<QLabel>("DeviceInfoLabel")->isHidden());
     EXPECT_TRUE(find<QWidget>("Progress")->isHidden());
     EXPECT_FALSE(find<QWidget>("Image_Off")->isHidden());
@@ -130,7 +130,7 @@ TEST_F(MainWindowTest, DeviceKinds_ChooseTheirPageTitleAndVersion)
     EXPECT_EQ(currentPage(), "PageNoDevice");
     EXPECT_EQ(find<QLabel>("DeviceInfoLabel")->text(), "No device connected");
     EXPECT_FALSE(find<QLabel>("DeviceInfoLabel")->isHidden());
-    EXPECT_EQ(find<QTextEdit>("Info1")->toPlainText(), kInstructions);
+    EXPECT_EQ(find<QTextEdit>("infoText")->toPlainText(), kInstructions);
 }
 
 TEST_F(MainWindowTest, SettingsControls_FollowMinorVersion)
@@ -163,7 +163,7 @@ TEST_F(MainWindowTest, ClockAndListActions_OnlyForReceiversFrom127WithinMajor1)
     for (const Case &c : cases) {
         showDevice(c.device, c.major, c.minor);
         idle();
-        for (const char *action : {"ActionSetTimeDate", "ActionTransmitterList"})
+        for (const char *action : {"setClockAction", "manageListAction"})
             EXPECT_EQ(find<QAction>(action)->isEnabled(), c.enabled)
                 << action << " device " << int(c.device) << " V" << c.major << "." << c.minor;
     }
@@ -192,7 +192,7 @@ TEST_F(MainWindowTest, UpdateDevice_FollowsExplicitFlashingAndOpenPort)
         if (c.portOpen)
             m_port->open();
         idle();
-        EXPECT_EQ(find<QAction>("Action_FirmwareUpdate")->isEnabled(), c.enabled)
+        EXPECT_EQ(find<QAction>("updateDeviceAction")->isEnabled(), c.enabled)
             << (c.flashExplicit ? c.flashExplicit : "(missing)") << " open " << c.portOpen;
         m_form.reset();
     }
@@ -212,7 +212,7 @@ protected:
     void TearDown() override { tk::setCatalogue(nullptr); }
     bool germanTexts() const
     {
-        return find<QTextEdit>("Info1")->toPlainText().startsWith("Bitte verbinden");
+        return find<QTextEdit>("infoText")->toPlainText().startsWith("Bitte verbinden");
     }
 };
 
@@ -232,8 +232,8 @@ TEST_F(LanguageTest, StoredLanguage_BindsItsCatalogueAndChecksItsMenuItem)
         SCOPED_TRACE(c.stored ? c.stored : "(missing)");
         open(c.stored ? QString::fromLatin1(c.stored) : QString());
         EXPECT_EQ(m_form->Language, c.language);
-        EXPECT_EQ(find<QAction>("German1")->isChecked(), c.germanChecked);
-        EXPECT_EQ(find<QAction>("English1")->isChecked(), !c.germanChecked);
+        EXPECT_EQ(find<QAction>("germanAction")->isChecked(), c.germanChecked);
+        EXPECT_EQ(find<QAction>("englishAction")->isChecked(), !c.germanChecked);
         EXPECT_EQ(germanTexts(), c.germanTexts);
         m_form.reset();
         QFile::remove(configPath());
@@ -247,27 +247,27 @@ TEST_F(LanguageTest, SwitchingLanguage_RewritesDeviceTextsAtOnce)
     showDevice(deRX8, 1, 34);
     EXPECT_EQ(find<QLabel>("DeviceInfoLabel")->text(), "Tarvesk Mobil Receiver RX8");
 
-    m_form->German1Click();
+    m_form->chooseGerman();
     EXPECT_EQ(find<QLabel>("DeviceInfoLabel")->text(), "Tarvesk-Mobil-Empf\u00e4nger RX8");
     EXPECT_EQ(find<QLabel>("RX_VersionLabel")->text(), tk::tr("Firmware V") + "1.34");
-    EXPECT_EQ(find<QAction>("Action_PDFHelp")->text(), tk::tr("Manual"));
+    EXPECT_EQ(find<QAction>("manualAction")->text(), tk::tr("Manual"));
     EXPECT_NE(tk::tr("Manual"), "Manual");
 
-    m_form->English1Click();
+    m_form->chooseEnglish();
     EXPECT_EQ(find<QLabel>("DeviceInfoLabel")->text(), "Tarvesk Mobil Receiver RX8");
-    EXPECT_EQ(find<QAction>("Action_PDFHelp")->text(), "Manual");
+    EXPECT_EQ(find<QAction>("manualAction")->text(), "Manual");
 }
 
 TEST_F(MainWindowTest, LanguageMenu_WritesChoiceAtOnce)
 {
     open();
-    find<QAction>("English1")->trigger();
+    find<QAction>("englishAction")->trigger();
     EXPECT_EQ(ConfigStore(configPath()).readString(QStringLiteral("Language")), "en");
-    EXPECT_TRUE(find<QAction>("English1")->isChecked());
-    EXPECT_FALSE(find<QAction>("German1")->isChecked());
-    find<QAction>("German1")->trigger();
+    EXPECT_TRUE(find<QAction>("englishAction")->isChecked());
+    EXPECT_FALSE(find<QAction>("germanAction")->isChecked());
+    find<QAction>("germanAction")->trigger();
     EXPECT_EQ(ConfigStore(configPath()).readString(QStringLiteral("Language")), "de");
-    EXPECT_TRUE(find<QAction>("German1")->isChecked());
+    EXPECT_TRUE(find<QAction>("germanAction")->isChecked());
 }
 
 // The window manager's title bar carries the caption with the version; the ribbon draws
@@ -277,7 +277,7 @@ TEST_F(LanguageTest, WindowTitle_KeepsVersionAfterLanguageChange)
     open();
     const QString version = QStringLiteral(" (" TK_FILE_VERSION ")");
     EXPECT_EQ(m_form->windowTitle(), tk::tr("Tarvesk Mobil Rarevavuzuve") + version);
-    m_form->English1Click();
+    m_form->chooseEnglish();
     EXPECT_EQ(m_form->windowTitle(), "Tarvesk Mobil Rarevavuzuve" + version);
     EXPECT_EQ(m_form->findChild<QLabel *>("RibbonCaption"), nullptr);
 }
@@ -288,7 +288,7 @@ TEST_F(MainWindowTest, NoSerialPort_SaysSoAndOpensNothing)
     m_port->setPortName(ComPort::kInitialPortName); // as the program starts
     m_form->portList().setEntries({QStringLiteral("ttyACM0")});
     m_form->portList().setEntries({}); // the last port went away
-    auto *combo = find<QComboBox>("ComComboBox1");
+    auto *combo = find<QComboBox>("portChooser");
     EXPECT_EQ(combo->count(), 0);
     EXPECT_EQ(combo->placeholderText(), "no port");
     m_form->connectToChosenPort();
@@ -307,7 +307,7 @@ TEST_F(MainWindowTest, PortChoice_AppliesNameAndIdentifiesDevice)
         return {};
     });
     m_form->portList().setEntries({QStringLiteral("ttyACM0"), QStringLiteral("ttyACM1")});
-    auto *combo = find<QComboBox>("ComComboBox1");
+    auto *combo = find<QComboBox>("portChooser");
     ASSERT_EQ(combo->count(), 2);
     Q_EMIT combo->activated(1);
 

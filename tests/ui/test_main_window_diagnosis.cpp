@@ -123,7 +123,7 @@ TEST_F(DiagnosisWindowTest, UnknownPortSilent_NoMessage)
 TEST_F(DiagnosisWindowTest, RibbonCheck_ShowsEveryCheckOfEveryKnownDevice)
 {
     MainWindow &form = open(std::make_unique<MemoryComPort>());
-    form.findChild<QAction *>(QStringLiteral("ActionConnectionCheck"))->trigger();
+    form.findChild<QAction *>(QStringLiteral("connectionCheckAction"))->trigger();
     const QString message = onlyMessage();
     EXPECT_TRUE(message.contains(QLatin1String("Port ttyACM0")));
     EXPECT_TRUE(message.contains(QLatin1String("[ok] The device answers")));
@@ -135,7 +135,7 @@ TEST_F(DiagnosisWindowTest, TraceWindow_ShowsCopiesAndSavesTheFrames)
     port->setResponder([](const QByteArray &) { return QByteArray("*V0122\n"); });
     MainWindow &form = open(std::move(port));
     form.port().open();
-    form.findChild<QAction *>(QStringLiteral("ActionProtocolTrace"))->trigger();
+    form.findChild<QAction *>(QStringLiteral("protocolTraceAction"))->trigger();
     ASSERT_TRUE(form.builtTraceWindow);
     form.builtTraceWindow->refresh();
     const QString shown = form.builtTraceWindow->text()->toPlainText();

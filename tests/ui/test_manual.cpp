@@ -63,8 +63,8 @@ TEST_F(ManualTest, F1_OpensTheGuideInTheWindowsLanguage)
     MainWindow &main = open("de", {"manual.de.html", "manual.en.html"});
     QApplication::setActiveWindow(&main);
     QTest::keyClick(&main, Qt::Key_F1);
-    main.English1Click();
-    main.findChild<QAction *>("Action_PDFHelp")->trigger();
+    main.chooseEnglish();
+    main.findChild<QAction *>("manualAction")->trigger();
     EXPECT_EQ(m_urls.opened, (QList<QUrl>{manual("manual.de.html"), manual("manual.en.html")}));
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
 }
@@ -72,14 +72,14 @@ TEST_F(ManualTest, F1_OpensTheGuideInTheWindowsLanguage)
 TEST_F(ManualTest, LanguageWithoutAGuide_OpensTheEnglishOne)
 {
     open("fr", {"manual.de.html", "manual.en.html"});
-    m_form->findChild<QAction *>("Action_PDFHelp")->trigger();
+    m_form->findChild<QAction *>("manualAction")->trigger();
     EXPECT_EQ(m_urls.opened, QList<QUrl>{manual("manual.en.html")});
 }
 
 TEST_F(ManualTest, MissingGuide_SaysSo)
 {
     open("en", {});
-    m_form->findChild<QAction *>("Action_PDFHelp")->trigger();
+    m_form->findChild<QAction *>("manualAction")->trigger();
     EXPECT_TRUE(m_urls.opened.isEmpty());
     ASSERT_EQ(m_dialogs.shown.size(), 1);
     EXPECT_TRUE(m_dialogs.shown.first().contains("manual.en.html"));

@@ -85,12 +85,12 @@ TEST_F(QtCatalogueTest, GermanStart_QtsOwnTextsAreGerman)
 TEST_F(QtCatalogueTest, LanguageSwitchedAtRunTime_QtsTextsFollow)
 {
     open("de");
-    m_form->English1Click();
+    m_form->chooseEnglish();
     ShownTexts texts = shownTexts();
     EXPECT_EQ(texts.buttons, kEnglishButtons);
     EXPECT_EQ(texts.fileDialog, kEnglishFileDialog);
 
-    m_form->German1Click();
+    m_form->chooseGerman();
     texts = shownTexts();
     EXPECT_EQ(texts.buttons, kGermanButtons);
     EXPECT_EQ(texts.fileDialog, kGermanFileDialog);
@@ -104,7 +104,7 @@ TEST_F(QtCatalogueTest, OpenFileDialog_FollowsASwitch)
     const auto *fileName = dialog->findChild<QLabel *>("fileNameLabel");
     ASSERT_NE(fileName, nullptr);
     EXPECT_EQ(fileName->text(), "File &name:");
-    m_form->German1Click();
+    m_form->chooseGerman();
     QApplication::processEvents(); // Qt posts the change to its windows
     EXPECT_EQ(fileName->text(), "Datei&name:");
 }

@@ -271,7 +271,7 @@ TEST_F(CallersFormTest, DeleteSecondOfThree_KeepsOrderAndAsksOnClose)
     open({"Kitchen", "Hall", "Garage"});
     grid().setCurrentCell(1, 0);
     m_dialogs.answers = {mbYes};
-    m_form->ActionDeleteTransmitter->trigger();
+    m_form->deleteTransmitterAction->trigger();
 
     EXPECT_EQ(m_dialogs.texts(), QStringList{"Delete transmitter?"});
     EXPECT_EQ(m_dialogs.shown.at(0).buttons, mbYes | mbNo);
@@ -296,7 +296,7 @@ TEST_F(CallersFormTest, DeleteDeclined_ChangesNothing)
     open({"Kitchen", "Hall"});
     grid().setCurrentCell(0, 0);
     m_dialogs.answers = {mbNo};
-    m_form->ActionDeleteTransmitter->trigger();
+    m_form->deleteTransmitterAction->trigger();
     EXPECT_EQ(listNames(), (QStringList{"Kitchen", "Hall"}));
     EXPECT_FALSE(m_form->Changed);
 }
@@ -305,13 +305,13 @@ TEST_F(CallersFormTest, Delete_IsEnabledOnlyWithAnEntryChosen)
 {
     open({"Kitchen"});
     grid().setCurrentCell(-1, -1);
-    EXPECT_FALSE(m_form->ActionDeleteTransmitter->isEnabled());
+    EXPECT_FALSE(m_form->deleteTransmitterAction->isEnabled());
     grid().setCurrentCell(0, 1);
-    EXPECT_TRUE(m_form->ActionDeleteTransmitter->isEnabled());
+    EXPECT_TRUE(m_form->deleteTransmitterAction->isEnabled());
     m_dialogs.answers = {mbYes};
-    m_form->ActionDeleteTransmitter->trigger();
+    m_form->deleteTransmitterAction->trigger();
     EXPECT_TRUE(list().isEmpty());
-    EXPECT_FALSE(m_form->ActionDeleteTransmitter->isEnabled());
+    EXPECT_FALSE(m_form->deleteTransmitterAction->isEnabled());
 }
 
 TEST_F(CallersFormTest, SaveToReceiver_SendsBacksUpAndClosesWithoutQuestion)
@@ -320,7 +320,7 @@ TEST_F(CallersFormTest, SaveToReceiver_SendsBacksUpAndClosesWithoutQuestion)
     readFromReceiver();
     type(2, QStringLiteral("Hallway"));
     m_port.clearWritten();
-    m_form->ActionSaveToReceiver->trigger();
+    m_form->saveToReceiverAction->trigger();
 
     EXPECT_EQ(backups(), 1);
     EXPECT_EQ(m_form->StatusLine->text(), "Entries written to the receiver: 2");
@@ -346,7 +346,7 @@ TEST_F(CallersFormTest, ReadBack_LongNameMatchesItsCutAndAWrongStoreIsAnError)
     open({"Kitchen", "Hall"});
     readFromReceiver();
     list().at(0).Name = "Kitchen and pantry";
-    m_form->ActionSaveToReceiver->trigger();
+    m_form->saveToReceiverAction->trigger();
     EXPECT_TRUE(m_dialogs.shown.empty());
     EXPECT_EQ(m_form->StatusLine->text(), "Entries written to the receiver: 2");
     EXPECT_EQ(list().at(0).Name, "Kitchen and pantry");
@@ -354,7 +354,7 @@ TEST_F(CallersFormTest, ReadBack_LongNameMatchesItsCutAndAWrongStoreIsAnError)
     type(2, QStringLiteral("Cellar"));
     m_storing = [](QByteArray sent) { return sent.replace(2 + 33 + 10, 1, "X"); };
     m_dialogs.shown.clear();
-    m_form->ActionSaveToReceiver->trigger();
+    m_form->saveToReceiverAction->trigger();
     ASSERT_EQ(m_dialogs.shown.size(), 1u);
     const Message &shown = m_dialogs.shown.at(0);
     EXPECT_EQ(shown.kind, MessageKind::Error);
@@ -394,7 +394,7 @@ TEST_F(CallersFormTest, WriteThatCannotBeWhole_SaysSoAndKeepsChanged)
         m_dialogs.shown.clear();
         m_port.clearWritten();
 
-        m_form->ActionSaveToReceiver->trigger();
+        m_form->saveToReceiverAction->trigger();
         ASSERT_EQ(m_dialogs.shown.size(), 1u);
         EXPECT_EQ(m_dialogs.shown.at(0).kind, c.kind);
         EXPECT_FALSE(m_dialogs.shown.at(0).text.isEmpty());
@@ -410,7 +410,7 @@ TEST_F(CallersFormTest, TooManyEntries_AreRefusedBeforeWriting)
     open({});
     for (int i = 0; i < 256; ++i)
         list().append(makeTransmitter(kId1, QByteArray::number(i)));
-    m_form->ActionSaveToReceiver->trigger();
+    m_form->saveToReceiverAction->trigger();
     ASSERT_EQ(m_dialogs.shown.size(), 1u);
     EXPECT_EQ(m_dialogs.shown.at(0).kind, MessageKind::Error);
     EXPECT_TRUE(m_port.written().isEmpty());
@@ -438,7 +438,7 @@ TEST_F(CallersFormTest, FailedBackup_SaysWhyAndOffersWritingWithoutIt)
         m_dialogs.shown.clear();
         m_dialogs.answers = {c.answer};
 
-        m_form->ActionSaveToReceiver->trigger();
+        m_form->saveToReceiverAction->trigger();
 
         ASSERT_EQ(m_dialogs.shown.size(), 1u);
         const Message &shown = m_dialogs.shown.at(0);
@@ -470,7 +470,7 @@ TEST_F(CallersFormTest, Clone_WritesOnOkOnlyAndLeavesChanged)
         m_dialogs.shown.clear();
         m_dialogs.answers = {c.answer};
 
-        m_form->ActionCloneList->trigger();
+        m_form->cloneListAction->trigger();
         ASSERT_EQ(m_dialogs.shown.size(), 1u);
         EXPECT_EQ(m_dialogs.shown.at(0).buttons, mbOK | mbCancel);
         EXPECT_TRUE(m_dialogs.shown.at(0).text.contains("read once more"));

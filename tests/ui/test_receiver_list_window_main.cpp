@@ -108,12 +108,12 @@ TEST_F(ReceiverListWindowTest, ManageList_EditsAndWritesBackWithABackup)
         shown = editor.isVisible() && editor.isModal();
         QString name = QStringLiteral("Cellar");
         editor.CallerGridCellValidate(0, 3, name);
-        editor.ActionSaveToReceiver->trigger();
+        editor.saveToReceiverAction->trigger();
         editor.close();
         closed = !editor.isVisible();
         editor.done(QDialog::Rejected); // never leave the test waiting
     });
-    m_form->findChild<QAction *>("ActionTransmitterList")->trigger();
+    m_form->findChild<QAction *>("manageListAction")->trigger();
 
     EXPECT_TRUE(shown);
     EXPECT_TRUE(closed);

@@ -27,7 +27,7 @@ TEST_F(UsbWindowTest, ReceiverPluggedThenUnplugged_PageFollowsAndPortCloses)
     // A device on the simulated bus is not passed off as a real one.
     EXPECT_EQ(find<QLabel>("DeviceInfoLabel")->text(), "Tarvesk Mobil Receiver RX8 (simulated)");
     EXPECT_EQ(shownPictures(), QStringList{"ImageNewRX"});
-    EXPECT_EQ(find<QComboBox>("ComComboBox1")->currentText(), port);
+    EXPECT_EQ(find<QComboBox>("portChooser")->currentText(), port);
     EXPECT_EQ(m_form->connection().controller, atxmega128A3U);
     EXPECT_EQ(cursorWhileOpening, Qt::WaitCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "cursor restored";
@@ -82,7 +82,7 @@ TEST_F(UsbWindowTest, SecondDevice_ReplacesTheFirst)
     EXPECT_EQ(m_form->connection().deviceKind, deTX8);
     EXPECT_EQ(m_form->connection().controller, atxmega64A3U);
     EXPECT_TRUE(listedPorts().contains(receiverPort));
-    EXPECT_EQ(find<QComboBox>("ComComboBox1")->currentText(), transmitterPort);
+    EXPECT_EQ(find<QComboBox>("portChooser")->currentText(), transmitterPort);
 }
 
 TEST_F(UsbWindowTest, NotifierHandlerError_ReachesTheErrorReport)

@@ -35,8 +35,8 @@ protected:
             m_dir.filePath(QStringLiteral("Config.ini")), m_dir.path(), &m_dialogs, nullptr});
         qunsetenv(SimBusServer::kEnvironmentVariable);
         // Only arrivals connect, unless a test starts the search again itself.
-        m_startupTimerStarted = m_form->StartupTimer.isActive();
-        m_form->StartupTimer.stop();
+        m_startupTimerStarted = m_form->startupTimer.isActive();
+        m_form->startupTimer.stop();
         m_bus = std::make_unique<tksim::BusClient>(busPath());
         ASSERT_TRUE(QTest::qWaitFor([this] { return m_bus->isConnected(); }, kHandledWithinMs));
     }
@@ -81,7 +81,7 @@ protected:
     }
     QStringList listedPorts() const
     {
-        auto *box = find<QComboBox>("ComComboBox1");
+        auto *box = find<QComboBox>("portChooser");
         QStringList items;
         for (int i = 0; i < box->count(); ++i)
             items << box->itemText(i);

@@ -33,8 +33,8 @@ TEST_F(WebUpdateWindowTest, Created_LayoutAndInitialState)
     EXPECT_EQ(m_form->windowTitle(), "Web-Update");
     EXPECT_TRUE(m_form->windowFlags() & Qt::Tool);
     EXPECT_EQ(m_form->font().pointSize(), 8);
-    EXPECT_EQ(m_form->Label2->text(), "Web-Updater: ");
-    EXPECT_TRUE(m_form->Label1->text().isEmpty());
+    EXPECT_EQ(m_form->programLabel->text(), "Web-Updater: ");
+    EXPECT_TRUE(m_form->statusLabel->text().isEmpty());
     EXPECT_TRUE(m_form->Startbutton->isHidden());
     EXPECT_TRUE(m_form->Startbutton->isDefault());
     EXPECT_EQ(m_form->BtnClose->toolTip(), "Close window");
@@ -44,7 +44,7 @@ TEST_F(WebUpdateWindowTest, Created_LayoutAndInitialState)
         QRect rect;
     } places[] = {
         {"HeaderPanel", {0, 0, 253, 41}},   {"HeaderIcon", {4, 4, 32, 32}},
-        {"WhitePanel", {0, 41, 253, 80}},   {"Progressbar1", {8, 57, 233, 17}},
+        {"WhitePanel", {0, 41, 253, 80}},   {"downloadProgress", {8, 57, 233, 17}},
         {"Startbutton", {87, 127, 75, 25}}, {"BtnClose", {170, 127, 75, 25}},
     };
     // The sizes are the layout's minimums: a longer text may widen a control.
@@ -63,16 +63,16 @@ TEST_F(WebUpdateWindowTest, Created_LayoutAndInitialState)
 
 TEST_F(WebUpdateWindowTest, ShownForManualCheck_CentredOnceStartHiddenOnClose)
 {
-    m_form->Label1->setText("old status");
-    m_form->Progressbar1->setValue(40);
+    m_form->statusLabel->setText("old status");
+    m_form->downloadProgress->setValue(40);
 
     m_form->showForManualCheck();
 
     EXPECT_TRUE(m_form->isVisible());
     EXPECT_TRUE(m_form->Startbutton->isVisible());
-    EXPECT_TRUE(m_form->Label1->text().isEmpty());
-    EXPECT_EQ(m_form->Label2->text(), "Web-Updater");
-    EXPECT_EQ(m_form->Progressbar1->value(), 0);
+    EXPECT_TRUE(m_form->statusLabel->text().isEmpty());
+    EXPECT_EQ(m_form->programLabel->text(), "Web-Updater");
+    EXPECT_EQ(m_form->downloadProgress->value(), 0);
     const QPoint offset = m_form->frameGeometry().center() - m_mainform.frameGeometry().center();
     EXPECT_LE(offset.manhattanLength(), 2);
 
@@ -96,8 +96,8 @@ TEST_F(WebUpdateWindowTest, StartWithEqualStamps_NoUpdateStartEnabledAgain)
 
     QTest::mouseClick(m_form->Startbutton, Qt::LeftButton);
 
-    EXPECT_EQ(m_form->Label1->text(), "No update is needed");
-    EXPECT_EQ(m_form->Label2->text(), "Program: \"Tarvesk Mobil Setup\"");
+    EXPECT_EQ(m_form->statusLabel->text(), "No update is needed");
+    EXPECT_EQ(m_form->programLabel->text(), "Program: \"Tarvesk Mobil Setup\"");
     EXPECT_TRUE(m_form->Startbutton->isEnabled());
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
 }
@@ -112,7 +112,7 @@ TEST_F(WebUpdateWindowTest, NoServer_CheckUpdateSaysSoAtOnceStartDisabled)
 
     form.showForManualCheck();
 
-    EXPECT_EQ(form.Label1->text(), "This build has no update server.");
+    EXPECT_EQ(form.statusLabel->text(), "This build has no update server.");
     EXPECT_TRUE(form.Startbutton->isVisible());
     EXPECT_FALSE(form.Startbutton->isEnabled());
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
@@ -127,7 +127,7 @@ TEST_F(WebUpdateWindowTest, FailedVersionFile_BarLeftEmptyNotBusy)
 
         QTest::mouseClick(m_form->Startbutton, Qt::LeftButton);
 
-        EXPECT_GT(m_form->Progressbar1->maximum(), 0) << int(mode);
+        EXPECT_GT(m_form->downloadProgress->maximum(), 0) << int(mode);
         m_form->close();
     }
 }
@@ -148,15 +148,15 @@ TEST_F(WebUpdateWindowTest, CloseDuringSlowDownload_NoMessageNoFileProgramRuns)
         m_dialogs.shown.clear();
         int total = 0;
         const auto watch = QObject::connect(
-            m_form->Progressbar1, &QProgressBar::valueChanged,
+            m_form->downloadProgress, &QProgressBar::valueChanged,
             [&, &closeWindow = closeWindow](int value) {
-                if (value > 0 && m_form->Label1->text() == "Downloading update" && !total) {
-                    total = m_form->Progressbar1->maximum();
+                if (value > 0 && m_form->statusLabel->text() == "Downloading update" && !total) {
+                    total = m_form->downloadProgress->maximum();
                     closeWindow(*m_form);
                 }
             });
 
-        m_form->CheckAutoUpdate();
+        m_form->checkForProgramUpdate();
         QObject::disconnect(watch);
 
         EXPECT_EQ(total, setup.size());
@@ -178,16 +178,17 @@ TEST_F(WebUpdateWindowTest, UnsizedDownload_BarBusyWhileItRuns)
     bool busySeen = false;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (m_form->Label1->text() == "Downloading update" && m_form->Progressbar1->maximum() == 0)
+        if (m_form->statusLabel->text() == "Downloading update" &&
+            m_form->downloadProgress->maximum() == 0)
             busySeen = true;
     });
     probe.start(5);
 
-    m_form->CheckAutoUpdate();
+    m_form->checkForProgramUpdate();
 
     EXPECT_TRUE(busySeen);
-    EXPECT_EQ(m_form->Progressbar1->maximum(), setup.size());
-    EXPECT_EQ(m_form->Progressbar1->value(), setup.size());
+    EXPECT_EQ(m_form->downloadProgress->maximum(), setup.size());
+    EXPECT_EQ(m_form->downloadProgress->value(), setup.size());
 }
 
 TEST_F(WebUpdateWindowTest, AcceptedDownload_WindowShownBarFullFileNamed)
@@ -195,12 +196,12 @@ TEST_F(WebUpdateWindowTest, AcceptedDownload_WindowShownBarFullFileNamed)
     const QByteArray package = packageBytes();
     serveRelease(package);
 
-    m_form->CheckAutoUpdate();
+    m_form->checkForProgramUpdate();
 
     EXPECT_TRUE(m_form->isVisible());
-    EXPECT_EQ(m_form->Label1->text(), "Update downloaded and verified");
-    EXPECT_EQ(m_form->Progressbar1->maximum(), package.size());
-    EXPECT_EQ(m_form->Progressbar1->value(), package.size());
+    EXPECT_EQ(m_form->statusLabel->text(), "Update downloaded and verified");
+    EXPECT_EQ(m_form->downloadProgress->maximum(), package.size());
+    EXPECT_EQ(m_form->downloadProgress->value(), package.size());
     ASSERT_EQ(downloadedFiles().size(), 1);
     EXPECT_TRUE(m_dialogs.shown.last().text.endsWith(downloadedFiles().first()));
 }
@@ -237,7 +238,7 @@ TEST_F(WebUpdateWindowTest, StartWithUntrustedRelease_OnlyVersionFileAndSignatur
         QTest::mouseClick(form.Startbutton, Qt::LeftButton);
 
         EXPECT_EQ(server.requestedPaths(), (QList<QByteArray>{kVersionPath, kSignaturePath}));
-        EXPECT_EQ(form.Label1->text(), kNotVerifiedStatus);
+        EXPECT_EQ(form.statusLabel->text(), kNotVerifiedStatus);
         EXPECT_EQ(m_dialogs.texts(), QStringList{kUnverified});
         EXPECT_TRUE(form.Startbutton->isEnabled());
         EXPECT_EQ(downloadedFiles(), QStringList());

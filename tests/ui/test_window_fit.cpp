@@ -226,11 +226,11 @@ TEST_P(WindowFit, EnlargedWindows_GiveTheirRoomToTablesNotButtons)
     EXPECT_EQ(close->size(), closeBefore);
     editor.hide();
 
-    FlashingWindow &flashing = program.windows->formFirmwareUpdate();
+    FlashingWindow &flashing = program.windows->flashingWindow();
     flashing.show();
     QApplication::processEvents();
     const QSize outcome = flashing.OutcomeLabel->size();
-    const QSize progress = flashing.ProgressBar1->size();
+    const QSize progress = flashing.flashProgress->size();
     const QSize flashingClose = flashing.CloseButton->size();
     flashing.resize(flashing.size() + QSize(200, 150));
     QApplication::processEvents();
@@ -238,7 +238,7 @@ TEST_P(WindowFit, EnlargedWindows_GiveTheirRoomToTablesNotButtons)
     // At least: a wider banner may need a line less.
     EXPECT_EQ(flashing.OutcomeLabel->width(), outcome.width() + 200);
     EXPECT_GE(flashing.OutcomeLabel->height(), outcome.height() + 150);
-    EXPECT_EQ(flashing.ProgressBar1->size(), progress + QSize(200, 0));
+    EXPECT_EQ(flashing.flashProgress->size(), progress + QSize(200, 0));
     EXPECT_EQ(flashing.CloseButton->size(), flashingClose);
     // A push button of the style's height, not a block beside the progress bar.
     EXPECT_EQ(flashingClose.height(), flashing.CloseButton->sizeHint().height());

@@ -53,13 +53,13 @@ void buildAll(MainWindow &main, ProgramWindows &windows)
 {
     for (DeviceKind device : {deTX8, deRX8, deRepeater8})
         showPage(main, device);
-    windows.transferform();
-    windows.formFirmwareUpdate();
-    windows.formFirmwareFiles();
-    windows.formWebupdate();
-    windows.formMonitor();
+    windows.transferWindow();
+    windows.flashingWindow();
+    windows.firmwareChooser();
+    windows.selfUpdateWindow();
+    windows.flashLogView();
     main.receiverListWindow();
-    windows.formFirmwareInfo();
+    windows.firmwareNewsWindow();
 }
 
 // Every window the program creates, built as the program builds them, in English.
@@ -101,7 +101,7 @@ TEST(WindowTexts, BuiltAfterALanguageChange_ShowWhatTheProgramStartedWithWouldSh
                                     &dialogs, std::make_unique<MemoryComPort>()});
     ProgramWindows windows(main);
     ASSERT_EQ(main.Language, "de");
-    main.English1Click();
+    main.chooseEnglish();
 
     const auto on = [&main](DeviceKind device, const char *name) {
         showPage(main, device);
@@ -117,12 +117,11 @@ TEST(WindowTexts, BuiltAfterALanguageChange_ShowWhatTheProgramStartedWithWouldSh
         std::function<QString()> shown;
         QString expected;
     } cases[] = {
-        {"transfer window", [&] { return windows.transferform().windowTitle(); }, "Transfer"},
-        {"flashing window", [&] { return windows.formFirmwareUpdate().CloseButton->text(); },
+        {"transfer window", [&] { return windows.transferWindow().windowTitle(); }, "Transfer"},
+        {"flashing window", [&] { return windows.flashingWindow().CloseButton->text(); },
          "S&chließen"},
-        {"file chooser", [&] { return windows.formFirmwareFiles().SelectButton->text(); },
-         "&Select"},
-        {"web update window", [&] { return windows.formWebupdate().BtnClose->text(); }, "Close"},
+        {"file chooser", [&] { return windows.firmwareChooser().SelectButton->text(); }, "&Select"},
+        {"web update window", [&] { return windows.selfUpdateWindow().BtnClose->text(); }, "Close"},
         {"list editor", [&] { return main.receiverListWindow().windowTitle(); },
          "List of Transmitters"},
         {"transmitter page", [&] { return on(deTX8, "TX_IR_GroupBox"); }, " IR Receiver "},
@@ -138,8 +137,8 @@ TEST(WindowTexts, BuiltAfterALanguageChange_ShowWhatTheProgramStartedWithWouldSh
         EXPECT_EQ(c.shown(), c.expected) << c.what;
 
     // Built in any order, the flashing window finds the monitor and the file chooser.
-    EXPECT_EQ(windows.formFirmwareUpdate().builtFlashLogView, &windows.formMonitor());
-    EXPECT_EQ(windows.formFirmwareUpdate().builtFirmwareChooser, &windows.formFirmwareFiles());
+    EXPECT_EQ(windows.flashingWindow().builtFlashLogView, &windows.flashLogView());
+    EXPECT_EQ(windows.flashingWindow().builtFirmwareChooser, &windows.firmwareChooser());
 }
 
 // The receivers' displays show no sample names, clock or count: the page beside them gives

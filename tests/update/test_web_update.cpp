@@ -290,7 +290,7 @@ TEST_F(UpdateFixture, AutomaticCheckUnverified_StatusOnlyNoBox)
     m_server.serve(kPackagePath, kPackage);
     WebUpdateCheck update(m_view, m_dialogs, settings());
 
-    update.CheckAutoUpdate();
+    update.checkForProgramUpdate();
 
     EXPECT_EQ(m_view.status, kNotVerifiedStatus);
     EXPECT_TRUE(m_dialogs.shown.isEmpty());

@@ -36,7 +36,7 @@ TEST_F(WaitTest, StopDuringSlowDownload_NoMessageNoFileNextCheckWorks)
             update.stop();
     };
 
-    update.CheckAutoUpdate();
+    update.checkForProgramUpdate();
 
     EXPECT_TRUE(update.stopped);
     EXPECT_EQ(m_dialogs.texts(), QStringList{kQuestion});
@@ -44,7 +44,7 @@ TEST_F(WaitTest, StopDuringSlowDownload_NoMessageNoFileNextCheckWorks)
 
     // The flags start afresh: the next check downloads to the end.
     m_view = RecordingView{};
-    update.CheckAutoUpdate();
+    update.checkForProgramUpdate();
     EXPECT_FALSE(update.stopped);
     EXPECT_TRUE(update.downloadfile);
     EXPECT_EQ(downloadedFiles().size(), 1);
@@ -133,7 +133,7 @@ TEST_F(WaitTest, ApplicationQuits_EveryWaitEnds)
             QCoreApplication::quit();
     };
     QTimer::singleShot(0, [&] {
-        update.CheckAutoUpdate();
+        update.checkForProgramUpdate();
         returned = true;
     });
     // Guards the test against a wait that does not end.

@@ -48,9 +48,9 @@ public:
     bool updateAwaitsBootloader() const override { return updateAwaits; }
     bool updateAwaits = false;
     void setBusyCursor(bool busy) override { calls << (busy ? "hourglass" : "default cursor"); }
-    void CheckAutoUpdate() override
+    void checkForProgramUpdate() override
     {
-        calls << "CheckAutoUpdate";
+        calls << "checkForProgramUpdate";
         if (updateFails)
             throw TkError(QStringLiteral("no temporary file"));
     }
@@ -426,9 +426,9 @@ TEST_F(UsbDiscoveryTest, StartupSearch_TakesTheFirstKindFoundAndConnectsItsFirst
         searched.clear();
         hooks.calls.clear();
         identification = c.identification;
-        discovery.StartupTimerTimer();
+        discovery.onStartupTimeout();
 
-        EXPECT_EQ(hooks.calls, QStringList{"CheckAutoUpdate"});
+        EXPECT_EQ(hooks.calls, QStringList{"checkForProgramUpdate"});
         EXPECT_EQ(searched, c.searched);
         EXPECT_EQ(ports.entries(), c.expectedList);
         const QStringList opened = port.openedNames().mid(openedBefore);
@@ -443,7 +443,7 @@ TEST_F(UsbDiscoveryTest, StartupSearch_ConnectsEvenWhenTheUpdateCheckFails)
     identification = "TARVESK MOBIL RX";
     byHardwareId = {{"USB\\VID_1F26&PID_8003", {"ttyACM0"}}};
     hooks.updateFails = true;
-    EXPECT_THROW(discovery.StartupTimerTimer(), TkError);
+    EXPECT_THROW(discovery.onStartupTimeout(), TkError);
     EXPECT_EQ(port.openedNames(), QStringList{"ttyACM0"});
     EXPECT_EQ(connection.deviceKind, deRX8);
 }
@@ -455,7 +455,7 @@ TEST_F(UsbDiscoveryTest, StartupSearch_NoApplicationButABootloader_HandledAsItsA
     port.close();
     bootloadersPresent = {kBootloader64};
     hooks.calls.clear();
-    discovery.StartupTimerTimer();
+    discovery.onStartupTimeout();
     EXPECT_EQ(hooks.calls.last(), "bootloader atxmega64A3U");
     EXPECT_EQ(connection.deviceKind, deBootloader);
     EXPECT_EQ(connection.controller, atxmega64A3U);
@@ -464,7 +464,7 @@ TEST_F(UsbDiscoveryTest, StartupSearch_NoApplicationButABootloader_HandledAsItsA
     byHardwareId = {{"USB\\VID_1F26&PID_8004", {"COM7"}}};
     identification = "TARVESK MOBIL TX";
     hooks.calls.clear();
-    discovery.StartupTimerTimer();
+    discovery.onStartupTimeout();
     EXPECT_FALSE(hooks.calls.join(',').contains("bootloader"));
     EXPECT_EQ(connection.deviceKind, deTX8);
 }
@@ -473,8 +473,8 @@ TEST_F(UsbDiscoveryTest, StartupSearch_SkippedWhileThePortIsOpen)
 {
     connectFirst("COM1", "TARVESK MOBIL RX");
     byHardwareId = {{"USB\\VID_1F26&PID_8004", {"COM7"}}};
-    discovery.StartupTimerTimer();
-    EXPECT_EQ(hooks.calls, QStringList{"CheckAutoUpdate"});
+    discovery.onStartupTimeout();
+    EXPECT_EQ(hooks.calls, QStringList{"checkForProgramUpdate"});
     EXPECT_TRUE(searched.isEmpty());
     EXPECT_EQ(ports.entries(), QStringList{"COM1"});
     EXPECT_EQ(port.openedNames(), QStringList{"COM1"});
