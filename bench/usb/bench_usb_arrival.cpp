@@ -108,7 +108,7 @@ int main(int argc, char **argv)
 
     QElapsedTimer clock;
     clock.start();
-    ShowClock pageShown(form.findChild<QWidget *>(QStringLiteral("PageRX8")), clock);
+    ShowClock pageShown(form.findChild<QWidget *>(QStringLiteral("receiverPage")), clock);
     auto *usb = form.findChild<UsbHotplug *>();
     // Connected after the window's handler, so it runs once that has returned.
     qint64 handledAtNs = -1;

@@ -307,9 +307,9 @@ void MainWindow::buildRibbon()
     connectionLamp = named(new LedLamp(connection), "connectionLamp");
     connectionLamp->setFixedSize(25, 25);
     // The device's identification text can be longer than the group is wide.
-    DeviceLabel = named(new ElidedLabel(connection), "DeviceLabel");
-    DeviceLabel->setFont(fontOf(8, true));
-    VersionLabel = label(connection, "VersionLabel", {}, fontOf(8, true));
+    identificationLabel = named(new ElidedLabel(connection), "identificationLabel");
+    identificationLabel->setFont(fontOf(8, true));
+    connectionVersionLabel = label(connection, "connectionVersionLabel", {}, fontOf(8, true));
     auto *connectionGrid = new QGridLayout(connection);
     connectionGrid->setContentsMargins(8, 8, 4, 6);
     connectionGrid->setHorizontalSpacing(9);
@@ -319,16 +319,16 @@ void MainWindow::buildRibbon()
     connectionGrid->addWidget(connectionLamp, 0, 2, Qt::AlignLeft);
     connectionGrid->setColumnStretch(2, 1);
     connectionGrid->setRowMinimumHeight(1, 4);
-    connectionGrid->addWidget(DeviceLabel, 2, 0, 1, 3);
-    connectionGrid->addWidget(VersionLabel, 3, 0, 1, 3);
+    connectionGrid->addWidget(identificationLabel, 2, 0, 1, 3);
+    connectionGrid->addWidget(connectionVersionLabel, 3, 0, 1, 3);
     connectionGrid->setRowStretch(4, 1);
 
     QWidget *commands = m_ribbon->addButtonGroup(QStringLiteral("CommandGroup"), 281);
     Ribbon::largeButton(commands, manualAction, 56);
     Ribbon::largeButton(commands, checkUpdateAction, 76);
-    LanguageMenu = named(new QMenu(this), "LanguageMenu");
-    germanAction = named(LanguageMenu->addAction(QStringLiteral("German")), "germanAction");
-    englishAction = named(LanguageMenu->addAction(QStringLiteral("English")), "englishAction");
+    languageMenu = named(new QMenu(this), "languageMenu");
+    germanAction = named(languageMenu->addAction(QStringLiteral("German")), "germanAction");
+    englishAction = named(languageMenu->addAction(QStringLiteral("English")), "englishAction");
     germanAction->setCheckable(true);
     englishAction->setCheckable(true);
     connect(germanAction, &QAction::triggered, this, &MainWindow::chooseGerman);
@@ -336,7 +336,7 @@ void MainWindow::buildRibbon()
     auto *language = named(new QToolButton(commands), "LanguageButton");
     language->setText(QStringLiteral("Language"));
     language->setIcon(svgIcon(QStringLiteral(":/icons/language.svg")));
-    language->setMenu(LanguageMenu);
+    language->setMenu(languageMenu);
     language->setPopupMode(QToolButton::InstantPopup);
     Ribbon::makeLarge(language, commands, 62);
     Ribbon::largeButton(commands, websiteAction, 82);
@@ -363,12 +363,12 @@ void MainWindow::buildPictureArea(QWidget *client)
         w->hide();
         return w;
     };
-    Image_TX = picture("Image_TX", "transmitter");
-    Image_RX = picture("Image_RX", "receiver");
-    ImageNewRX = picture("ImageNewRX", "receiver_new");
-    Image_Repeater = picture("Image_Repeater", "repeater");
-    Image_Off = picture("Image_Off", "off");
-    Image_Off->show();
+    transmitterPicture = picture("transmitterPicture", "transmitter");
+    receiverPicture = picture("receiverPicture", "receiver");
+    newReceiverPicture = picture("newReceiverPicture", "receiver_new");
+    repeaterPicture = picture("repeaterPicture", "repeater");
+    noDevicePicture = picture("noDevicePicture", "off");
+    noDevicePicture->show();
 }
 void MainWindow::buildInformationPanel(QWidget *client)
 {
@@ -379,27 +379,27 @@ void MainWindow::buildInformationPanel(QWidget *client)
     panel->setPalette(grey);
     panel->setMinimumWidth(kInfoPanelWidth);
 
-    Progress = named(new BusyIndicator(panel), "Progress");
-    Progress->setFixedSize(20, 20);
-    keepPlaceWhenHidden(Progress);
-    Progress->hide();
-    DeviceInfoLabel = label(panel, "DeviceInfoLabel", {}, fontOf(16));
-    keepPlaceWhenHidden(DeviceInfoLabel);
-    DeviceInfoLabel->hide();
+    busyIndicator = named(new BusyIndicator(panel), "busyIndicator");
+    busyIndicator->setFixedSize(20, 20);
+    keepPlaceWhenHidden(busyIndicator);
+    busyIndicator->hide();
+    deviceHeadingLabel = label(panel, "deviceHeadingLabel", {}, fontOf(16));
+    keepPlaceWhenHidden(deviceHeadingLabel);
+    deviceHeadingLabel->hide();
 
     auto *pageFrame = named(new RoundedPanel(panel), "PageArea");
     pageFrame->setMinimumSize(547, 372);
-    DevicePages = named(new QStackedWidget(pageFrame), "DevicePages");
+    devicePages = named(new QStackedWidget(pageFrame), "devicePages");
     auto *frameLayout = new QVBoxLayout(pageFrame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
-    frameLayout->addWidget(DevicePages);
+    frameLayout->addWidget(devicePages);
 
     // The busy indicator at 10,35, the title at 36,30, the page area at 20,68 and 19 from
     // the right edge.
     auto *title = new QHBoxLayout;
     title->setSpacing(6);
-    title->addWidget(Progress);
-    title->addWidget(DeviceInfoLabel, 1);
+    title->addWidget(busyIndicator);
+    title->addWidget(deviceHeadingLabel, 1);
     auto *pageRow = new QHBoxLayout;
     pageRow->setContentsMargins(10, 0, 0, 0);
     pageRow->addWidget(pageFrame);
@@ -410,9 +410,9 @@ void MainWindow::buildInformationPanel(QWidget *client)
     column->addLayout(pageRow, 1);
 
     // The device pages are built when first shown (RefreshDeviceView).
-    buildPageNoDevice();
-    connect(DevicePages, &QStackedWidget::currentChanged, this, [this](int index) {
-        if (DevicePages->widget(index) == PageRX8)
+    buildNoDevicePage();
+    connect(devicePages, &QStackedWidget::currentChanged, this, [this](int index) {
+        if (devicePages->widget(index) == receiverPage)
             onReceiverPageShown();
     });
 }
@@ -455,83 +455,84 @@ static void addSystemButton(QGroupBox *system, QPushButton *button)
         ++row;
     grid->addWidget(button, row, 2, Qt::AlignRight | Qt::AlignTop);
 }
-void MainWindow::buildPageTX8()
+void MainWindow::buildTransmitterPage()
 {
-    PageTX8 = named(new QWidget, "PageTX8");
-    QGroupBox *system = systemGroup(PageTX8, TXVersionLabel, TX_NewFirmware_Indicator,
-                                    "TXVersionLabel", "TX_NewFirmware_Indicator");
-    TX_Reset_Settings_Button =
-        named(actionButton(system, resetSettingsAction, {207, 27}), "TX_Reset_Settings_Button");
-    TX_Reset_Settings_Button->setFont(fontOf(8));
-    addSystemButton(system, TX_Reset_Settings_Button);
+    transmitterPage = named(new QWidget, "transmitterPage");
+    QGroupBox *system =
+        systemGroup(transmitterPage, transmitterVersionLabel, transmitterFirmwareBadge,
+                    "transmitterVersionLabel", "transmitterFirmwareBadge");
+    transmitterResetButton =
+        named(actionButton(system, resetSettingsAction, {207, 27}), "transmitterResetButton");
+    transmitterResetButton->setFont(fontOf(8));
+    addSystemButton(system, transmitterResetButton);
 
-    TX_IR_GroupBox =
-        named(frame(PageTX8, QStringLiteral(" IR Receiver "), {221, 141}), "TX_IR_GroupBox");
-    TX_IR_GroupBox->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    auto *choices = new QVBoxLayout(TX_IR_GroupBox);
+    irCodeGroup =
+        named(frame(transmitterPage, QStringLiteral(" IR Receiver "), {221, 141}), "irCodeGroup");
+    irCodeGroup->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    auto *choices = new QVBoxLayout(irCodeGroup);
     choices->setContentsMargins(14, 6, 14, 8);
     choices->setSpacing(2);
-    TX8_IR_Disabled = radio(TX_IR_GroupBox, "TX8_IR_Disabled", QStringLiteral("Disabled"));
-    TX8_IR_Code1 = radio(TX_IR_GroupBox, "TX8_IR_Code1", QStringLiteral("Code 1 (default)"));
-    TX8_IR_Code2 = radio(TX_IR_GroupBox, "TX8_IR_Code2", QStringLiteral("Code 2"));
-    TX8_IR_Code3 = radio(TX_IR_GroupBox, "TX8_IR_Code3", QStringLiteral("Code 3"));
-    TX8_IR_Code4 = radio(TX_IR_GroupBox, "TX8_IR_Code4", QStringLiteral("Code 4"));
+    irOffButton = radio(irCodeGroup, "irOffButton", QStringLiteral("Disabled"));
+    irCode1Button = radio(irCodeGroup, "irCode1Button", QStringLiteral("Code 1 (default)"));
+    irCode2Button = radio(irCodeGroup, "irCode2Button", QStringLiteral("Code 2"));
+    irCode3Button = radio(irCodeGroup, "irCode3Button", QStringLiteral("Code 3"));
+    irCode4Button = radio(irCodeGroup, "irCode4Button", QStringLiteral("Code 4"));
     choices->addStretch();
 
-    auto *column = new QVBoxLayout(PageTX8);
+    auto *column = new QVBoxLayout(transmitterPage);
     column->setContentsMargins(7, 10, 7, 10);
     column->setSpacing(8);
     column->addWidget(system);
-    column->addWidget(TX_IR_GroupBox, 0, Qt::AlignLeft);
+    column->addWidget(irCodeGroup, 0, Qt::AlignLeft);
     column->addStretch();
-    addPage(PageTX8);
+    addPage(transmitterPage);
     bindIrButtons();
 }
-void MainWindow::buildPageRX8()
+void MainWindow::buildReceiverPage()
 {
-    PageRX8 = named(new QWidget, "PageRX8");
-    QGroupBox *system = systemGroup(PageRX8, RX_VersionLabel, RX_NewFirmware_Indicator,
-                                    "RX_VersionLabel", "RX_NewFirmware_Indicator");
+    receiverPage = named(new QWidget, "receiverPage");
+    QGroupBox *system = systemGroup(receiverPage, receiverVersionLabel, receiverFirmwareBadge,
+                                    "receiverVersionLabel", "receiverFirmwareBadge");
     auto *clock = named(actionButton(system, setClockAction, {207, 27}), "SetDateTimeButton");
     clock->setFont(fontOf(8));
     addSystemButton(system, clock);
-    RX_Reset_Settings_Button =
-        named(actionButton(system, resetSettingsAction, {207, 27}), "RX_Reset_Settings_Button");
-    RX_Reset_Settings_Button->setFont(fontOf(8));
-    addSystemButton(system, RX_Reset_Settings_Button);
+    receiverResetButton =
+        named(actionButton(system, resetSettingsAction, {207, 27}), "receiverResetButton");
+    receiverResetButton->setFont(fontOf(8));
+    addSystemButton(system, receiverResetButton);
 
-    QGroupBox *paired = frame(PageRX8, QStringLiteral(" Paired Transmitters "), {498, 172});
+    QGroupBox *paired = frame(receiverPage, QStringLiteral(" Paired Transmitters "), {498, 172});
     paired->setObjectName(QStringLiteral("PairedTransmittersGroup"));
     // Right-aligned to the grid's right edge, so a longer count grows to the left.
-    LabelPairedTransmitterCount =
-        label(paired, "LabelPairedTransmitterCount", QStringLiteral("Count:"), fontOf(12));
-    LabelPairedTransmitterCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    transmitterCountLabel =
+        label(paired, "transmitterCountLabel", QStringLiteral("Count:"), fontOf(12));
+    transmitterCountLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto *list = actionButton(paired, manageListAction, {207, 27}, QStringLiteral("Manage list"));
     list->setObjectName(QStringLiteral("ManageListButton"));
     list->setFont(fontOf(8));
 
-    Callergrid = named(new QTableWidget(0, 2, paired), "Callergrid");
-    Callergrid->setMinimumSize(223, 121);
-    Callergrid->setAccessibleName(QStringLiteral("Paired transmitters"));
-    Callergrid->setFont(uiFont(QStringLiteral("Arial"), 12));
-    Callergrid->horizontalHeader()->setFont(uiFont(QStringLiteral("Arial"), 12, true));
-    Callergrid->setHorizontalHeaderLabels(
+    transmitterGrid = named(new QTableWidget(0, 2, paired), "transmitterGrid");
+    transmitterGrid->setMinimumSize(223, 121);
+    transmitterGrid->setAccessibleName(QStringLiteral("Paired transmitters"));
+    transmitterGrid->setFont(uiFont(QStringLiteral("Arial"), 12));
+    transmitterGrid->horizontalHeader()->setFont(uiFont(QStringLiteral("Arial"), 12, true));
+    transmitterGrid->setHorizontalHeaderLabels(
         {QStringLiteral("Name"), QStringLiteral("Transmitter ID")});
-    Callergrid->setColumnWidth(0, 138);
-    Callergrid->setColumnWidth(1, 64);
-    Callergrid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    Callergrid->verticalHeader()->hide();
-    Callergrid->setAlternatingRowColors(true);
-    QPalette bands = Callergrid->palette();
+    transmitterGrid->setColumnWidth(0, 138);
+    transmitterGrid->setColumnWidth(1, 64);
+    transmitterGrid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    transmitterGrid->verticalHeader()->hide();
+    transmitterGrid->setAlternatingRowColors(true);
+    QPalette bands = transmitterGrid->palette();
     bands.setColor(QPalette::Base, QColor(0xe6, 0xe6, 0xe6));
     bands.setColor(QPalette::AlternateBase, QColor(0xf2, 0xf2, 0xf2));
-    Callergrid->setPalette(bands);
-    Callergrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Callergrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Callergrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    Callergrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    transmitterGrid->setPalette(bands);
+    transmitterGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    transmitterGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    transmitterGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    transmitterGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Tab leaves the grid; the arrows move inside it.
-    Callergrid->setTabKeyNavigation(false);
+    transmitterGrid->setTabKeyNavigation(false);
 
     // The count above the grid's right end, the grid taking the frame's spare room, the
     // list button beside the grid's top.
@@ -539,46 +540,46 @@ void MainWindow::buildPageRX8()
     grid->setContentsMargins(18, 0, 18, 12);
     grid->setHorizontalSpacing(35);
     grid->setVerticalSpacing(4);
-    grid->addWidget(LabelPairedTransmitterCount, 0, 0);
-    grid->addWidget(Callergrid, 1, 0, 2, 1);
+    grid->addWidget(transmitterCountLabel, 0, 0);
+    grid->addWidget(transmitterGrid, 1, 0, 2, 1);
     grid->addWidget(list, 1, 1, Qt::AlignRight | Qt::AlignTop);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(2, 1);
     // Reading order: the grid at the left before the button beside it.
-    setTabOrder(Callergrid, list);
+    setTabOrder(transmitterGrid, list);
 
-    auto *column = new QVBoxLayout(PageRX8);
+    auto *column = new QVBoxLayout(receiverPage);
     column->setContentsMargins(7, 10, 7, 10);
     column->setSpacing(6);
     column->addWidget(system);
     column->addWidget(paired, 1);
-    addPage(PageRX8);
+    addPage(receiverPage);
     // What the list's refreshes wrote before the page was there.
     if (m_listShown)
         fillTransmitterGrids(*m_listShown, false);
 }
-void MainWindow::buildPageRP8()
+void MainWindow::buildRepeaterPage()
 {
-    PageRP8 = named(new QWidget, "PageRP8");
-    QGroupBox *system = systemGroup(PageRP8, RP_versionLabel, RP_NewFirmware_Indicator,
-                                    "RP_versionLabel", "RP_NewFirmware_Indicator");
-    auto *column = new QVBoxLayout(PageRP8);
+    repeaterPage = named(new QWidget, "repeaterPage");
+    QGroupBox *system = systemGroup(repeaterPage, repeaterVersionLabel, repeaterFirmwareBadge,
+                                    "repeaterVersionLabel", "repeaterFirmwareBadge");
+    auto *column = new QVBoxLayout(repeaterPage);
     column->setContentsMargins(7, 10, 7, 10);
     column->addWidget(system);
     column->addStretch();
-    addPage(PageRP8);
+    addPage(repeaterPage);
 }
 void MainWindow::addPage(QWidget *page)
 {
-    DevicePages->addWidget(page);
+    devicePages->addWidget(page);
     // Built after the window was translated: its texts in the language of now.
     translateWindow(page);
 }
 
-void MainWindow::buildPageNoDevice()
+void MainWindow::buildNoDevicePage()
 {
-    PageNoDevice = named(new QWidget, "PageNoDevice");
-    infoText = named(new QTextEdit(PageNoDevice), "infoText");
+    noDevicePage = named(new QWidget, "noDevicePage");
+    infoText = named(new QTextEdit(noDevicePage), "infoText");
     infoText->setReadOnly(true);
     infoText->setFrameShape(QFrame::NoFrame);
     infoText->setFocusPolicy(Qt::NoFocus);
@@ -589,14 +590,14 @@ void MainWindow::buildPageNoDevice()
     grey.setColor(QPalette::Base, kPanelGrey);
     infoText->setPalette(grey);
     // Over the request to connect a device, which a device in its boot loader does not need.
-    m_bootloaderPanel = new BootloaderPanel(PageNoDevice);
+    m_bootloaderPanel = new BootloaderPanel(noDevicePage);
     m_bootloaderPanel->hide();
     connect(m_bootloaderPanel, &BootloaderPanel::finishRequested, this,
             &MainWindow::finishBootloaderUpdate);
-    auto *place = new QGridLayout(PageNoDevice);
+    auto *place = new QGridLayout(noDevicePage);
     place->setContentsMargins(12, 12, 12, 12);
     place->addWidget(infoText, 0, 0);
     place->addWidget(m_bootloaderPanel, 0, 0);
-    DevicePages->addWidget(PageNoDevice);
-    DevicePages->setCurrentWidget(PageNoDevice);
+    devicePages->addWidget(noDevicePage);
+    devicePages->setCurrentWidget(noDevicePage);
 }

@@ -191,10 +191,10 @@ private:
     void buildRibbon();
     void buildPictureArea(QWidget *client);
     void buildInformationPanel(QWidget *client);
-    void buildPageTX8();
-    void buildPageRX8();
-    void buildPageRP8();
-    void buildPageNoDevice();
+    void buildTransmitterPage();
+    void buildReceiverPage();
+    void buildRepeaterPage();
+    void buildNoDevicePage();
     void addPage(QWidget *page);
     QGroupBox *systemGroup(QWidget *page, QLabel *&versionLabel, StatusBadge *&badge,
                            const char *versionName, const char *badgeName);
@@ -291,7 +291,7 @@ private:
     std::unique_ptr<DeviceConnection> m_connection;
     std::unique_ptr<DeviceSettings> m_settings;
     PortList m_portList;
-    UsbHotplug *USB = nullptr; // child of the window
+    UsbHotplug *m_usb = nullptr; // child of the window
     std::unique_ptr<UsbDiscovery> m_usbDiscovery;
     QString m_programFolder;
     std::unique_ptr<QtCatalogue> m_qtCatalogue;
@@ -313,46 +313,46 @@ private:
     Ribbon *m_ribbon = nullptr;
     QComboBox *portChooser = nullptr;
     LedLamp *connectionLamp = nullptr;
-    QLabel *DeviceLabel = nullptr;
-    QLabel *VersionLabel = nullptr;
-    QMenu *LanguageMenu = nullptr;
+    QLabel *identificationLabel = nullptr;
+    QLabel *connectionVersionLabel = nullptr;
+    QMenu *languageMenu = nullptr;
     QAction *germanAction = nullptr;
     QAction *englishAction = nullptr;
 
     // Pictures
-    SvgPicture *Image_TX = nullptr;
-    SvgPicture *Image_RX = nullptr;
-    SvgPicture *ImageNewRX = nullptr;
-    SvgPicture *Image_Repeater = nullptr;
-    SvgPicture *Image_Off = nullptr;
+    SvgPicture *transmitterPicture = nullptr;
+    SvgPicture *receiverPicture = nullptr;
+    SvgPicture *newReceiverPicture = nullptr;
+    SvgPicture *repeaterPicture = nullptr;
+    SvgPicture *noDevicePicture = nullptr;
 
     // Information panel and pages
-    BusyIndicator *Progress = nullptr;
-    QLabel *DeviceInfoLabel = nullptr;
-    QStackedWidget *DevicePages = nullptr;
-    QWidget *PageTX8 = nullptr;
-    QWidget *PageRX8 = nullptr;
-    QWidget *PageRP8 = nullptr;
-    QWidget *PageNoDevice = nullptr;
+    BusyIndicator *busyIndicator = nullptr;
+    QLabel *deviceHeadingLabel = nullptr;
+    QStackedWidget *devicePages = nullptr;
+    QWidget *transmitterPage = nullptr;
+    QWidget *receiverPage = nullptr;
+    QWidget *repeaterPage = nullptr;
+    QWidget *noDevicePage = nullptr;
 
-    QLabel *TXVersionLabel = nullptr;
-    QPushButton *TX_Reset_Settings_Button = nullptr;
-    StatusBadge *TX_NewFirmware_Indicator = nullptr;
-    QGroupBox *TX_IR_GroupBox = nullptr;
-    QRadioButton *TX8_IR_Disabled = nullptr;
-    QRadioButton *TX8_IR_Code1 = nullptr;
-    QRadioButton *TX8_IR_Code2 = nullptr;
-    QRadioButton *TX8_IR_Code3 = nullptr;
-    QRadioButton *TX8_IR_Code4 = nullptr;
+    QLabel *transmitterVersionLabel = nullptr;
+    QPushButton *transmitterResetButton = nullptr;
+    StatusBadge *transmitterFirmwareBadge = nullptr;
+    QGroupBox *irCodeGroup = nullptr;
+    QRadioButton *irOffButton = nullptr;
+    QRadioButton *irCode1Button = nullptr;
+    QRadioButton *irCode2Button = nullptr;
+    QRadioButton *irCode3Button = nullptr;
+    QRadioButton *irCode4Button = nullptr;
 
-    QLabel *RX_VersionLabel = nullptr;
-    QPushButton *RX_Reset_Settings_Button = nullptr;
-    StatusBadge *RX_NewFirmware_Indicator = nullptr;
-    QLabel *LabelPairedTransmitterCount = nullptr;
-    QTableWidget *Callergrid = nullptr;
+    QLabel *receiverVersionLabel = nullptr;
+    QPushButton *receiverResetButton = nullptr;
+    StatusBadge *receiverFirmwareBadge = nullptr;
+    QLabel *transmitterCountLabel = nullptr;
+    QTableWidget *transmitterGrid = nullptr;
 
-    QLabel *RP_versionLabel = nullptr;
-    StatusBadge *RP_NewFirmware_Indicator = nullptr;
+    QLabel *repeaterVersionLabel = nullptr;
+    StatusBadge *repeaterFirmwareBadge = nullptr;
 
     QTextEdit *infoText = nullptr;
 

@@ -33,20 +33,20 @@ void MainWindow::bindConnection()
     // Repaint at once: the identification blocks the event loop while the text grows.
     connect(m_connection.get(), &DeviceConnection::deviceLabelChanged, this,
             [this](const QString &text) {
-                DeviceLabel->setText(text);
-                DeviceLabel->setToolTip(text); // the whole text where the label cuts it
-                DeviceLabel->repaint();
+                identificationLabel->setText(text);
+                identificationLabel->setToolTip(text); // the whole text where the label cuts it
+                identificationLabel->repaint();
             });
     connect(m_connection.get(), &DeviceConnection::versionLabelChanged, this,
             [this](const QString &text) {
-                VersionLabel->setText(text);
-                VersionLabel->repaint();
+                connectionVersionLabel->setText(text);
+                connectionVersionLabel->repaint();
             });
     connect(m_connection.get(), &DeviceConnection::progressVisibleChanged, this,
             [this](bool visible) {
-                Progress->setVisible(visible);
+                busyIndicator->setVisible(visible);
                 if (visible)
-                    Progress->repaint();
+                    busyIndicator->repaint();
             });
     connect(m_connection.get(), &DeviceConnection::picturesChanged, this,
             &MainWindow::showPictures);
@@ -61,7 +61,7 @@ void MainWindow::bindConnection()
 void MainWindow::fillPortList()
 {
     // The notifier's scan at its creation, moments ago: one scan of the ports at start.
-    m_portList.setEntries(USB->portListAtCreation());
+    m_portList.setEntries(m_usb->portListAtCreation());
     m_portList.setCurrentIndex(m_portList.indexOf(m_port->portName()));
     showPortList(); // an empty list changes nothing, yet says that no port was found
 }
@@ -127,11 +127,11 @@ void MainWindow::reconnectAfterTimeout()
 void MainWindow::showPictures()
 {
     const DevicePictures &shown = m_connection->pictures();
-    Image_TX->setVisible(shown.tx);
-    Image_RX->setVisible(shown.rx);
-    ImageNewRX->setVisible(shown.newRx);
-    Image_Repeater->setVisible(shown.repeater);
-    Image_Off->setVisible(shown.off);
+    transmitterPicture->setVisible(shown.tx);
+    receiverPicture->setVisible(shown.rx);
+    newReceiverPicture->setVisible(shown.newRx);
+    repeaterPicture->setVisible(shown.repeater);
+    noDevicePicture->setVisible(shown.off);
 }
 
 QString MainWindow::versionText() const
@@ -147,36 +147,36 @@ void MainWindow::RefreshDeviceView()
     infoText->setUpdatesEnabled(false);
     infoText->clear();
     if (shown.tx) {
-        if (!PageTX8)
-            buildPageTX8();
-        DevicePages->setCurrentWidget(PageTX8);
-        TX_IR_GroupBox->setVisible(can.irChange);
-        TX_Reset_Settings_Button->setVisible(can.settingsReset);
-        DeviceInfoLabel->setText(deviceHeading(tk::tr("Tarvesk Mobil Transmitter TX8")));
-        DeviceInfoLabel->show();
-        TXVersionLabel->setText(versionText());
-        firmwareBadgeStep(TX_NewFirmware_Indicator);
+        if (!transmitterPage)
+            buildTransmitterPage();
+        devicePages->setCurrentWidget(transmitterPage);
+        irCodeGroup->setVisible(can.irChange);
+        transmitterResetButton->setVisible(can.settingsReset);
+        deviceHeadingLabel->setText(deviceHeading(tk::tr("Tarvesk Mobil Transmitter TX8")));
+        deviceHeadingLabel->show();
+        transmitterVersionLabel->setText(versionText());
+        firmwareBadgeStep(transmitterFirmwareBadge);
     } else if (shown.rx || shown.newRx) {
-        if (!PageRX8)
-            buildPageRX8();
-        DevicePages->setCurrentWidget(PageRX8);
-        RX_Reset_Settings_Button->setVisible(can.settingsReset);
-        DeviceInfoLabel->setText(deviceHeading(tk::tr("Tarvesk Mobil Receiver RX8")));
-        DeviceInfoLabel->show();
-        RX_VersionLabel->setText(versionText());
-        firmwareBadgeStep(RX_NewFirmware_Indicator);
+        if (!receiverPage)
+            buildReceiverPage();
+        devicePages->setCurrentWidget(receiverPage);
+        receiverResetButton->setVisible(can.settingsReset);
+        deviceHeadingLabel->setText(deviceHeading(tk::tr("Tarvesk Mobil Receiver RX8")));
+        deviceHeadingLabel->show();
+        receiverVersionLabel->setText(versionText());
+        firmwareBadgeStep(receiverFirmwareBadge);
     } else if (shown.repeater) {
-        if (!PageRP8)
-            buildPageRP8();
-        DevicePages->setCurrentWidget(PageRP8);
-        DeviceInfoLabel->setText(deviceHeading(tk::tr("Tarvesk Mobil Repeater RP8")));
-        DeviceInfoLabel->show();
-        RP_versionLabel->setText(versionText());
-        firmwareBadgeStep(RP_NewFirmware_Indicator);
+        if (!repeaterPage)
+            buildRepeaterPage();
+        devicePages->setCurrentWidget(repeaterPage);
+        deviceHeadingLabel->setText(deviceHeading(tk::tr("Tarvesk Mobil Repeater RP8")));
+        deviceHeadingLabel->show();
+        repeaterVersionLabel->setText(versionText());
+        firmwareBadgeStep(repeaterFirmwareBadge);
     } else {
-        DevicePages->setCurrentWidget(PageNoDevice);
+        devicePages->setCurrentWidget(noDevicePage);
         // Visibility stays: hidden at start, shown once a device has been.
-        DeviceInfoLabel->setText(tk::tr("No device connected"));
+        deviceHeadingLabel->setText(tk::tr("No device connected"));
         infoText->setPlainText(
             tk::tr("Please connect the Tarvesk Mobil device with the USB port of the computer.") +
             QStringLiteral("\n\n") +
@@ -184,12 +184,12 @@ void MainWindow::RefreshDeviceView()
                    "on again."));
     }
     infoText->setUpdatesEnabled(true);
-    qCInfo(lcDeviceView).noquote() << "device view:" << DeviceInfoLabel->text();
+    qCInfo(lcDeviceView).noquote() << "device view:" << deviceHeadingLabel->text();
 }
 
 QString MainWindow::deviceHeading(const QString &device) const
 {
-    if (!USB || !USB->isSimulatedPort(m_port->portName()))
+    if (!m_usb || !m_usb->isSimulatedPort(m_port->portName()))
         return device;
     return tk::tr("%1 (simulated)").arg(device);
 }

@@ -48,7 +48,7 @@ SystemFacts MainWindow::systemFacts() const
 {
     SystemFacts facts = m_systemFacts
                             ? m_systemFacts()
-                            : SystemFacts::live(FirmwareUpdatesFolder(), m_config.get(), USB);
+                            : SystemFacts::live(FirmwareUpdatesFolder(), m_config.get(), m_usb);
     // The port this window holds cannot be opened a second time: an identified device has
     // answered already; an unidentified one is let go for the check's own identification.
     facts.identify = [this, identify = facts.identify](const QString &port) {

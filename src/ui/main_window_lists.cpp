@@ -70,12 +70,12 @@ void MainWindow::readList()
 void MainWindow::fillTransmitterGrids(bool onMainform, bool onCallersForm)
 {
     // A receiver page or list editor not built yet shows the list when it is.
-    if (!PageRX8)
+    if (!receiverPage)
         m_listShown = onMainform || m_listShown.value_or(false);
     ::fillTransmitterGrids(receiverList().transmitters,
-                           {Callergrid,
-                            m_receiverListWindow ? m_receiverListWindow->CallerGrid : nullptr,
-                            LabelPairedTransmitterCount},
+                           {transmitterGrid,
+                            m_receiverListWindow ? m_receiverListWindow->transmitterGrid : nullptr,
+                            transmitterCountLabel},
                            onMainform, onCallersForm);
 }
 

@@ -8,7 +8,7 @@
 // In the order of IrChoice.
 QList<QRadioButton *> MainWindow::irButtons() const
 {
-    return {TX8_IR_Disabled, TX8_IR_Code1, TX8_IR_Code2, TX8_IR_Code3, TX8_IR_Code4};
+    return {irOffButton, irCode1Button, irCode2Button, irCode3Button, irCode4Button};
 }
 
 void MainWindow::bindSettings()
@@ -37,7 +37,7 @@ void MainWindow::showIrChoice()
 {
     // Checking the button runs changeIrCode with the choice the settings already hold,
     // which changes nothing there.
-    if (PageTX8)
+    if (transmitterPage)
         irButtons().at(int(m_settings->irChoice()))->setChecked(true);
 }
 

@@ -43,8 +43,8 @@ void MainWindow::initialiseWindow()
     SetLanguage(language, true);
     showWindowCaption();
     m_connection->deviceKind = deNone;
-    Progress->hide();
-    DevicePages->setCurrentWidget(PageNoDevice);
+    busyIndicator->hide();
+    devicePages->setCurrentWidget(noDevicePage);
     // The port's line settings and timeouts are those of ComPort; it is opened later.
     fillPortList();
     startupTimer.start();

@@ -14,12 +14,12 @@ void MainWindow::createUsbNotifier()
 {
     // Without udev and without a simulated bus the notifier stays silent; the start-up
     // search and the port list still connect a device.
-    USB = new UsbHotplug(this);
+    m_usb = new UsbHotplug(this);
     m_usbDiscovery =
-        std::make_unique<UsbDiscovery>(*m_connection, m_portList, *this, PortSources::of(USB));
-    connect(USB, &UsbHotplug::usbArrived, this, &MainWindow::onUsbArrival);
-    connect(USB, &UsbHotplug::usbRemoved, this, &MainWindow::onUsbRemoval);
-    connect(USB, &UsbHotplug::handlerFailed, this, &MainWindow::reportUsbError);
+        std::make_unique<UsbDiscovery>(*m_connection, m_portList, *this, PortSources::of(m_usb));
+    connect(m_usb, &UsbHotplug::usbArrived, this, &MainWindow::onUsbArrival);
+    connect(m_usb, &UsbHotplug::usbRemoved, this, &MainWindow::onUsbRemoval);
+    connect(m_usb, &UsbHotplug::handlerFailed, this, &MainWindow::reportUsbError);
 }
 
 void MainWindow::onUsbArrival(QObject *Sender, const QString &devicePath)

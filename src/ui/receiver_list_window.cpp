@@ -98,14 +98,14 @@ ReceiverListWindow::ReceiverListWindow(CallersFormSetup setup, QWidget *parent)
     buildButtons();
     resize(kClientWidth, kClientHeight);
     // The main window cannot reach this grid before the constructor has returned.
-    ::fillTransmitterGrids(m_lists.transmitters, {nullptr, CallerGrid, nullptr}, false, true);
+    ::fillTransmitterGrids(m_lists.transmitters, {nullptr, transmitterGrid, nullptr}, false, true);
     translateWindow(this);
 
     // Whenever the program is about to wait, as the main window's actions do.
     if (auto *dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
                 &ReceiverListWindow::enableDeleteTransmitter);
-    connect(CallerGrid, &QTableWidget::currentCellChanged, this,
+    connect(transmitterGrid, &QTableWidget::currentCellChanged, this,
             &ReceiverListWindow::enableDeleteTransmitter);
     enableDeleteTransmitter();
 }
@@ -114,36 +114,36 @@ ReceiverListWindow::~ReceiverListWindow() = default;
 
 void ReceiverListWindow::buildGrid()
 {
-    CallerGrid = new QTableWidget(0, 2, this);
-    CallerGrid->setObjectName(QStringLiteral("CallerGrid"));
+    transmitterGrid = new QTableWidget(0, 2, this);
+    transmitterGrid->setObjectName(QStringLiteral("transmitterGrid"));
     // The design's size at least; the grid takes whatever room the window gains.
-    CallerGrid->setMinimumSize(716, 319);
-    CallerGrid->setAccessibleName(QStringLiteral("Paired transmitters"));
+    transmitterGrid->setMinimumSize(716, 319);
+    transmitterGrid->setAccessibleName(QStringLiteral("Paired transmitters"));
     // Tab leaves the grid for the buttons; the arrows move inside it.
-    CallerGrid->setTabKeyNavigation(false);
+    transmitterGrid->setTabKeyNavigation(false);
     // 12 points at 96 dpi
-    CallerGrid->setFont(uiFontPixels(QStringLiteral("Arial"), 16));
-    QHeaderView *header = CallerGrid->horizontalHeader();
+    transmitterGrid->setFont(uiFontPixels(QStringLiteral("Arial"), 16));
+    QHeaderView *header = transmitterGrid->horizontalHeader();
     header->setFont(uiFontPixels(QStringLiteral("Arial"), 16, true));
     header->setFixedHeight(kHeaderHeight);
     header->setHighlightSections(false);
     header->setSectionsClickable(false);
-    CallerGrid->setColumnWidth(0, kNameColumnWidth);
-    CallerGrid->setColumnWidth(1, kIdColumnWidth);
+    transmitterGrid->setColumnWidth(0, kNameColumnWidth);
+    transmitterGrid->setColumnWidth(1, kIdColumnWidth);
     // The identifier column takes the grid's spare width, so that a 23-character identifier
     // is shown whole rather than cut short with an ellipsis.
     header->setStretchLastSection(true);
-    CallerGrid->verticalHeader()->hide();
-    CallerGrid->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    CallerGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    CallerGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    CallerGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    CallerGrid->setEditTriggers(QAbstractItemView::DoubleClicked |
-                                QAbstractItemView::EditKeyPressed |
-                                QAbstractItemView::AnyKeyPressed);
-    CallerGrid->setItemDelegate(new NameDelegate(this));
+    transmitterGrid->verticalHeader()->hide();
+    transmitterGrid->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    transmitterGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    transmitterGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    transmitterGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    transmitterGrid->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                     QAbstractItemView::EditKeyPressed |
+                                     QAbstractItemView::AnyKeyPressed);
+    transmitterGrid->setItemDelegate(new NameDelegate(this));
     // Names are the user's own, never texts of the program.
-    excludeFromTranslation(CallerGrid);
+    excludeFromTranslation(transmitterGrid);
 
     StatusLine = new QLabel(this);
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
@@ -229,7 +229,7 @@ void ReceiverListWindow::buildButtons()
     // The Delete key on a selected transmitter, as the button.
     deleteTransmitterAction->setShortcut(QKeySequence::Delete);
     deleteTransmitterAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    CallerGrid->addAction(deleteTransmitterAction);
+    transmitterGrid->addAction(deleteTransmitterAction);
 
     QToolButton *close = button("CloseButton", 89, QStringLiteral("close"));
     close->setText(QStringLiteral("&Close"));
@@ -253,7 +253,7 @@ void ReceiverListWindow::buildButtons()
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 12, 24, 2);
     column->setSpacing(2);
-    column->addWidget(CallerGrid, 1);
+    column->addWidget(transmitterGrid, 1);
     column->addSpacing(13);
     column->addLayout(row);
     column->addWidget(StatusLine);
@@ -264,7 +264,7 @@ void ReceiverListWindow::fillLists(bool onMainform, bool onCallersForm)
     if (m_setup.fillTransmitterGrids)
         m_setup.fillTransmitterGrids(onMainform, onCallersForm);
     else
-        ::fillTransmitterGrids(m_lists.transmitters, {nullptr, CallerGrid, nullptr}, false,
+        ::fillTransmitterGrids(m_lists.transmitters, {nullptr, transmitterGrid, nullptr}, false,
                                onCallersForm);
 }
 
@@ -293,8 +293,8 @@ bool ReceiverListWindow::CallerGridCellValidate(int ACol, int ARow, QString &Val
         valid = false;
     }
     // Every other row counts, so an accepted name never adds a second one of its kind.
-    for (int row = 0; row < CallerGrid->rowCount(); ++row) {
-        const QTableWidgetItem *item = CallerGrid->item(row, 0);
+    for (int row = 0; row < transmitterGrid->rowCount(); ++row) {
+        const QTableWidgetItem *item = transmitterGrid->item(row, 0);
         if (row + 1 != ARow && item && item->text().compare(name, Qt::CaseInsensitive) == 0) {
             m_dialogs.showMessage(MessageKind::Information, tk::tr("The name already exists!"),
                                   mbOK);
@@ -314,13 +314,13 @@ bool ReceiverListWindow::CallerGridCellValidate(int ACol, int ARow, QString &Val
 
 void ReceiverListWindow::enableDeleteTransmitter()
 {
-    deleteTransmitterAction->setEnabled(CallerGrid->currentRow() >= 0 &&
+    deleteTransmitterAction->setEnabled(transmitterGrid->currentRow() >= 0 &&
                                         !m_lists.transmitters.isEmpty());
 }
 
 void ReceiverListWindow::deleteTransmitter()
 {
-    const int index = CallerGrid->currentRow();
+    const int index = transmitterGrid->currentRow();
     if (index < 0 || index >= m_lists.transmitters.count())
         return;
     if (m_dialogs.showMessage(MessageKind::Confirmation, tk::tr("Delete transmitter?"),
@@ -330,8 +330,8 @@ void ReceiverListWindow::deleteTransmitter()
     fillLists(true, true);
     Changed = true;
     // Stay at the same place in the list, so entries can be deleted one after another.
-    if (const int rows = CallerGrid->rowCount(); rows > 0)
-        CallerGrid->setCurrentCell(std::min(index, rows - 1), 0);
+    if (const int rows = transmitterGrid->rowCount(); rows > 0)
+        transmitterGrid->setCurrentCell(std::min(index, rows - 1), 0);
     enableDeleteTransmitter();
 }
 

@@ -62,7 +62,7 @@ public:
     // last written to the receiver from it.
     bool Changed = false;
 
-    QTableWidget *CallerGrid = nullptr;
+    QTableWidget *transmitterGrid = nullptr;
     QLabel *StatusLine = nullptr; // the outcome of the last write
     QAction *saveToReceiverAction = nullptr;
     QAction *cloneListAction = nullptr;

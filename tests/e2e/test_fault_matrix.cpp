@@ -300,7 +300,7 @@ protected:
             return plugIn();
         case Operation::WriteIr:
             fromEventLoop(
-                pulled([this] { m_form->findChild<QRadioButton *>("TX8_IR_Code3")->click(); }));
+                pulled([this] { m_form->findChild<QRadioButton *>("irCode3Button")->click(); }));
             // The code goes out when the one-second timer fires.
             QTest::qWait(DeviceSettings::kChangeDebounceMs + DeviceSettings::kAfterSendWaitMs +
                          300);

@@ -38,8 +38,8 @@ TEST_F(FirmwareUpdateTest, NewerImage_FlashedAndIdentifiedWithItsNewVersion)
     EXPECT_EQ(m_monitor->logText->toPlainText(), m_update->sequence().monitorText());
 
     ASSERT_TRUE(identifiedAs(1, 35));
-    EXPECT_EQ(m_main->findChild<QLabel *>("TXVersionLabel")->text(), "Firmware V1.35");
-    EXPECT_TRUE(m_main->findChild<StatusBadge *>("TX_NewFirmware_Indicator")->isHidden());
+    EXPECT_EQ(m_main->findChild<QLabel *>("transmitterVersionLabel")->text(), "Firmware V1.35");
+    EXPECT_TRUE(m_main->findChild<StatusBadge *>("transmitterFirmwareBadge")->isHidden());
     m_main->UpdateActions();
     EXPECT_FALSE(updateAction()->isEnabled()) << "nothing newer now";
     EXPECT_TRUE(m_dialogs.shown.isEmpty());

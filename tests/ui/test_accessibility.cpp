@@ -109,7 +109,7 @@ TEST_P(Accessibility, Tables_ExposeTheirColumnHeaders)
     editor.show();
     QApplication::processEvents();
     for (QTableWidget *table :
-         {editor.CallerGrid, program.main->findChild<QTableWidget *>("Callergrid")}) {
+         {editor.transmitterGrid, program.main->findChild<QTableWidget *>("transmitterGrid")}) {
         ASSERT_NE(table, nullptr);
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(table);
         QStringList headers;

@@ -403,7 +403,7 @@ protected:
     }
     StatusBadge *badge() const
     {
-        return m_main->findChild<StatusBadge *>("TX_NewFirmware_Indicator");
+        return m_main->findChild<StatusBadge *>("transmitterFirmwareBadge");
     }
     QAction *updateAction() const { return m_main->findChild<QAction *>("updateDeviceAction"); }
 };

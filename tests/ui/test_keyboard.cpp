@@ -39,22 +39,22 @@ TEST(Keyboard, ReceiverPage_TabFollowsReadingOrderAndLeavesTheGrid)
     // disabled button (no newer firmware, say) takes no focus.
     QStringList expected;
     for (const char *name : {"portChooser", "UpdateDeviceButton", "SetDateTimeButton",
-                             "RX_Reset_Settings_Button", "Callergrid", "ManageListButton"})
+                             "receiverResetButton", "transmitterGrid", "ManageListButton"})
         if (main.findChild<QWidget *>(name)->isEnabled())
             expected << QString::fromLatin1(name);
-    ASSERT_TRUE(expected.contains("Callergrid") && expected.contains("RX_Reset_Settings_Button"));
+    ASSERT_TRUE(expected.contains("transmitterGrid") && expected.contains("receiverResetButton"));
     QStringList reached;
     for (const QString &name : chain)
         if (expected.contains(name))
             reached << name;
     EXPECT_EQ(reached, expected) << chain.join(' ').toStdString();
     // Tab left the grid: the chain went on round the window.
-    EXPECT_NE(chain.last(), "Callergrid");
+    EXPECT_NE(chain.last(), "transmitterGrid");
     // Shift+Tab goes back out of the grid too.
-    auto *grid = main.findChild<QTableWidget *>("Callergrid");
+    auto *grid = main.findChild<QTableWidget *>("transmitterGrid");
     grid->setFocus(Qt::TabFocusReason);
     QTest::keyClick(grid, Qt::Key_Backtab);
-    EXPECT_EQ(QApplication::focusWidget()->objectName(), "RX_Reset_Settings_Button");
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "receiverResetButton");
 }
 
 TEST(Keyboard, ListEditor_TabLeavesTheGridCtrlSSavesToAFileEscCloses)
@@ -64,9 +64,9 @@ TEST(Keyboard, ListEditor_TabLeavesTheGridCtrlSSavesToAFileEscCloses)
     ReceiverListWindow &editor = main.receiverListWindow();
     editor.show();
     QApplication::setActiveWindow(&editor);
-    editor.CallerGrid->setFocus(Qt::TabFocusReason);
-    editor.CallerGrid->setCurrentCell(0, 0);
-    QTest::keyClick(editor.CallerGrid, Qt::Key_Tab);
+    editor.transmitterGrid->setFocus(Qt::TabFocusReason);
+    editor.transmitterGrid->setCurrentCell(0, 0);
+    QTest::keyClick(editor.transmitterGrid, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), "SaveToReceiverButton");
 
     // The save dialog opens (and is cancelled); nothing goes to the receiver.

@@ -72,7 +72,7 @@ protected:
     }
     QString currentPage() const
     {
-        return find<QStackedWidget>("DevicePages")->currentWidget()->objectName();
+        return find<QStackedWidget>("devicePages")->currentWidget()->objectName();
     }
     // Runs an event loop that waits, so the idle-time enable rules run.
     static void idle()
@@ -91,11 +91,11 @@ protected:
 TEST_F(MainWindowTest, Start_ShowsInstructionsWithTitleHidden)
 {
     open();
-    EXPECT_EQ(currentPage(), "PageNoDevice");
+    EXPECT_EQ(currentPage(), "noDevicePage");
     EXPECT_EQ(find<QTextEdit>("infoText")->toPlainText(), kInstructions);
-    EXPECT_TRUE(find<QLabel>("DeviceInfoLabel")->isHidden());
-    EXPECT_TRUE(find<QWidget>("Progress")->isHidden());
-    EXPECT_FALSE(find<QWidget>("Image_Off")->isHidden());
+    EXPECT_TRUE(find<QLabel>("deviceHeadingLabel")->isHidden());
+    EXPECT_TRUE(find<QWidget>("busyIndicator")->isHidden());
+    EXPECT_FALSE(find<QWidget>("noDevicePicture")->isHidden());
     EXPECT_EQ(m_form->size(), QSize(MainWindow::kClientWidth, MainWindow::kClientHeight));
 }
 
@@ -107,13 +107,13 @@ TEST_F(MainWindowTest, DeviceKinds_ChooseTheirPageTitleAndVersion)
         const char *page, *title, *versionLabel, *version;
     };
     const Case cases[] = {
-        {deTX8, 1, 5, "PageTX8", "Tarvesk Mobil Transmitter TX8", "TXVersionLabel",
+        {deTX8, 1, 5, "transmitterPage", "Tarvesk Mobil Transmitter TX8", "transmitterVersionLabel",
          "Firmware V1.5"},
-        {deRX8, 1, 33, "PageRX8", "Tarvesk Mobil Receiver RX8", "RX_VersionLabel",
+        {deRX8, 1, 33, "receiverPage", "Tarvesk Mobil Receiver RX8", "receiverVersionLabel",
          "Firmware V1.33"},
-        {deRX8, 1, 34, "PageRX8", "Tarvesk Mobil Receiver RX8", "RX_VersionLabel",
+        {deRX8, 1, 34, "receiverPage", "Tarvesk Mobil Receiver RX8", "receiverVersionLabel",
          "Firmware V1.34"},
-        {deRepeater8, 2, 0, "PageRP8", "Tarvesk Mobil Repeater RP8", "RP_versionLabel",
+        {deRepeater8, 2, 0, "repeaterPage", "Tarvesk Mobil Repeater RP8", "repeaterVersionLabel",
          "Firmware V2.0"},
     };
     open();
@@ -121,15 +121,15 @@ TEST_F(MainWindowTest, DeviceKinds_ChooseTheirPageTitleAndVersion)
         SCOPED_TRACE(c.page);
         showDevice(c.device, c.major, c.minor);
         EXPECT_EQ(currentPage(), c.page);
-        EXPECT_EQ(find<QLabel>("DeviceInfoLabel")->text(), c.title);
-        EXPECT_FALSE(find<QLabel>("DeviceInfoLabel")->isHidden());
+        EXPECT_EQ(find<QLabel>("deviceHeadingLabel")->text(), c.title);
+        EXPECT_FALSE(find<QLabel>("deviceHeadingLabel")->isHidden());
         EXPECT_EQ(find<QLabel>(c.versionLabel)->text(), c.version);
     }
     // Once a device was shown, the title stays visible and says there is none.
     showDevice(deNone, 1, 34);
-    EXPECT_EQ(currentPage(), "PageNoDevice");
-    EXPECT_EQ(find<QLabel>("DeviceInfoLabel")->text(), "No device connected");
-    EXPECT_FALSE(find<QLabel>("DeviceInfoLabel")->isHidden());
+    EXPECT_EQ(currentPage(), "noDevicePage");
+    EXPECT_EQ(find<QLabel>("deviceHeadingLabel")->text(), "No device connected");
+    EXPECT_FALSE(find<QLabel>("deviceHeadingLabel")->isHidden());
     EXPECT_EQ(find<QTextEdit>("infoText")->toPlainText(), kInstructions);
 }
 
@@ -139,10 +139,10 @@ TEST_F(MainWindowTest, SettingsControls_FollowMinorVersion)
     for (int minor : {33, 34}) {
         const bool shown = minor > 33;
         showDevice(deTX8, 1, minor);
-        EXPECT_EQ(!find<QGroupBox>("TX_IR_GroupBox")->isHidden(), shown) << minor;
-        EXPECT_EQ(!find<QPushButton>("TX_Reset_Settings_Button")->isHidden(), shown) << minor;
+        EXPECT_EQ(!find<QGroupBox>("irCodeGroup")->isHidden(), shown) << minor;
+        EXPECT_EQ(!find<QPushButton>("transmitterResetButton")->isHidden(), shown) << minor;
         showDevice(deRX8, 1, minor);
-        EXPECT_EQ(!find<QPushButton>("RX_Reset_Settings_Button")->isHidden(), shown) << minor;
+        EXPECT_EQ(!find<QPushButton>("receiverResetButton")->isHidden(), shown) << minor;
     }
 }
 
@@ -245,16 +245,16 @@ TEST_F(LanguageTest, SwitchingLanguage_RewritesDeviceTextsAtOnce)
     QFile::remove(m_dir.filePath("en.locale"));
     open(QStringLiteral("en"));
     showDevice(deRX8, 1, 34);
-    EXPECT_EQ(find<QLabel>("DeviceInfoLabel")->text(), "Tarvesk Mobil Receiver RX8");
+    EXPECT_EQ(find<QLabel>("deviceHeadingLabel")->text(), "Tarvesk Mobil Receiver RX8");
 
     m_form->chooseGerman();
-    EXPECT_EQ(find<QLabel>("DeviceInfoLabel")->text(), "Tarvesk-Mobil-Empf\u00e4nger RX8");
-    EXPECT_EQ(find<QLabel>("RX_VersionLabel")->text(), tk::tr("Firmware V") + "1.34");
+    EXPECT_EQ(find<QLabel>("deviceHeadingLabel")->text(), "Tarvesk-Mobil-Empf\u00e4nger RX8");
+    EXPECT_EQ(find<QLabel>("receiverVersionLabel")->text(), tk::tr("Firmware V") + "1.34");
     EXPECT_EQ(find<QAction>("manualAction")->text(), tk::tr("Manual"));
     EXPECT_NE(tk::tr("Manual"), "Manual");
 
     m_form->chooseEnglish();
-    EXPECT_EQ(find<QLabel>("DeviceInfoLabel")->text(), "Tarvesk Mobil Receiver RX8");
+    EXPECT_EQ(find<QLabel>("deviceHeadingLabel")->text(), "Tarvesk Mobil Receiver RX8");
     EXPECT_EQ(find<QAction>("manualAction")->text(), "Manual");
 }
 
@@ -314,17 +314,17 @@ TEST_F(MainWindowTest, PortChoice_AppliesNameAndIdentifiesDevice)
     EXPECT_EQ(m_port->portName(), "ttyACM1");
     EXPECT_EQ(m_port->openedNames(), QStringList{"ttyACM1"});
     EXPECT_EQ(combo->currentText(), "ttyACM1");
-    EXPECT_EQ(find<QLabel>("DeviceLabel")->text(), "Tarvesk Mobil RX8 (test)");
-    EXPECT_EQ(find<QLabel>("VersionLabel")->text(), "V1.34");
-    EXPECT_EQ(currentPage(), "PageRX8");
-    EXPECT_FALSE(find<QWidget>("ImageNewRX")->isHidden());
-    EXPECT_TRUE(find<QWidget>("Image_Off")->isHidden());
-    EXPECT_TRUE(find<QWidget>("Progress")->isHidden());
+    EXPECT_EQ(find<QLabel>("identificationLabel")->text(), "Tarvesk Mobil RX8 (test)");
+    EXPECT_EQ(find<QLabel>("connectionVersionLabel")->text(), "V1.34");
+    EXPECT_EQ(currentPage(), "receiverPage");
+    EXPECT_FALSE(find<QWidget>("newReceiverPicture")->isHidden());
+    EXPECT_TRUE(find<QWidget>("noDevicePicture")->isHidden());
+    EXPECT_TRUE(find<QWidget>("busyIndicator")->isHidden());
 
     m_port->close();
-    EXPECT_EQ(currentPage(), "PageNoDevice");
-    EXPECT_FALSE(find<QWidget>("Image_Off")->isHidden());
-    EXPECT_EQ(find<QLabel>("VersionLabel")->text(), "not connected");
+    EXPECT_EQ(currentPage(), "noDevicePage");
+    EXPECT_FALSE(find<QWidget>("noDevicePicture")->isHidden());
+    EXPECT_EQ(find<QLabel>("connectionVersionLabel")->text(), "not connected");
 }
 
 TEST_F(MainWindowTest, Closing_SavesPlacementThatTheNextWindowApplies)

@@ -109,8 +109,8 @@ protected:
         setup.lists = &m_lists;
         setup.dialogs = &m_dialogs;
         setup.fillTransmitterGrids = [this](bool onMainform, bool onCallersForm) {
-            fillTransmitterGrids(list(), {&m_mainGrid, m_form->CallerGrid, &m_count}, onMainform,
-                                 onCallersForm);
+            fillTransmitterGrids(list(), {&m_mainGrid, m_form->transmitterGrid, &m_count},
+                                 onMainform, onCallersForm);
         };
         setup.mainCaption = [] { return QStringLiteral("Tarvesk Mobil Rarevavuzuve"); };
         setup.receiverOrigin = [] {
@@ -121,7 +121,7 @@ protected:
         setup.fileDialogs = std::move(files);
         m_form = std::make_unique<ReceiverListWindow>(std::move(setup));
         m_form->show();
-        fillTransmitterGrids(list(), {&m_mainGrid, m_form->CallerGrid, &m_count}, true, true);
+        fillTransmitterGrids(list(), {&m_mainGrid, m_form->transmitterGrid, &m_count}, true, true);
         return *m_form;
     }
 
@@ -148,7 +148,7 @@ protected:
             return QByteArray();
         });
         ASSERT_EQ(m_lists.readList({.processEvents = [] {}}), ListReadResult::Read);
-        fillTransmitterGrids(list(), {&m_mainGrid, m_form->CallerGrid, &m_count}, true, true);
+        fillTransmitterGrids(list(), {&m_mainGrid, m_form->transmitterGrid, &m_count}, true, true);
         m_port.clearWritten();
     }
     QString backupFolder() const
@@ -162,7 +162,7 @@ protected:
     std::function<QByteArray(const QByteArray &)> m_storing = [](const QByteArray &sent) {
         return sent;
     };
-    QTableWidget &grid() { return *m_form->CallerGrid; }
+    QTableWidget &grid() { return *m_form->transmitterGrid; }
     QStringList gridNames(QTableWidget &g)
     {
         QStringList names;

@@ -56,8 +56,8 @@ protected:
     void connectReceiver()
     {
         m_form->port().open();
-        ASSERT_EQ(m_form->findChild<QStackedWidget *>("DevicePages")->currentWidget()->objectName(),
-                  "PageRX8");
+        ASSERT_EQ(m_form->findChild<QStackedWidget *>("devicePages")->currentWidget()->objectName(),
+                  "receiverPage");
     }
 
     static QStringList column(const QTableWidget &grid, int col)
@@ -79,13 +79,13 @@ protected:
 TEST_F(ReceiverListWindowTest, ReceiverPage_ShowsTheListReadInBothGrids)
 {
     connectReceiver();
-    const auto *page = m_form->findChild<QTableWidget *>("Callergrid");
+    const auto *page = m_form->findChild<QTableWidget *>("transmitterGrid");
     EXPECT_EQ(column(*page, 0), (QStringList{"Kitchen", "Hall", "Garage"}));
     EXPECT_TRUE(page->isColumnHidden(1));
     EXPECT_EQ(page->horizontalHeaderItem(0)->text(), "Name");
-    EXPECT_EQ(m_form->findChild<QLabel *>("LabelPairedTransmitterCount")->text(), "Count: 3");
+    EXPECT_EQ(m_form->findChild<QLabel *>("transmitterCountLabel")->text(), "Count: 3");
 
-    const QTableWidget &editor = *m_form->receiverListWindow().CallerGrid;
+    const QTableWidget &editor = *m_form->receiverListWindow().transmitterGrid;
     EXPECT_EQ(column(editor, 0), (QStringList{"Kitchen", "Hall", "Garage"}));
     EXPECT_EQ(column(editor, 1), (QStringList{"0102030405:0607:0809:0A", "2021222324:2526:2728:29",
                                               "F0F1F2F3F4:F5F6:F7F8:F9"}));
@@ -123,7 +123,7 @@ TEST_F(ReceiverListWindowTest, ManageList_EditsAndWritesBackWithABackup)
     const QList<QByteArray> records = m_sim.records();
     ASSERT_EQ(records.size(), 3);
     EXPECT_EQ(records.at(2).mid(10, 7), QByteArray("Cellar\0", 7));
-    EXPECT_EQ(column(*m_form->findChild<QTableWidget *>("Callergrid"), 0),
+    EXPECT_EQ(column(*m_form->findChild<QTableWidget *>("transmitterGrid"), 0),
               (QStringList{"Kitchen", "Hall", "Cellar"}));
 
     // The backup holds the list as the receiver had it.

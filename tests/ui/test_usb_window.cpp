@@ -22,11 +22,11 @@ TEST_F(UsbWindowTest, ReceiverPluggedThenUnplugged_PageFollowsAndPortCloses)
 
     const QString port = plug(receiver);
     ASSERT_TRUE(connectedTo(port));
-    EXPECT_EQ(currentPage(), "PageRX8");
-    EXPECT_EQ(find<QLabel>("RX_VersionLabel")->text(), "Firmware V1.34");
+    EXPECT_EQ(currentPage(), "receiverPage");
+    EXPECT_EQ(find<QLabel>("receiverVersionLabel")->text(), "Firmware V1.34");
     // A device on the simulated bus is not passed off as a real one.
-    EXPECT_EQ(find<QLabel>("DeviceInfoLabel")->text(), "Tarvesk Mobil Receiver RX8 (simulated)");
-    EXPECT_EQ(shownPictures(), QStringList{"ImageNewRX"});
+    EXPECT_EQ(find<QLabel>("deviceHeadingLabel")->text(), "Tarvesk Mobil Receiver RX8 (simulated)");
+    EXPECT_EQ(shownPictures(), QStringList{"newReceiverPicture"});
     EXPECT_EQ(find<QComboBox>("portChooser")->currentText(), port);
     EXPECT_EQ(m_form->connection().controller, atxmega128A3U);
     EXPECT_EQ(cursorWhileOpening, Qt::WaitCursor);
@@ -35,8 +35,8 @@ TEST_F(UsbWindowTest, ReceiverPluggedThenUnplugged_PageFollowsAndPortCloses)
     // The device leaves the bus while its pty still answers: only the handler closes it.
     m_bus->remove(kApplicationVid, tksim::UsbDevicePlayer::applicationPid(deRX8), port);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_form->port().connected(); }, kHandledWithinMs));
-    EXPECT_EQ(currentPage(), "PageNoDevice");
-    EXPECT_EQ(shownPictures(), QStringList{"Image_Off"});
+    EXPECT_EQ(currentPage(), "noDevicePage");
+    EXPECT_EQ(shownPictures(), QStringList{"noDevicePicture"});
     EXPECT_EQ(m_form->connection().deviceKind, deNone);
     EXPECT_EQ(m_form->connection().controller, nocontroller);
     EXPECT_FALSE(listedPorts().contains(port));
@@ -76,9 +76,9 @@ TEST_F(UsbWindowTest, SecondDevice_ReplacesTheFirst)
 
     const QString transmitterPort = plug(transmitter);
     ASSERT_TRUE(connectedTo(transmitterPort));
-    EXPECT_EQ(currentPage(), "PageTX8");
-    EXPECT_EQ(find<QLabel>("TXVersionLabel")->text(), "Firmware V1.34");
-    EXPECT_EQ(shownPictures(), QStringList{"Image_TX"});
+    EXPECT_EQ(currentPage(), "transmitterPage");
+    EXPECT_EQ(find<QLabel>("transmitterVersionLabel")->text(), "Firmware V1.34");
+    EXPECT_EQ(shownPictures(), QStringList{"transmitterPicture"});
     EXPECT_EQ(m_form->connection().deviceKind, deTX8);
     EXPECT_EQ(m_form->connection().controller, atxmega64A3U);
     EXPECT_TRUE(listedPorts().contains(receiverPort));

@@ -77,7 +77,7 @@ protected:
     }
     QString currentPage() const
     {
-        return find<QStackedWidget>("DevicePages")->currentWidget()->objectName();
+        return find<QStackedWidget>("devicePages")->currentWidget()->objectName();
     }
     QStringList listedPorts() const
     {
@@ -90,8 +90,8 @@ protected:
     QStringList shownPictures() const
     {
         QStringList shown;
-        for (const char *name :
-             {"Image_TX", "Image_RX", "ImageNewRX", "Image_Repeater", "Image_Off"})
+        for (const char *name : {"transmitterPicture", "receiverPicture", "newReceiverPicture",
+                                 "repeaterPicture", "noDevicePicture"})
             if (!find<QWidget>(name)->isHidden())
                 shown << QString::fromLatin1(name);
         return shown;

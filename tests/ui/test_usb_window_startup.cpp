@@ -19,14 +19,14 @@ TEST_F(UsbWindowTest, StartupTimer_ConnectsTheReceiverAlreadyPresent)
     const QString port = plug(receiver);
     ASSERT_TRUE(connectedTo(port));
     m_form->port().close();
-    ASSERT_EQ(currentPage(), "PageNoDevice");
+    ASSERT_EQ(currentPage(), "noDevicePage");
 
     QElapsedTimer clock;
     clock.start();
     m_form->startupTimer.start();
     ASSERT_TRUE(connectedTo(port));
     EXPECT_GE(clock.elapsed(), 1900);
-    EXPECT_EQ(currentPage(), "PageRX8");
+    EXPECT_EQ(currentPage(), "receiverPage");
     EXPECT_EQ(listedPorts(), QStringList{port}) << "the list holds what the search found";
     EXPECT_FALSE(m_form->startupTimer.isActive()) << "fires once";
 }

@@ -201,7 +201,7 @@ TEST_P(WindowFit, EnlargedWindows_GiveTheirRoomToTablesNotButtons)
     main.show();
     program.showPage(deRX8);
 
-    auto *grid = main.findChild<QWidget *>("Callergrid");
+    auto *grid = main.findChild<QWidget *>("transmitterGrid");
     auto *button = main.findChild<QWidget *>("ManageListButton");
     ASSERT_TRUE(grid && button);
     const QSize gridBefore = grid->size();
@@ -216,13 +216,13 @@ TEST_P(WindowFit, EnlargedWindows_GiveTheirRoomToTablesNotButtons)
     ReceiverListWindow &editor = main.receiverListWindow();
     editor.show();
     QApplication::processEvents();
-    const QSize editorGrid = editor.CallerGrid->size();
+    const QSize editorGrid = editor.transmitterGrid->size();
     auto *close = editor.findChild<QWidget *>("CloseButton");
     const QSize closeBefore = close->size();
     editor.resize(editor.size() + QSize(200, 150));
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    EXPECT_EQ(editor.CallerGrid->size(), editorGrid + QSize(200, 150));
+    EXPECT_EQ(editor.transmitterGrid->size(), editorGrid + QSize(200, 150));
     EXPECT_EQ(close->size(), closeBefore);
     editor.hide();
 

@@ -124,12 +124,12 @@ TEST(WindowTexts, BuiltAfterALanguageChange_ShowWhatTheProgramStartedWithWouldSh
         {"web update window", [&] { return windows.selfUpdateWindow().BtnClose->text(); }, "Close"},
         {"list editor", [&] { return main.receiverListWindow().windowTitle(); },
          "List of Transmitters"},
-        {"transmitter page", [&] { return on(deTX8, "TX_IR_GroupBox"); }, " IR Receiver "},
-        {"receiver page", [&] { return on(deRX8, "LabelPairedTransmitterCount"); }, "Count: 0"},
+        {"transmitter page", [&] { return on(deTX8, "irCodeGroup"); }, " IR Receiver "},
+        {"receiver page", [&] { return on(deRX8, "transmitterCountLabel"); }, "Count: 0"},
         {"repeater page, its button of an action",
          [&] {
              showPage(main, deRepeater8);
-             return main.findChild<QWidget *>("PageRP8")->findChild<QPushButton *>()->text();
+             return main.findChild<QWidget *>("repeaterPage")->findChild<QPushButton *>()->text();
          },
          "Update Device"},
     };
