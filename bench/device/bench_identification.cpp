@@ -105,10 +105,10 @@ int main(int argc, char **argv)
     const double cpuBefore = threadCpuMs();
     QElapsedTimer clock;
     clock.start();
-    BusyWait(kWaitMs);
+    busyWait(kWaitMs);
     const double wallMs = clock.nsecsElapsed() / 1e6;
     const double cpuMs = threadCpuMs() - cpuBefore;
-    std::printf("BusyWait(%u): %.2f ms, processor time %.2f ms = %.2f %% of one core "
+    std::printf("busyWait(%u): %.2f ms, processor time %.2f ms = %.2f %% of one core "
                 "(target under 5 %%)\n",
                 kWaitMs, wallMs, cpuMs, 100.0 * cpuMs / wallMs);
     return 0;

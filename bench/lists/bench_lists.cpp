@@ -196,12 +196,12 @@ void benchListFiles()
         const TransmitterList list = makeList(kFileEntries);
         std::printf("  the list itself holds %.1f MB\n", (residentKiB() - before) / 1024.0);
         std::fflush(stdout);
-        measure("save", [&] { WriteJson(list, path, "Tarvesk Mobil Rarevavuzuve"); });
+        measure("save", [&] { writeJson(list, path, "Tarvesk Mobil Rarevavuzuve"); });
     }
     std::printf("  file size %.1f MB\n", QFileInfo(path).size() / 1e6);
     measure("load", [&] {
         TransmitterList loaded;
-        ReadJson(loaded, path);
+        readJson(loaded, path);
         if (loaded.count() != kFileEntries)
             std::printf("load failed\n");
     });

@@ -12,7 +12,7 @@ TickSource steadyTickSource()
     };
 }
 
-void BusyWait(std::uint32_t ms, const TickSource &ticks)
+void busyWait(std::uint32_t ms, const TickSource &ticks)
 {
     if (ms == 0)
         return;
@@ -26,7 +26,7 @@ void BusyWait(std::uint32_t ms, const TickSource &ticks)
 
 Clock Clock::steady()
 {
-    return {steadyTickSource(), [](std::uint32_t ms) { BusyWait(ms); }};
+    return {steadyTickSource(), [](std::uint32_t ms) { busyWait(ms); }};
 }
 
 Clock VirtualClock::clock()

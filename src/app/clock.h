@@ -12,7 +12,7 @@ using TickSource = std::function<std::uint32_t()>;
 TickSource steadyTickSource();
 // Blocks for at least ms milliseconds without handling any event; sleeps in short
 // slices instead of spinning a core. Correct across a wrap of the tick counter.
-void BusyWait(std::uint32_t ms, const TickSource &ticks = steadyTickSource());
+void busyWait(std::uint32_t ms, const TickSource &ticks = steadyTickSource());
 
 struct Clock {
     using Wait = std::function<void(std::uint32_t ms)>;

@@ -17,7 +17,7 @@ QString withSeparator(QString folder)
 
 } // namespace
 
-QString SharedDocumentsFolder()
+QString sharedDocumentsFolder()
 {
     QString overridden = qEnvironmentVariable("TKMOBIL_SHARED_DOCUMENTS");
     if (!overridden.isEmpty())
@@ -25,15 +25,15 @@ QString SharedDocumentsFolder()
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
-QString FirmwareUpdatesFolder()
+QString firmwareUpdatesFolder()
 {
-    return withSeparator(SharedDocumentsFolder()) +
+    return withSeparator(sharedDocumentsFolder()) +
            QStringLiteral("TKMobil Rarevavuzuve/FWUpdate/");
 }
 
-QString TransmitterListsFileFolder()
+QString transmitterListsFileFolder()
 {
-    QString folder = withSeparator(SharedDocumentsFolder()) +
+    QString folder = withSeparator(sharedDocumentsFolder()) +
                      QStringLiteral("TKMobil Rarevavuzuve/TransmitterLists/");
     // A folder that cannot be created shows up when the list file is written there.
     if (!QDir().mkpath(folder))
@@ -41,7 +41,7 @@ QString TransmitterListsFileFolder()
     return folder;
 }
 
-QString UpdateLogsFolder()
+QString updateLogsFolder()
 {
-    return withSeparator(SharedDocumentsFolder()) + QStringLiteral("TKMobil Rarevavuzuve/Logs/");
+    return withSeparator(sharedDocumentsFolder()) + QStringLiteral("TKMobil Rarevavuzuve/Logs/");
 }

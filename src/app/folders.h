@@ -5,11 +5,11 @@
 
 #include <QString>
 
-QString SharedDocumentsFolder();
+QString sharedDocumentsFolder();
 // ".../TKMobil Rarevavuzuve/FWUpdate/"; never created.
-QString FirmwareUpdatesFolder();
+QString firmwareUpdatesFolder();
 // ".../TKMobil Rarevavuzuve/TransmitterLists/"; created with all missing parents.
-QString TransmitterListsFileFolder();
+QString transmitterListsFileFolder();
 // ".../TKMobil Rarevavuzuve/Logs/", where each firmware update leaves its log; created by
 // the log's writer.
-QString UpdateLogsFolder();
+QString updateLogsFolder();

@@ -126,7 +126,7 @@ void runClockSet(CliContext &cx)
     // Taken after the question, so the time is not as old as the answer took.
     ClockFacts facts = at ? clockFactsAt(*at) : systemClockFacts();
     session->settings().setClockSource([facts] { return facts; });
-    session->settings().SendDateTime();
+    session->settings().sendDateTime();
     const QString shown = facts.localNow.toString(Qt::ISODate);
     if (cx.out().json())
         cx.out().document({{"port", jsonText(session->portName())},

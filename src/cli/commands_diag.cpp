@@ -72,7 +72,7 @@ Json diagnosisDocument(const PortDiagnosis &diagnosis)
 SystemFacts systemFacts(CliContext &cx)
 {
     const ConfigStore config;
-    return SystemFacts::live(FirmwareUpdatesFolder(), &config, &cx.finder().usb());
+    return SystemFacts::live(firmwareUpdatesFolder(), &config, &cx.finder().usb());
 }
 
 } // namespace

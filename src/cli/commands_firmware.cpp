@@ -270,7 +270,7 @@ void runFirmwareRecover(CliContext &cx)
     cx.requireConfirmable();
     const WaitingBootloader waiting = waitingBootloader(cx);
     const Microcontroller controller = waiting.controller;
-    const std::optional<DeviceVersion> last = lastUpdatedDevice(UpdateLogsFolder());
+    const std::optional<DeviceVersion> last = lastUpdatedDevice(updateLogsFolder());
     const DeviceKind kind = recoveryKind(cx, given, controller, last);
     // What the device ran before counts (for the EEPROM) only when it was of this kind.
     const DeviceVersion lastKnown =
@@ -294,7 +294,7 @@ void runFirmwareRecover(CliContext &cx)
 void runFirmwareList(CliContext &cx)
 {
     const ConfigStore config;
-    FirmwareCatalogue catalogue(config, FirmwareUpdatesFolder());
+    FirmwareCatalogue catalogue(config, firmwareUpdatesFolder());
     Json images = Json::object();
     QStringList lines{tk::tr("Firmware folder: %1").arg(catalogue.folder())};
     for (DeviceKind kind : {deTX8, deRX8, deRepeater8}) {

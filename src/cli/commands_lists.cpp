@@ -152,7 +152,7 @@ void replaceAndReport(CliContext &cx, DeviceSession &session, TransmitterList li
         // The core's write waits the list's time on the wire and fails when the receiver
         // left meanwhile.
         done = replaceReceiverList(receiver, std::move(list), originOf(session),
-                                   TransmitterListsFileFolder());
+                                   transmitterListsFileFolder());
     } catch (const TkError &error) {
         if (!done.sent) // the backup failed: nothing was written
             throw CliFailure(ExitCode::DeviceError, error.message());
@@ -345,7 +345,7 @@ void runListBackups(CliContext &cx)
     const QString filter = cx.line().arguments.value(0);
     Json array = Json::array();
     QStringList lines;
-    for (const ListBackupInfo &backup : listBackups(TransmitterListsFileFolder())) {
+    for (const ListBackupInfo &backup : listBackups(transmitterListsFileFolder())) {
         // Backups older than the record of their receiver name it in "Info" alone.
         const ListOrigin origin =
             backup.origin.value_or(ListOrigin{toAnsi(backup.info), {}, {}, {}, {}});

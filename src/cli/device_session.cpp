@@ -92,7 +92,7 @@ QString versionText(const DeviceVersion &version)
 
 void DeviceSession::readTransmitterIRCode()
 {
-    m_irCodeRead = m_settings->ReadTransmitterIRCode();
+    m_irCodeRead = m_settings->readTransmitterIrCode();
     // The window writes a corrected choice back a second later; a command line that only
     // asked must not change the device.
     m_settings->irChangeTimer.stop();

@@ -30,7 +30,7 @@ QString shellWord(const QString &word)
 } // namespace
 
 FirmwareRun::FirmwareRun(CliContext &cx, DeviceSession &session, UsbHotplug &usb)
-    : m_cx(cx), m_session(session), m_catalogue(m_config, FirmwareUpdatesFolder()),
+    : m_cx(cx), m_session(session), m_catalogue(m_config, firmwareUpdatesFolder()),
       m_sequence(m_catalogue, *this),
       m_discovery(session.connection(), m_ports, *this, PortSources::of(&usb))
 {
@@ -61,7 +61,7 @@ DeviceVersion FirmwareRun::device() const
 
 void FirmwareRun::sendUpdateCommand()
 {
-    WriteLastCommandToPort(m_session.port(), "*U");
+    writeLastCommandToPort(m_session.port(), "*U");
 }
 
 void FirmwareRun::bootloaderArrived(Microcontroller controller, const QString &busPath)

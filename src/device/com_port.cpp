@@ -132,14 +132,14 @@ void waitForOutputDrained(ComPort &port, qsizetype bytes)
 }
 } // namespace
 
-int WriteStringToPort(ComPort &port, const QByteArray &s)
+int writeStringToPort(ComPort &port, const QByteArray &s)
 {
     const int written = port.write(s.constData(), int(s.size()));
     waitForOutputDrained(port, s.size());
     return written;
 }
 
-int WriteLastCommandToPort(ComPort &port, const QByteArray &s)
+int writeLastCommandToPort(ComPort &port, const QByteArray &s)
 {
     const int written = port.write(s.constData(), int(s.size()));
     try {
@@ -150,7 +150,7 @@ int WriteLastCommandToPort(ComPort &port, const QByteArray &s)
     return written;
 }
 
-int WriteBytesToPort(ComPort &port, const char *Buffer, int len)
+int writeBytesToPort(ComPort &port, const char *Buffer, int len)
 {
     return port.write(Buffer, len);
 }

@@ -114,11 +114,11 @@ private:
 };
 
 // Sends the bytes of s with one write, then waits until the output queue is empty.
-int WriteStringToPort(ComPort &port, const QByteArray &s);
+int writeStringToPort(ComPort &port, const QByteArray &s);
 // Sends a command after which the device leaves the line at once (the update command):
 // like WriteStringToPort, but the port failing or vanishing while the output queue drains
 // is the device doing what it was told, not an error. A port that is closed, or a write
 // that fails, still raises.
-int WriteLastCommandToPort(ComPort &port, const QByteArray &s);
+int writeLastCommandToPort(ComPort &port, const QByteArray &s);
 // Sends len bytes with one write and returns at once.
-int WriteBytesToPort(ComPort &port, const char *Buffer, int len);
+int writeBytesToPort(ComPort &port, const char *Buffer, int len);

@@ -111,7 +111,7 @@ void DeviceConnection::identifyOpenedPort()
 void DeviceConnection::identify()
 {
     m_port.clearInput();
-    WriteStringToPort(m_port, "*D");
+    writeStringToPort(m_port, "*D");
     m_port.clock().wait(kReplyWaitMs);
     if (!readHead(m_port, 'D'))
         return; // no identification text; the version is read all the same
@@ -124,7 +124,7 @@ void DeviceConnection::identify()
 void DeviceConnection::readVersion()
 {
     m_port.clearInput();
-    WriteStringToPort(m_port, "*V");
+    writeStringToPort(m_port, "*V");
     if (!readHead(m_port, 'V')) {
         try {
             m_port.close();

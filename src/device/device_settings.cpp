@@ -98,12 +98,12 @@ std::pair<std::uint8_t, std::uint8_t> DeviceSettings::irBytes(IrChoice choice)
     return {0x0C, 0x00};
 }
 
-bool DeviceSettings::ReadTransmitterIRCode()
+bool DeviceSettings::readTransmitterIrCode()
 {
     if (m_connection.versionMajor <= 0 || m_connection.versionMinor <= 33)
         return false;
     ComPort &port = m_connection.port();
-    WriteStringToPort(port, "*|");
+    writeStringToPort(port, "*|");
     port.clock().wait(kReplyWaitMs);
     char reply[4] = {};
     if (port.read(reply, 4) != 4 || reply[0] != '*' || reply[1] != '|')
@@ -127,7 +127,7 @@ void DeviceSettings::onIrChangeTimeout()
     irChangeTimer.stop();
     const auto [code, enable] = irBytes(m_irChoice);
     const char frame[4] = {'*', '{', char(code), char(enable)};
-    WriteStringToPort(m_connection.port(), QByteArray(frame, 4));
+    writeStringToPort(m_connection.port(), QByteArray(frame, 4));
     m_connection.port().clock().wait(kAfterSendWaitMs);
     m_connection.setProgressVisible(false);
 }
@@ -139,9 +139,9 @@ void DeviceSettings::resetDeviceSettings()
                "unaffected.)");
     if (m_dialogs.showMessage(MessageKind::Information, question, mbYes | mbNo) != mbYes)
         return;
-    WriteStringToPort(m_connection.port(), "*}");
+    writeStringToPort(m_connection.port(), "*}");
     if (m_connection.deviceKind == deTX8)
-        ReadTransmitterIRCode();
+        readTransmitterIrCode();
 }
 
 bool DeviceSettings::enableSetClock() const
@@ -149,13 +149,13 @@ bool DeviceSettings::enableSetClock() const
     return deviceCapabilities(m_connection).clockSet;
 }
 
-void DeviceSettings::SendDateTime()
+void DeviceSettings::sendDateTime()
 {
     const std::uint32_t value = deviceClockValue(m_clock(), m_connection.versionMajor);
     qCDebug(lcDevice) << "clock value" << value;
     ComPort &port = m_connection.port();
-    WriteStringToPort(port, "*u");
+    writeStringToPort(port, "*u");
     const char bytes[4] = {char(value & 0xFF), char((value >> 8) & 0xFF),
                            char((value >> 16) & 0xFF), char((value >> 24) & 0xFF)};
-    WriteStringToPort(port, QByteArray(bytes, 4));
+    writeStringToPort(port, QByteArray(bytes, 4));
 }

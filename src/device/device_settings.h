@@ -58,14 +58,14 @@ public:
 
     // True when the transmitter told its code; false without a usable reply, or when its
     // firmware is too old to be asked.
-    bool ReadTransmitterIRCode();
+    bool readTransmitterIrCode();
     void changeIrCode();
     void onIrChangeTimeout();
     void resetDeviceSettings();
-    void setDeviceClock() { SendDateTime(); }
+    void setDeviceClock() { sendDateTime(); }
     // Whether "Set Date+Time" is enabled for the connected device (device_capabilities.h).
     bool enableSetClock() const;
-    void SendDateTime();
+    void sendDateTime();
 
 Q_SIGNALS:
     void irChoiceChanged(IrChoice choice);

@@ -93,7 +93,7 @@ QStringList tailOfLog(const QString &path, int count)
 
 QString logsFolder()
 {
-    QString folder = SharedDocumentsFolder();
+    QString folder = sharedDocumentsFolder();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder + QStringLiteral("TKMobil Rarevavuzuve/Logs/");

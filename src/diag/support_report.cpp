@@ -121,8 +121,8 @@ SupportReportInputs gatherSupportReport(const SystemFacts &facts, const QString 
     SupportReportInputs inputs;
     inputs.configPath = configPath;
     inputs.logsFolder = logsFolder();
-    inputs.dataFolders = {QFileInfo(configPath).absolutePath(), FirmwareUpdatesFolder(),
-                          TransmitterListsFileFolder(), inputs.logsFolder};
+    inputs.dataFolders = {QFileInfo(configPath).absolutePath(), firmwareUpdatesFolder(),
+                          transmitterListsFileFolder(), inputs.logsFolder};
     inputs.serialPorts = facts.serialPorts();
     inputs.flasher = facts.flasher();
     inputs.connectionCheck = runConnectionCheck(facts);

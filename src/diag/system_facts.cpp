@@ -108,8 +108,8 @@ DeviceAnswer liveIdentify(const QString &name)
         port.open();
         answer.opened = true;
         port.clearInput();
-        WriteStringToPort(port, "*D");
-        BusyWait(kIdentificationWaitMs);
+        writeStringToPort(port, "*D");
+        busyWait(kIdentificationWaitMs);
         answer.answered = readHead(port, 'D');
         char byte = 0;
         while (answer.answered && answer.identification.size() < kIdentificationMaxLength &&

@@ -77,8 +77,8 @@ FirmwareCatalogue::FirmwareCatalogue(const ConfigStore &config, const QString &f
 {
 }
 
-bool FirmwareCatalogue::GetFilenames(const QString &Path, const QString &Mask,
-                                     QStringList &FileList)
+bool FirmwareCatalogue::listFileNames(const QString &Path, const QString &Mask,
+                                      QStringList &FileList)
 {
     FileList.clear();
     const QDir dir(withSeparator(Path));
@@ -97,7 +97,7 @@ bool FirmwareCatalogue::GetFilenames(const QString &Path, const QString &Mask,
 
 void FirmwareCatalogue::refill(DeviceKind device)
 {
-    GetFilenames(m_folder, firmwareMask(device), FirmwareFiles);
+    listFileNames(m_folder, firmwareMask(device), FirmwareFiles);
 }
 
 int FirmwareCatalogue::newerFirmwareIndex(const DeviceVersion &device) const
@@ -123,7 +123,7 @@ int FirmwareCatalogue::newerFirmwareIndex(const DeviceVersion &device) const
 QString FirmwareCatalogue::newestImage(DeviceKind device) const
 {
     QStringList names;
-    GetFilenames(m_folder, firmwareMask(device), names);
+    listFileNames(m_folder, firmwareMask(device), names);
     QString newest;
     int newestVersion = -1;
     for (const QString &name : names) {
@@ -146,7 +146,7 @@ QString FirmwareCatalogue::imagePath(int index) const
     return m_folder + FirmwareFiles.at(index);
 }
 
-bool FirmwareCatalogue::Flash_Explicit() const
+bool FirmwareCatalogue::flashExplicitSetting() const
 {
     const std::uint64_t revision = m_config.revision();
     if (revision != m_flashExplicitRevision) {
@@ -161,7 +161,7 @@ bool FirmwareCatalogue::readFlashExplicit(const ConfigStore &config)
     return config.readBool(QStringLiteral("Flash_Explicit"), false);
 }
 
-bool FirmwareCatalogue::Flash_EEPROM() const
+bool FirmwareCatalogue::flashEepromSetting() const
 {
     return m_config.readBool(QStringLiteral("Flash_EEPROM"), false);
 }
@@ -176,13 +176,13 @@ QString FirmwareCatalogue::flasherSetting() const
     return configuredWriterSetting(m_config);
 }
 
-bool FirmwareCatalogue::ShowFlashMonitor() const
+bool FirmwareCatalogue::showFlashMonitor() const
 {
     return m_config.readBool(QStringLiteral("Flash_ShowMonitor"), false);
 }
 
-bool FirmwareCatalogue::MUST_Flash_EEPROM(const QString &firmwarefilename,
-                                          const DeviceVersion &device) const
+bool FirmwareCatalogue::imageNeedsEeprom(const QString &firmwarefilename,
+                                         const DeviceVersion &device) const
 {
     const QString minFirmware =
         infoFileValue(firmwarefilename, QStringLiteral("eeprom"), QStringLiteral("MinFirmware"));
@@ -200,13 +200,13 @@ bool FirmwareCatalogue::MUST_Flash_EEPROM(const QString &firmwarefilename,
 
 bool FirmwareCatalogue::updateActionEnabled(const DeviceVersion &device, bool portOpen) const
 {
-    return (Flash_Explicit() && portOpen) || newerFirmwareIndex(device) >= 0;
+    return (flashExplicitSetting() && portOpen) || newerFirmwareIndex(device) >= 0;
 }
 
 bool FirmwareCatalogue::refreshAfterIdentification(const DeviceVersion &device)
 {
     refill(device.deviceKind);
-    return Flash_Explicit() || newerFirmwareIndex(device) >= 0;
+    return flashExplicitSetting() || newerFirmwareIndex(device) >= 0;
 }
 
 QString FirmwareCatalogue::newFirmwareBadge(const DeviceVersion &device) const

@@ -47,7 +47,7 @@ public:
 
     // Empties FileList, then lists the entries of Path matching Mask ("*" any run, case
     // ignored), folders included, sorted by name without regard to case. True when any.
-    static bool GetFilenames(const QString &Path, const QString &Mask, QStringList &FileList);
+    static bool listFileNames(const QString &Path, const QString &Mask, QStringList &FileList);
     // Refills FirmwareFiles with the images of a device kind.
     void refill(DeviceKind device);
     void clear() { FirmwareFiles.clear(); }
@@ -63,11 +63,11 @@ public:
     QString imagePath(int index) const;
 
     // Asked on every idle of the event loop: kept until Config.ini changes.
-    bool Flash_Explicit() const;
+    bool flashExplicitSetting() const;
     // The setting as Config.ini holds it now, for a window that has no catalogue yet.
     static bool readFlashExplicit(const ConfigStore &config);
-    bool Flash_EEPROM() const;
-    bool ShowFlashMonitor() const;
+    bool flashEepromSetting() const;
+    bool showFlashMonitor() const;
     // Config.ini's Flasher: which writer updates the firmware (writer_choice.h).
     QString flasherSetting() const;
     // The dfu-programmer to run (FlasherPath); empty for the system's.
@@ -75,7 +75,7 @@ public:
 
     // True when the image's information file names a MinFirmware above the device's
     // version and the image's .eep file exists.
-    bool MUST_Flash_EEPROM(const QString &firmwarefilename, const DeviceVersion &device) const;
+    bool imageNeedsEeprom(const QString &firmwarefilename, const DeviceVersion &device) const;
 
     // The idle-time enabled state of "Update Device".
     bool updateActionEnabled(const DeviceVersion &device, bool portOpen) const;

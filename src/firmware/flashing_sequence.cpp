@@ -99,7 +99,7 @@ FlashingSequence::FlashingSequence(FirmwareCatalogue &catalogue, FlashingHooks &
       m_writerFactory([&catalogue](const QString &) {
           return makeFirmwareWriter(catalogue.flasherSetting(), catalogue.flasherPath());
       }),
-      m_accessCheck([] { return BootloaderAccess::reachable(); }), m_logFolder(UpdateLogsFolder()),
+      m_accessCheck([] { return BootloaderAccess::reachable(); }), m_logFolder(updateLogsFolder()),
       m_processLabel(tk::tr("Waiting")), m_filelabel(QStringLiteral("      ")),
       m_warning(warningText())
 {
@@ -121,7 +121,7 @@ FlashingSequence::Preparation FlashingSequence::prepare()
     setProcessLabel(tk::tr("Waiting for device ."));
     const DeviceVersion device = m_hooks.device();
     m_catalogue.refill(device.deviceKind);
-    const bool explicitFlashing = m_catalogue.Flash_Explicit();
+    const bool explicitFlashing = m_catalogue.flashExplicitSetting();
     const int index = m_catalogue.newerFirmwareIndex(device);
     setStartEnabled(explicitFlashing || index >= 0);
     if (explicitFlashing)
@@ -164,7 +164,7 @@ void FlashingSequence::startUpdate()
             return;
         checkBeforeTouchingTheDevice(*p, controller, QLatin1Char(' ') + notSentText());
         beginRun(*p, false);
-        Bootloader_Ready = false;
+        bootloaderReady = false;
         m_bootloaderController = nocontroller;
         m_bootloaderBusPath.clear();
         appendStatusLine(tk::tr("Waiting for device ."));
@@ -190,20 +190,20 @@ void FlashingSequence::recover(DeviceKind kind, const QString &image, Microcontr
         checkBeforeTouchingTheDevice(p, controller, QString());
         beginRun(p, true);
         m_deviceLeftApplication = true;
-        Bootloader_Ready = true;
+        bootloaderReady = true;
         m_bootloaderController = controller;
         m_bootloaderBusPath = busPath;
         writeAndStart();
     });
 }
 
-void FlashingSequence::Retry()
+void FlashingSequence::retry()
 {
     if (!retryAvailable() || !m_plan || !m_writer)
         return;
     runGuarded([&] {
         startRun();
-        if (!Bootloader_Ready) {
+        if (!bootloaderReady) {
             appendStatusLine(tk::tr("Waiting for device ."));
             setPhase(Phase::WaitingForBootloader);
             if (!waitForBootloader(false))
@@ -217,7 +217,7 @@ std::optional<FlashingSequence::Plan> FlashingSequence::plan(const DeviceVersion
 {
     if (m_givenImage)
         return planFor(m_givenImage->path, device);
-    if (m_catalogue.Flash_Explicit()) {
+    if (m_catalogue.flashExplicitSetting()) {
         if (m_chosenImage.isEmpty())
             throw TkError(tk::tr("No firmware file was selected. The device was not sent "
                                  "into its boot loader."));
@@ -236,11 +236,11 @@ FlashingSequence::Plan FlashingSequence::planFor(const QString &image,
     p.device = device;
     p.image = image;
     p.eeprom = changeFileExt(p.image, QStringLiteral(".eep"));
-    const bool eepromChosen = m_givenImage
-                                  ? m_givenImage->eeprom
-                                  : m_catalogue.Flash_Explicit() && m_catalogue.Flash_EEPROM();
+    const bool eepromChosen =
+        m_givenImage ? m_givenImage->eeprom
+                     : m_catalogue.flashExplicitSetting() && m_catalogue.flashEepromSetting();
     p.writeEeprom = (eepromChosen && QFileInfo::exists(p.eeprom)) ||
-                    m_catalogue.MUST_Flash_EEPROM(p.image, device);
+                    m_catalogue.imageNeedsEeprom(p.image, device);
     return p;
 }
 
@@ -325,7 +325,7 @@ void FlashingSequence::startRun()
     m_currentStep.clear();
     setOutcome(QString());
     setProgress(0);
-    if (m_catalogue.ShowFlashMonitor())
+    if (m_catalogue.showFlashMonitor())
         m_hooks.showMonitor();
 }
 
@@ -358,11 +358,11 @@ void FlashingSequence::writerProgressed(qint64 done, qint64 total)
 bool FlashingSequence::waitForBootloader(bool afterUpdateCommand)
 {
     bool stayed = false;
-    for (int polls = 1; !Bootloader_Ready; ++polls) {
+    for (int polls = 1; !bootloaderReady; ++polls) {
         m_busyWait(kBootloaderPollMs);
         appendToFirstLine(QStringLiteral("."));
         QCoreApplication::processEvents();
-        stayed = afterUpdateCommand && polls >= kLeavePolls && !Bootloader_Ready &&
+        stayed = afterUpdateCommand && polls >= kLeavePolls && !bootloaderReady &&
                  m_hooks.applicationConnected();
         if (stopUpdate || stayed)
             break;
@@ -515,7 +515,7 @@ void FlashingSequence::bootloaderArrived(Microcontroller controller, const QStri
 {
     m_bootloaderController = controller;
     m_bootloaderBusPath = busPath;
-    Bootloader_Ready = true;
+    bootloaderReady = true;
     if (m_phase == Phase::Aborted && m_deviceLeftApplication)
         strand(tk::tr("The device has entered its boot loader all the same. Choose Retry to "
                       "write the firmware, so that the device can start again."));
@@ -523,7 +523,7 @@ void FlashingSequence::bootloaderArrived(Microcontroller controller, const QStri
 
 void FlashingSequence::bootloaderLeft()
 {
-    Bootloader_Ready = false;
+    bootloaderReady = false;
 }
 
 bool FlashingSequence::expectsBootloader() const

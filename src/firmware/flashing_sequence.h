@@ -11,7 +11,7 @@
 // The update (startUpdate):
 //   1. nothing happens without a controller or while the start is disabled;
 //   2. the image H (chosen, or the newer one) and E = H with ".eep"; the EEPROM decision:
-//      explicit + Flash_EEPROM + E exists, or MUST_Flash_EEPROM(H). A due EEPROM is the
+//      explicit + Flash_EEPROM + E exists, or imageNeedsEeprom(H). A due EEPROM is the
 //      only reason to write it: otherwise every EEPROM byte stays as it was;
 //   3. before the device is touched (refused with TkError, nothing sent): an image must be
 //      chosen; H (and E when due) valid Intel HEX that fits the largest controller the
@@ -67,7 +67,7 @@ public:
     // The main window's controller, device kind and version, read when an update starts.
     virtual Microcontroller controller() const = 0;
     virtual DeviceVersion device() const = 0;
-    // WriteLastCommandToPort(port, "*U"); throws TkError when the port is closed.
+    // writeLastCommandToPort(port, "*U"); throws TkError when the port is closed.
     virtual void sendUpdateCommand() = 0;
     // Whether the device's application is connected on its serial port.
     virtual bool applicationConnected() const { return false; }
@@ -113,7 +113,7 @@ public:
     ~FlashingSequence() override;
 
     // Set when a boot loader has arrived, cleared when it leaves or an update starts.
-    bool Bootloader_Ready = false;
+    bool bootloaderReady = false;
     // Set by abortUpdate; cleared when an update starts.
     bool stopUpdate = false;
 
@@ -133,7 +133,7 @@ public:
     void recover(DeviceKind kind, const QString &image, Microcontroller controller,
                  const DeviceVersion &lastKnown, const QString &busPath = {});
     // After a failed write or start: the same image again.
-    void Retry();
+    void retry();
     // Ends the wait for the boot loader, or asks an interruptible write to stop between two
     // transfers; a write that cannot stop runs to its end.
     void abortUpdate();

@@ -147,7 +147,7 @@ QString listBackupFileName(const ListOrigin &origin, const QDateTime &time)
            QStringLiteral(".json");
 }
 
-QString WriteListBackup(const TransmitterList &list, const ListOrigin &origin,
+QString writeListBackup(const TransmitterList &list, const ListOrigin &origin,
                         const QDateTime &time, const QString &listFolder)
 {
     const QDir folder(QDir(listFolder).filePath(QStringLiteral("Backups")));
@@ -162,7 +162,7 @@ QString WriteListBackup(const TransmitterList &list, const ListOrigin &origin,
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = folder.filePath(QFileInfo(name).completeBaseName() + u'_' + QString::number(n) +
                                QStringLiteral(".json"));
-    WriteJson(list, path, fromAnsi(origin.identification), time,
+    writeJson(list, path, fromAnsi(origin.identification), time,
               {{kListOriginMember, listOriginMember(list, origin)}});
     return path;
 }

@@ -46,7 +46,7 @@ nlohmann::ordered_json listOriginMember(const TransmitterList &list, const ListO
 // Writes the backup (Info: the identification; "Receiver" as above) into
 // listFolder/Backups, creating that folder, and returns the file's path; a name already
 // taken gets "_2", "_3", ... Throws TkError when the folder or the file cannot be written.
-QString WriteListBackup(const TransmitterList &list, const ListOrigin &origin,
+QString writeListBackup(const TransmitterList &list, const ListOrigin &origin,
                         const QDateTime &time, const QString &listFolder);
 
 // The name of the member that records a list's origin.

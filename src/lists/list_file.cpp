@@ -69,7 +69,7 @@ TransmitterList parseListFile(const QByteArray &bytes, const QString &filename, 
     return readListFileJson(bytes, filename, lossy);
 }
 
-void WriteJson(const TransmitterList &list, const QString &filename, const QString &Info,
+void writeJson(const TransmitterList &list, const QString &filename, const QString &Info,
                const QDateTime &savedAt, const nlohmann::ordered_json &extras)
 {
     const QByteArray bytes = listFileBytes(list, Info, savedAt, extras);
@@ -99,7 +99,7 @@ QByteArray readListFileBytes(const QString &filename)
     return bytes;
 }
 
-void ReadJson(TransmitterList &list, const QString &filename, QList<int> *lossy)
+void readJson(TransmitterList &list, const QString &filename, QList<int> *lossy)
 {
     list = parseListFile(readListFileBytes(filename), filename, lossy);
     qCDebug(lcLists) << "loaded" << list.count() << "transmitters from" << filename;

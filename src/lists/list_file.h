@@ -30,11 +30,11 @@ TransmitterList parseListFile(const QByteArray &bytes, const QString &filename,
                               QList<int> *lossy = nullptr);
 
 // Throws TkError when the file cannot be written.
-void WriteJson(const TransmitterList &list, const QString &filename, const QString &Info,
+void writeJson(const TransmitterList &list, const QString &filename, const QString &Info,
                const QDateTime &savedAt = QDateTime::currentDateTimeUtc(),
                const nlohmann::ordered_json &extras = nlohmann::ordered_json::object());
 // The bytes of a list file; throws TkError when it cannot be read or is too large for one.
 QByteArray readListFileBytes(const QString &filename);
 // Replaces the list with the file's entries; throws TkError and leaves the list alone when
 // the file cannot be read or is not a list file. lossy as for parseListFile.
-void ReadJson(TransmitterList &list, const QString &filename, QList<int> *lossy = nullptr);
+void readJson(TransmitterList &list, const QString &filename, QList<int> *lossy = nullptr);

@@ -12,7 +12,7 @@ ListReplacement replaceReceiverList(ReceiverList &receiver, TransmitterList list
     if (result.read != ListReadResult::Read)
         return result;
     result.previous = receiver.transmitters.clone();
-    result.backupPath = WriteListBackup(result.previous, origin, time, listFolder);
+    result.backupPath = writeListBackup(result.previous, origin, time, listFolder);
     receiver.transmitters = std::move(list);
     result.sent = receiver.writeList();
     result.differences = receiver.lastDifferences();

@@ -75,7 +75,7 @@ ListReadResult readReceiverList(ComPort &port, TransmitterList &list,
 {
     try {
         port.clearInput();
-        WriteStringToPort(port, kReadCommand);
+        writeStringToPort(port, kReadCommand);
         port.clock().wait(ListReadOptions::kReplyDelayMs);
         char head[2] = {};
         if (port.read(head, 2) != 2 || QByteArrayView(head, 2) != kReadCommand)
@@ -126,10 +126,10 @@ ListSendResult sendReceiverList(ComPort &port, const TransmitterList &list)
     const QByteArray payload = receiverListPayload(list);
     try {
         port.clearInput();
-        WriteStringToPort(port, kWriteCommand);
-        WriteBytesToPort(port, payload.constData(), 2);
+        writeStringToPort(port, kWriteCommand);
+        writeBytesToPort(port, payload.constData(), 2);
         for (qsizetype at = 2; at < payload.size(); at += kListRecordSize)
-            WriteBytesToPort(port, payload.constData() + at, kListRecordSize);
+            writeBytesToPort(port, payload.constData() + at, kListRecordSize);
         // The writes end as soon as the driver holds the bytes, but the list reaches the
         // receiver only in its time on the wire: one that leaves before then holds part of
         // it at most, and must not pass for a list written.

@@ -126,7 +126,7 @@ bool ReceiverList::backUp(const std::function<TransmitterList()> &replaced,
     try {
         // The list first: for a clone, reading it is what makes the destination known.
         const TransmitterList list = replaced();
-        m_lastBackupPath = WriteListBackup(list, plan.origin(), plan.now(), plan.listFolder);
+        m_lastBackupPath = writeListBackup(list, plan.origin(), plan.now(), plan.listFolder);
         qCInfo(lcLists) << "backed up the receiver's list to" << m_lastBackupPath;
         return true;
     } catch (const TkError &error) {

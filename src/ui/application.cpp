@@ -101,7 +101,7 @@ bool TkApplication::notify(QObject *receiver, QEvent *event)
 
 ProgramWindows::ProgramWindows(MainWindow &mainWindow)
     : m_main(mainWindow), m_startCatalogue(tk::catalogue()),
-      m_firmwareFolder(mainWindow.FirmwareUpdatesFolder()),
+      m_firmwareFolder(mainWindow.firmwareUpdatesFolder()),
       m_webUpdateSettings(
           std::make_unique<WebUpdateSettings>(WebUpdateSettings::forProgram(mainWindow.config())))
 {

@@ -34,9 +34,9 @@ FirmwareChooser::FirmwareChooser(ConfigStore &config, QWidget *mainWindow)
     connect(FileListBox, &QListWidget::itemDoubleClicked, this,
             &FirmwareChooser::onFileDoubleClicked);
 
-    CheckBox_eeprom = new QCheckBox(QStringLiteral("Overwrite EEPROM "), this);
-    CheckBox_eeprom->setObjectName(QStringLiteral("CheckBox_eeprom"));
-    connect(CheckBox_eeprom, &QCheckBox::clicked, this, &FirmwareChooser::onEepromToggled);
+    eepromCheckBox = new QCheckBox(QStringLiteral("Overwrite EEPROM "), this);
+    eepromCheckBox->setObjectName(QStringLiteral("eepromCheckBox"));
+    connect(eepromCheckBox, &QCheckBox::clicked, this, &FirmwareChooser::onEepromToggled);
 
     SelectButton = new QPushButton(QStringLiteral("&Select"), this);
     SelectButton->setObjectName(QStringLiteral("SelectButton"));
@@ -48,7 +48,7 @@ FirmwareChooser::FirmwareChooser(ConfigStore &config, QWidget *mainWindow)
     // The list takes the window's spare room; the check box and Select below it.
     auto *row = new QHBoxLayout;
     row->setContentsMargins(4, 0, 0, 0);
-    row->addWidget(CheckBox_eeprom, 1, Qt::AlignTop);
+    row->addWidget(eepromCheckBox, 1, Qt::AlignTop);
     row->addWidget(SelectButton);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(28, 22, 26, 8);
@@ -85,9 +85,9 @@ void FirmwareChooser::showEvent(QShowEvent *event)
 
 void FirmwareChooser::onShown()
 {
-    CheckBox_eeprom->setChecked(m_config.readBool(kFlashEepromKey, false));
+    eepromCheckBox->setChecked(m_config.readBool(kFlashEepromKey, false));
     QStringList names;
-    FirmwareCatalogue::GetFilenames(m_folder, firmwareMask(m_device), names);
+    FirmwareCatalogue::listFileNames(m_folder, firmwareMask(m_device), names);
     FileListBox->clear();
     FileListBox->addItems(names);
     onFileSelected();
@@ -95,7 +95,7 @@ void FirmwareChooser::onShown()
 
 void FirmwareChooser::onEepromToggled()
 {
-    m_config.writeBool(kFlashEepromKey, CheckBox_eeprom->isChecked());
+    m_config.writeBool(kFlashEepromKey, eepromCheckBox->isChecked());
 }
 
 void FirmwareChooser::onFileSelected()

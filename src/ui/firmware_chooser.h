@@ -38,7 +38,7 @@ public:
     void chooseSelected();
 
     QListWidget *FileListBox = nullptr;
-    QCheckBox *CheckBox_eeprom = nullptr;
+    QCheckBox *eepromCheckBox = nullptr;
     QPushButton *SelectButton = nullptr;
 
 protected:

@@ -36,7 +36,7 @@ FlashingWindow::FlashingWindow(FlashingHooks &hooks, ConfigStore &config,
 
 FlashingWindow::FlashingWindow(MainWindow &mainWindow)
     : FlashingWindow(mainWindow.flashingHooks(), mainWindow.config(),
-                     mainWindow.FirmwareUpdatesFolder(), mainWindow.dialogs(), &mainWindow)
+                     mainWindow.firmwareUpdatesFolder(), mainWindow.dialogs(), &mainWindow)
 {
 }
 
@@ -209,7 +209,7 @@ void FlashingWindow::startUpdate()
 
 void FlashingWindow::retry()
 {
-    runReported([this] { m_sequence.Retry(); });
+    runReported([this] { m_sequence.retry(); });
 }
 
 void FlashingWindow::finishInBootloader(DeviceKind kind, const QString &image,

@@ -107,8 +107,8 @@ public:
     DeviceConnection &connection() const { return *m_connection; }
     PortList &portList() { return m_portList; }
     const QString &programFolder() const { return m_programFolder; }
-    QString FirmwareUpdatesFolder() const;
-    QString TransmitterListsFileFolder() const;
+    QString firmwareUpdatesFolder() const;
+    QString transmitterListsFileFolder() const;
 
     // Lower-case language code of the user interface.
     QString Language;
@@ -142,21 +142,21 @@ public:
     void readTransmitterIRCode() override;
     bool queryFirmwareCatalogue(DeviceKind device) override;
     void clearFirmwareFiles() override;
-    void refreshDeviceView() override { RefreshDeviceView(); }
+    void refreshDeviceView() override { showDeviceView(); }
 
     // Page, titles and firmware texts from the connection state.
-    void RefreshDeviceView();
-    void SetLanguage(const QString &code, bool firstTime);
+    void showDeviceView();
+    void setLanguage(const QString &code, bool firstTime);
     void chooseGerman();
     void chooseEnglish();
     // Restores the window when minimised and brings it to the front.
     void bringToFront();
     // The enable rules of the actions; runs whenever the program is about to wait.
-    void UpdateActions();
+    void updateActions();
     // True when the running system has the start-up port search; always on Linux.
-    bool IsWindows10OrLater() const { return true; }
+    bool hasStartupPortSearch() const { return true; }
     // The window takes keys as its shortcuts only while it is the active window.
-    bool IsShortCut() const;
+    bool isShortCut() const;
 
     void identifyOpenedPort();
     void resetAfterClose();
@@ -226,7 +226,7 @@ private:
     void enableUpdateDevice();
     void enableSetClock();
     void enableManageList();
-    bool FlashExplicit() const;
+    bool flashExplicitly() const;
     void showInformationWindow();
 
     // main_window_settings.cpp
@@ -273,8 +273,8 @@ private:
     void checkConnection();
     void showProtocolTrace();
     void saveSupportInformation();
-    void ComPortOpenFailed(const QString &error);
-    void ComPortIdentificationFailed();
+    void onPortOpenFailed(const QString &error);
+    void onIdentificationFailed();
     // Runs the connection check for the port and shows its failed checks with their fixes
     // in one message; the bare error when no check failed.
     void showConnectionProblem(const QString &port, const QString &error);

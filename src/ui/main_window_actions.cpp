@@ -59,14 +59,14 @@ void MainWindow::manageList()
     showReceiverListWindowModal();
 }
 
-bool MainWindow::FlashExplicit() const
+bool MainWindow::flashExplicitly() const
 {
     if (builtFlashingWindow)
-        return builtFlashingWindow->catalogue().Flash_Explicit();
+        return builtFlashingWindow->catalogue().flashExplicitSetting();
     return FirmwareCatalogue::readFlashExplicit(*m_config);
 }
 
-void MainWindow::UpdateActions()
+void MainWindow::updateActions()
 {
     enableUpdateDevice();
     enableSetClock();
@@ -75,7 +75,7 @@ void MainWindow::UpdateActions()
 
 void MainWindow::enableUpdateDevice()
 {
-    updateDeviceAction->setEnabled((FlashExplicit() && m_port->connected()) ||
+    updateDeviceAction->setEnabled((flashExplicitly() && m_port->connected()) ||
                                    newerFirmwareIndex() >= 0);
 }
 
@@ -89,7 +89,7 @@ void MainWindow::enableManageList()
     manageListAction->setEnabled(deviceCapabilities(*m_connection).listWrite);
 }
 
-bool MainWindow::IsShortCut() const
+bool MainWindow::isShortCut() const
 {
     return isActiveWindow();
 }
@@ -97,7 +97,7 @@ bool MainWindow::IsShortCut() const
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     // A shortcut of one of the window's actions while another window is active is swallowed.
-    if (event->type() == QEvent::Shortcut && qobject_cast<QAction *>(watched) && !IsShortCut())
+    if (event->type() == QEvent::Shortcut && qobject_cast<QAction *>(watched) && !isShortCut())
         return true;
     return QMainWindow::eventFilter(watched, event);
 }

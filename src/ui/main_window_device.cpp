@@ -140,7 +140,7 @@ QString MainWindow::versionText() const
            QString::number(m_connection->versionMinor);
 }
 
-void MainWindow::RefreshDeviceView()
+void MainWindow::showDeviceView()
 {
     const DevicePictures &shown = m_connection->pictures();
     const DeviceCapabilities can = deviceCapabilities(*m_connection);

@@ -34,10 +34,9 @@ void MainWindow::bindDiagnosis()
     m_trace->setLog(
         std::make_unique<RotatingLog>(logsFolder() + QLatin1String(ProtocolTrace::kLogFileName)));
     m_port->addFrameListener(m_trace.get());
-    connect(m_connection.get(), &DeviceConnection::openFailed, this,
-            &MainWindow::ComPortOpenFailed);
+    connect(m_connection.get(), &DeviceConnection::openFailed, this, &MainWindow::onPortOpenFailed);
     connect(m_connection.get(), &DeviceConnection::identificationFailed, this,
-            &MainWindow::ComPortIdentificationFailed);
+            &MainWindow::onIdentificationFailed);
     connect(connectionCheckAction, &QAction::triggered, this, &MainWindow::checkConnection);
     connect(protocolTraceAction, &QAction::triggered, this, &MainWindow::showProtocolTrace);
     connect(supportInformationAction, &QAction::triggered, this,
@@ -48,7 +47,7 @@ SystemFacts MainWindow::systemFacts() const
 {
     SystemFacts facts = m_systemFacts
                             ? m_systemFacts()
-                            : SystemFacts::live(FirmwareUpdatesFolder(), m_config.get(), m_usb);
+                            : SystemFacts::live(firmwareUpdatesFolder(), m_config.get(), m_usb);
     // The port this window holds cannot be opened a second time: an identified device has
     // answered already; an unidentified one is let go for the check's own identification.
     facts.identify = [this, identify = facts.identify](const QString &port) {
@@ -62,12 +61,12 @@ SystemFacts MainWindow::systemFacts() const
     return facts;
 }
 
-void MainWindow::ComPortOpenFailed(const QString &error)
+void MainWindow::onPortOpenFailed(const QString &error)
 {
     showConnectionProblem(m_port->portName(), error);
 }
 
-void MainWindow::ComPortIdentificationFailed()
+void MainWindow::onIdentificationFailed()
 {
     const QString port = m_port->portName();
     if (isKnownDevicePort(systemFacts(), port))

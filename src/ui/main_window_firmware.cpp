@@ -36,7 +36,7 @@ public:
     {
         return versionOf(m_main.connection(), m_main.connection().deviceKind);
     }
-    void sendUpdateCommand() override { WriteLastCommandToPort(m_main.port(), "*U"); }
+    void sendUpdateCommand() override { writeLastCommandToPort(m_main.port(), "*U"); }
     bool applicationConnected() const override { return m_main.port().connected(); }
     void showMonitor() override
     {
@@ -107,7 +107,7 @@ bool MainWindow::queryFirmwareCatalogue(DeviceKind device)
     m_lastIdentified = versionOf(*m_connection, device);
     FlashingWindow *flashing = flashingWindow();
     if (!flashing)
-        return FlashExplicit();
+        return flashExplicitly();
     // The device that an update started again reports its new version here.
     flashing->sequence().applicationIdentified(m_lastIdentified);
     return flashing->catalogue().refreshAfterIdentification(m_lastIdentified);
@@ -189,7 +189,7 @@ void MainWindow::showBootloaderPanel()
     const QList<RecoveryOption> options =
         recoveryOptions(flashing->catalogue(), m_waitingBootloader);
     m_bootloaderPanel->setOptions(options, preselectedOption(options, m_lastIdentified.deviceKind));
-    RefreshDeviceView();
+    showDeviceView();
     m_bootloaderPanel->show();
 }
 

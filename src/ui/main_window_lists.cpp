@@ -23,13 +23,13 @@ ReceiverList &MainWindow::receiverList()
 ReceiverListWindow &MainWindow::receiverListWindow()
 {
     if (!m_receiverListWindow) {
-        CallersFormSetup setup;
+        ReceiverListWindowSetup setup;
         setup.lists = &receiverList();
         setup.dialogs = m_dialogs;
         setup.fillTransmitterGrids = [this](bool onMainform, bool onCallersForm) {
             fillTransmitterGrids(onMainform, onCallersForm);
         };
-        setup.TransmitterListsFileFolder = [this] { return TransmitterListsFileFolder(); };
+        setup.transmitterListsFileFolder = [this] { return transmitterListsFileFolder(); };
         setup.mainCaption = [this] { return windowTitle(); };
         setup.receiverOrigin = [this] {
             const UsbPortFacts usb = usbPortFacts(m_port->portName());

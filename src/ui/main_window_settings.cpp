@@ -43,7 +43,7 @@ void MainWindow::showIrChoice()
 
 void MainWindow::readTransmitterIRCode()
 {
-    m_settings->ReadTransmitterIRCode();
+    m_settings->readTransmitterIrCode();
 }
 
 void MainWindow::setDeviceClock()

@@ -40,7 +40,7 @@ void MainWindow::initialiseWindow()
     QString language = m_config->readString(QStringLiteral("Language"), QString());
     if (language.isEmpty())
         language = kDefaultLanguage;
-    SetLanguage(language, true);
+    setLanguage(language, true);
     showWindowCaption();
     m_connection->deviceKind = deNone;
     busyIndicator->hide();
@@ -49,8 +49,8 @@ void MainWindow::initialiseWindow()
     fillPortList();
     startupTimer.start();
     m_idleHook = connect(QAbstractEventDispatcher::instance(),
-                         &QAbstractEventDispatcher::aboutToBlock, this, &MainWindow::UpdateActions);
-    UpdateActions();
+                         &QAbstractEventDispatcher::aboutToBlock, this, &MainWindow::updateActions);
+    updateActions();
 }
 
 void MainWindow::showWindowCaption()
@@ -59,7 +59,7 @@ void MainWindow::showWindowCaption()
     setWindowTitle(tk::tr("Tarvesk Mobil Rarevavuzuve") + QStringLiteral(" (" TK_FILE_VERSION ")"));
 }
 
-void MainWindow::SetLanguage(const QString &code, bool firstTime)
+void MainWindow::setLanguage(const QString &code, bool firstTime)
 {
     Language = tk::bindLanguage(m_programFolder, code);
     m_qtCatalogue->setLanguage(Language);
@@ -86,31 +86,31 @@ void MainWindow::SetLanguage(const QString &code, bool firstTime)
     }
     // The lamp's name says its state, in the language of now.
     connectionLamp->retranslate();
-    RefreshDeviceView();
+    showDeviceView();
 }
 
 void MainWindow::chooseGerman()
 {
     m_config->writeString(QStringLiteral("Language"), QStringLiteral("de"));
-    SetLanguage(QStringLiteral("de"), false);
-    RefreshDeviceView();
+    setLanguage(QStringLiteral("de"), false);
+    showDeviceView();
 }
 
 void MainWindow::chooseEnglish()
 {
     m_config->writeString(QStringLiteral("Language"), QStringLiteral("en"));
-    SetLanguage(QStringLiteral("en"), false);
-    RefreshDeviceView();
+    setLanguage(QStringLiteral("en"), false);
+    showDeviceView();
 }
 
-QString MainWindow::FirmwareUpdatesFolder() const
+QString MainWindow::firmwareUpdatesFolder() const
 {
-    return ::FirmwareUpdatesFolder();
+    return ::firmwareUpdatesFolder();
 }
 
-QString MainWindow::TransmitterListsFileFolder() const
+QString MainWindow::transmitterListsFileFolder() const
 {
-    return ::TransmitterListsFileFolder();
+    return ::transmitterListsFileFolder();
 }
 
 void MainWindow::bringToFront()

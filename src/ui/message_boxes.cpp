@@ -97,7 +97,7 @@ QPoint centredPosition(const QRect &outer, const QSize &box)
             outer.top() + outer.height() / 2 - box.height() / 2};
 }
 
-int ShowCenteredMessage(const QString &text, MessageKind kind, int buttons)
+int showCenteredMessage(const QString &text, MessageKind kind, int buttons)
 {
     return showBox(text, kind, buttons, QApplication::activeWindow());
 }
@@ -106,7 +106,7 @@ int MessageBoxDialogService::showMessage(MessageKind kind, const QString &text, 
                                          MessagePlacement placement)
 {
     if (placement == MessagePlacement::CentredOnActiveWindow)
-        return ShowCenteredMessage(text, kind, buttons);
+        return showCenteredMessage(text, kind, buttons);
     return showBox(text, kind, buttons, nullptr);
 }
 

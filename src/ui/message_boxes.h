@@ -1,4 +1,4 @@
-// Message boxes: ShowCenteredMessage (a modal box centred on whatever window is active),
+// Message boxes: showCenteredMessage (a modal box centred on whatever window is active),
 // the DialogService the core asks its questions through, and the default error report.
 #pragma once
 
@@ -17,7 +17,7 @@ QPoint centredPosition(const QRect &outer, const QSize &box);
 // Shows a modal message box and returns the button pressed (MessageButton). When a window
 // is active the box is centred on its outer rectangle; otherwise it sits where the toolkit
 // puts it.
-int ShowCenteredMessage(const QString &text, MessageKind kind, int buttons);
+int showCenteredMessage(const QString &text, MessageKind kind, int buttons);
 
 // The message boxes of the running program.
 class MessageBoxDialogService : public DialogService

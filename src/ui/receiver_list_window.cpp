@@ -45,7 +45,7 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override
     {
-        if (!m_form->CallerGridCanEditCell(index.column(), index.row() + 1))
+        if (!m_form->canEditTransmitterCell(index.column(), index.row() + 1))
             return nullptr;
         return QStyledItemDelegate::createEditor(parent, option, index);
     }
@@ -61,7 +61,7 @@ public:
         if (name == index.data().toString())
             return;
         QScopedValueRollback guard(m_validating, true);
-        if (m_form->CallerGridCellValidate(index.column(), index.row() + 1, name))
+        if (m_form->validateTransmitterCell(index.column(), index.row() + 1, name))
             model->setData(index, name);
     }
 
@@ -78,7 +78,7 @@ static void initEditorResources()
     Q_INIT_RESOURCE(editor);
 }
 
-ReceiverListWindow::ReceiverListWindow(CallersFormSetup setup, QWidget *parent)
+ReceiverListWindow::ReceiverListWindow(ReceiverListWindowSetup setup, QWidget *parent)
     : QDialog(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_setup(std::move(setup)), m_lists(*m_setup.lists), m_dialogs(*m_setup.dialogs)
@@ -86,8 +86,8 @@ ReceiverListWindow::ReceiverListWindow(CallersFormSetup setup, QWidget *parent)
     initEditorResources();
     if (!m_setup.fileDialogs)
         m_setup.fileDialogs = std::make_unique<QtListFileDialogs>();
-    if (!m_setup.TransmitterListsFileFolder)
-        m_setup.TransmitterListsFileFolder = [] { return ::TransmitterListsFileFolder(); };
+    if (!m_setup.transmitterListsFileFolder)
+        m_setup.transmitterListsFileFolder = [] { return ::transmitterListsFileFolder(); };
     if (!m_setup.mainCaption)
         m_setup.mainCaption = [] { return tk::tr("Tarvesk Mobil Rarevavuzuve"); };
 
@@ -268,14 +268,14 @@ void ReceiverListWindow::fillLists(bool onMainform, bool onCallersForm)
                                onCallersForm);
 }
 
-bool ReceiverListWindow::CallerGridCanEditCell(int ACol, int ARow) const
+bool ReceiverListWindow::canEditTransmitterCell(int ACol, int ARow) const
 {
     return ACol == 0 && ARow >= 1;
 }
 
-bool ReceiverListWindow::CallerGridCellValidate(int ACol, int ARow, QString &Value)
+bool ReceiverListWindow::validateTransmitterCell(int ACol, int ARow, QString &Value)
 {
-    if (!CallerGridCanEditCell(ACol, ARow) || ARow > m_lists.transmitters.count())
+    if (!canEditTransmitterCell(ACol, ARow) || ARow > m_lists.transmitters.count())
         return false;
     // The name as the entry will hold it, in the 8-bit code page.
     const QByteArray ansiName = toAnsi(Value);
@@ -395,7 +395,7 @@ void ReceiverListWindow::reportingErrors(const std::function<void()> &work)
 ListBackupPlan ReceiverListWindow::backupPlan()
 {
     ListBackupPlan plan;
-    plan.listFolder = m_setup.TransmitterListsFileFolder();
+    plan.listFolder = m_setup.transmitterListsFileFolder();
     plan.origin = m_setup.receiverOrigin;
     plan.writeWithoutBackup = [this](const QString &reason) {
         return m_dialogs.showMessage(MessageKind::Warning,
@@ -429,20 +429,20 @@ void ReceiverListWindow::cloneList()
 void ReceiverListWindow::saveToFile()
 {
     const QString filename =
-        m_setup.fileDialogs->saveFileName(this, m_setup.TransmitterListsFileFolder());
+        m_setup.fileDialogs->saveFileName(this, m_setup.transmitterListsFileFolder());
     if (filename.isEmpty())
         return;
-    reportingErrors([&] { WriteJson(m_lists.transmitters, filename, m_setup.mainCaption()); });
+    reportingErrors([&] { writeJson(m_lists.transmitters, filename, m_setup.mainCaption()); });
 }
 
 void ReceiverListWindow::loadFromFile()
 {
     const QString filename =
-        m_setup.fileDialogs->openFileName(this, m_setup.TransmitterListsFileFolder());
+        m_setup.fileDialogs->openFileName(this, m_setup.transmitterListsFileFolder());
     if (filename.isEmpty())
         return;
     reportingErrors([&] {
-        ReadJson(m_lists.transmitters, filename);
+        readJson(m_lists.transmitters, filename);
         fillLists(true, true);
     });
 }

@@ -32,14 +32,14 @@ class QTableWidget;
 class QToolButton;
 
 // What the editor is given by the main window.
-struct CallersFormSetup {
+struct ReceiverListWindowSetup {
     ReceiverList *lists = nullptr;    // required
     DialogService *dialogs = nullptr; // required
     // Rebuilds the receiver page's grid (onMainform), this window's grid (onCallersForm)
     // and the count; unset: this window's grid alone.
     std::function<void(bool onMainform, bool onCallersForm)> fillTransmitterGrids;
     // Where the file dialogs open; asked afresh each time. Unset: the shared list folder.
-    std::function<QString()> TransmitterListsFileFolder;
+    std::function<QString()> transmitterListsFileFolder;
     // The main window's caption, saved as a list file's "Info".
     std::function<QString()> mainCaption;
     // The receiver on the port, recorded in a backup and in its name; required.
@@ -55,7 +55,7 @@ public:
     static constexpr int kClientWidth = 760;
     static constexpr int kClientHeight = 420;
 
-    explicit ReceiverListWindow(CallersFormSetup setup, QWidget *parent = nullptr);
+    explicit ReceiverListWindow(ReceiverListWindowSetup setup, QWidget *parent = nullptr);
     ~ReceiverListWindow() override;
 
     // Names were changed or entries deleted since the window was shown or the list was
@@ -69,10 +69,10 @@ public:
     QAction *deleteTransmitterAction = nullptr;
 
     // Grid coordinates as the user sees them: row 0 is the header, entry i is row i + 1.
-    bool CallerGridCanEditCell(int ACol, int ARow) const;
+    bool canEditTransmitterCell(int ACol, int ARow) const;
     // True when Value is accepted as the name in row ARow; Value then holds the name as it
     // is stored (characters the code page lacks as "?").
-    bool CallerGridCellValidate(int ACol, int ARow, QString &Value);
+    bool validateTransmitterCell(int ACol, int ARow, QString &Value);
 
     void writeToReceiver();
     void cloneList();
@@ -105,7 +105,7 @@ private:
     void reportingErrors(const std::function<void()> &work);
     void centreOnMainWindow();
 
-    CallersFormSetup m_setup;
+    ReceiverListWindowSetup m_setup;
     ReceiverList &m_lists;
     DialogService &m_dialogs;
 };

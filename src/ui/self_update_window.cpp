@@ -195,7 +195,7 @@ void SelfUpdateWindow::reject()
     // Every way of closing ends here: Close, the title bar, Escape. A hidden window must
     // not go on downloading behind the user's back.
     m_check->stop();
-    FormClose();
+    onClosed();
     QDialog::reject();
 }
 
@@ -206,7 +206,7 @@ void SelfUpdateWindow::onShown()
     programLabel->setText(QStringLiteral("Web-Updater"));
 }
 
-void SelfUpdateWindow::FormClose()
+void SelfUpdateWindow::onClosed()
 {
     Startbutton->hide();
 }

@@ -41,7 +41,7 @@ protected:
 
 private:
     void onShown();
-    void FormClose();
+    void onClosed();
     void closeWindow();
     void onStartClicked();
 

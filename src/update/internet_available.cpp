@@ -5,7 +5,7 @@
 
 Q_LOGGING_CATEGORY(lcInternet, "tk.update.internet")
 
-bool InternetAvailable()
+bool isInternetAvailable()
 {
     static const bool loaded = [] {
         const bool ok = QNetworkInformation::loadDefaultBackend();

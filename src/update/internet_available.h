@@ -3,4 +3,4 @@
 // and the transfer itself finds out.
 #pragma once
 
-bool InternetAvailable();
+bool isInternetAvailable();

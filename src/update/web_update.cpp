@@ -89,7 +89,7 @@ WebUpdateCheck::WebUpdateCheck(WebUpdateView &view, DialogService &dialogs,
 
 WebUpdateCheck::~WebUpdateCheck() = default;
 
-bool WebUpdateCheck::InternetAvailable() const
+bool WebUpdateCheck::isInternetAvailable() const
 {
     return m_settings.internetAvailable();
 }
@@ -118,7 +118,7 @@ void WebUpdateCheck::check(Trigger trigger)
     m_packageFile.clear();
     const auto notRunning = qScopeGuard([this] { m_running = false; });
 
-    if (!CheckServerVersion(kVersionFileName, m_settings.baseUrl, m_settings.programFolder,
+    if (!checkServerVersion(kVersionFileName, m_settings.baseUrl, m_settings.programFolder,
                             kProgramTitle))
         return;
     const VersionInfo release = m_release;
@@ -154,7 +154,7 @@ void WebUpdateCheck::stop()
     Q_EMIT stateChanged();
 }
 
-bool WebUpdateCheck::CheckServerVersion(const QString &versionFileName, const QString &baseUrl,
+bool WebUpdateCheck::checkServerVersion(const QString &versionFileName, const QString &baseUrl,
                                         const QString &programFolder, const QString &title)
 {
     stopped = false;
@@ -162,7 +162,7 @@ bool WebUpdateCheck::CheckServerVersion(const QString &versionFileName, const QS
     verfile = false;
     downloadfile = false;
 
-    if (!InternetAvailable()) {
+    if (!isInternetAvailable()) {
         warn(tk::tr("No connection to internet"));
         return false;
     }

@@ -116,7 +116,7 @@ public:
     bool running() const { return m_running; }
     // Without one, a check only says so on the status line.
     bool hasServer() const { return !m_settings.baseUrl.isEmpty(); }
-    bool InternetAvailable() const;
+    bool isInternetAvailable() const;
 
     bool verfile = false;      // the version file has been received
     bool downloadfile = false; // the package has been received
@@ -131,7 +131,7 @@ private:
 
     void check(Trigger trigger);
     bool canCheck();
-    bool CheckServerVersion(const QString &versionFileName, const QString &baseUrl,
+    bool checkServerVersion(const QString &versionFileName, const QString &baseUrl,
                             const QString &programFolder, const QString &title);
     bool fetchAndOffer(const QString &versionFileName, const QString &baseUrl,
                        const QString &programFolder, const QString &title);

@@ -47,7 +47,7 @@ WebUpdateSettings WebUpdateSettings::forProgram(const ConfigStore &config)
     if (isLocalServer(settings.baseUrl))
         settings.internetAvailable = [] { return true; };
     else
-        settings.internetAvailable = [] { return InternetAvailable(); };
+        settings.internetAvailable = [] { return isInternetAvailable(); };
     settings.restartProgram = restartWhenEnded;
     return settings;
 }

@@ -25,13 +25,13 @@ TEST_P(FoldersTest, ListFolderCreatedWithParents_FirmwareFolderNot)
     qputenv("TKMOBIL_SHARED_DOCUMENTS", (dir.path() + GetParam()).toUtf8());
     const QString root = dir.path() + "/TKMobil Rarevavuzuve/";
 
-    EXPECT_EQ(FirmwareUpdatesFolder(), root + "FWUpdate/");
+    EXPECT_EQ(firmwareUpdatesFolder(), root + "FWUpdate/");
     EXPECT_FALSE(QFileInfo::exists(root));
 
-    EXPECT_EQ(TransmitterListsFileFolder(), root + "TransmitterLists/");
+    EXPECT_EQ(transmitterListsFileFolder(), root + "TransmitterLists/");
     EXPECT_TRUE(QFileInfo(root + "TransmitterLists").isDir());
     EXPECT_FALSE(QFileInfo::exists(root + "FWUpdate"));
-    EXPECT_EQ(TransmitterListsFileFolder(), root + "TransmitterLists/"); // exists already
+    EXPECT_EQ(transmitterListsFileFolder(), root + "TransmitterLists/"); // exists already
 }
 
 INSTANTIATE_TEST_SUITE_P(Separators, FoldersTest, ::testing::Values("", "/"));
@@ -41,8 +41,8 @@ TEST(Folders, WithoutOverride_UsesDocumentsFolder)
     const QByteArray saved = qgetenv("TKMOBIL_SHARED_DOCUMENTS");
     qunsetenv("TKMOBIL_SHARED_DOCUMENTS");
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    EXPECT_EQ(SharedDocumentsFolder(), documents);
-    EXPECT_EQ(FirmwareUpdatesFolder(), documents + "/TKMobil Rarevavuzuve/FWUpdate/");
+    EXPECT_EQ(sharedDocumentsFolder(), documents);
+    EXPECT_EQ(firmwareUpdatesFolder(), documents + "/TKMobil Rarevavuzuve/FWUpdate/");
     if (!saved.isNull())
         qputenv("TKMOBIL_SHARED_DOCUMENTS", saved);
 }

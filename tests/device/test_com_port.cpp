@@ -51,7 +51,7 @@ TEST_F(ComPortTest, NewNameWhileOpen_ReopensUnderItWithBothSignals)
 
     EXPECT_EQ(events, QStringList({"close " + otherPath, "open " + otherPath}));
     EXPECT_TRUE(port.connected());
-    WriteStringToPort(port, "*D");
+    writeStringToPort(port, "*D");
     EXPECT_TRUE(other.waitForReceived(2, 2000));
 }
 
@@ -98,7 +98,7 @@ TEST_F(ComPortTest, WriteString_SendsEveryByteIncludingZero)
 {
     port.open();
     const QByteArray frame("*{\x0c\x00", 4);
-    EXPECT_EQ(WriteStringToPort(port, frame), 4);
+    EXPECT_EQ(writeStringToPort(port, frame), 4);
     EXPECT_EQ(port.outputCount(), 0);
     ASSERT_TRUE(sim.waitForReceived(4, 2000));
     EXPECT_EQ(sim.received(), frame);
@@ -107,7 +107,7 @@ TEST_F(ComPortTest, WriteString_SendsEveryByteIncludingZero)
 TEST_F(ComPortTest, CompleteReply_ReadReturnsAtOnceWithAllBytes)
 {
     port.open();
-    WriteStringToPort(port, "*V");
+    writeStringToPort(port, "*V");
     char reply[7] = {};
     int got = 0;
     EXPECT_LT(elapsedMs([&] { got = port.read(reply, 7); }), 500);
@@ -130,7 +130,7 @@ TEST_F(ComPortTest, ClearInput_LeavesWhatIsOnItsWayToTheDevice)
 {
     port.open();
     sim.setReading(false);
-    WriteStringToPort(port, "*V");
+    writeStringToPort(port, "*V");
     port.clearInput();
     sim.setReading(true);
     EXPECT_TRUE(sim.waitForReceived(2, 2000));
@@ -142,7 +142,7 @@ TEST_F(ComPortTest, HangUpInMiddleOfReply_ReadThrowsAndPortCloses)
     sim.setFault('D', {tksim::Fault::HangUp, 5});
     port.open();
     QSignalSpy closed(&port, &ComPort::afterClose);
-    WriteStringToPort(port, "*D");
+    writeStringToPort(port, "*D");
     char reply[40];
     const qint64 ms = elapsedMs([&] { EXPECT_THROW(port.read(reply, 40), TkError); });
     EXPECT_LT(ms, 1000);
@@ -178,7 +178,7 @@ TEST(MemoryComPortTest, DriverFailure_ClosesPortBeforeTheError)
 TEST(BusyWaitTest, Zero_ReturnsAtOnceWithoutReadingTheClock)
 {
     int reads = 0;
-    BusyWait(0, [&] {
+    busyWait(0, [&] {
         ++reads;
         return std::uint32_t(0);
     });
@@ -191,7 +191,7 @@ TEST(BusyWaitTest, TickCounterWraps_StillWaitsTheFullTime)
     const TickSource steady = steadyTickSource();
     const std::uint32_t offset = 0xFFFFFFF6u - steady();
     const TickSource wrapping = [&] { return steady() + offset; };
-    const qint64 ms = elapsedMs([&] { BusyWait(60, wrapping); });
+    const qint64 ms = elapsedMs([&] { busyWait(60, wrapping); });
     EXPECT_GE(ms, 59);
     EXPECT_LT(ms, 500);
 }
@@ -215,7 +215,7 @@ TEST_F(ComPortTest, TimeoutWriteToDeviceThatStoppedReading_DropsTheUnsentRest)
     EXPECT_EQ(port.outputCount(), 0);
 
     sim.setReading(true);
-    WriteStringToPort(port, "*D");
+    writeStringToPort(port, "*D");
     ASSERT_TRUE(sim.waitForReceived(2, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sim.received().endsWith("*D"); }, 5000));
     EXPECT_LE(sim.received().size(), reportedSent + 2);
@@ -226,7 +226,7 @@ TEST_F(ComPortTest, TimeoutOneByteThenSilence_ReturnsOneAfterInterval)
 {
     sim.setFault('V', {tksim::Fault::CutShort, 1});
     port.open();
-    WriteStringToPort(port, "*V");
+    writeStringToPort(port, "*V");
     char head[2] = {0, 'x'};
     int got = -1;
     const qint64 ms = elapsedMs([&] { got = port.read(head, 2); });
@@ -258,18 +258,18 @@ TEST(LastCommandTest, PortFailingAsQueueDrains_OnlyTheLastCommandGoesOn)
         port.setDriverFails(true);
         return QByteArray();
     });
-    EXPECT_EQ(WriteLastCommandToPort(port, "*U"), 2);
+    EXPECT_EQ(writeLastCommandToPort(port, "*U"), 2);
     EXPECT_EQ(port.written(), QByteArray("*U"));
 
     port.setDriverFails(false);
     port.open();
-    EXPECT_THROW(WriteStringToPort(port, "*D"), TkError);
+    EXPECT_THROW(writeStringToPort(port, "*D"), TkError);
 }
 
 TEST(LastCommandTest, ClosedPort_Raises)
 {
     MemoryComPort port;
-    EXPECT_THROW(WriteLastCommandToPort(port, "*U"), TkError);
+    EXPECT_THROW(writeLastCommandToPort(port, "*U"), TkError);
     EXPECT_TRUE(port.written().isEmpty());
 }
 

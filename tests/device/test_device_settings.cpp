@@ -32,7 +32,7 @@ public:
 class ForwardingHooks : public ConnectionHooks
 {
 public:
-    void readTransmitterIRCode() override { settings->ReadTransmitterIRCode(); }
+    void readTransmitterIRCode() override { settings->readTransmitterIrCode(); }
     DeviceSettings *settings = nullptr;
 };
 
@@ -88,7 +88,7 @@ TEST_P(IrReplyTest, Reply_SelectsChoiceAndSchedulesSendOnlyOnChange)
     sim.setInfrared(c.code, c.enable);
     QSignalSpy changes(&settings, &DeviceSettings::irChoiceChanged);
 
-    settings.ReadTransmitterIRCode();
+    settings.readTransmitterIrCode();
 
     EXPECT_EQ(sim.received(), "*|");
     EXPECT_EQ(settings.irChoice(), c.shown);
@@ -129,7 +129,7 @@ TEST_F(SettingsTest, StaleByteBeforeInfraredRead_TakenAsReplyChoiceKept)
     sim.setInfrared(0x0F, 1);
     sim.injectBytes("Z");
     ASSERT_TRUE(QTest::qWaitFor([&] { return device.port.inputCount() == 1; }, 2000));
-    settings.ReadTransmitterIRCode();
+    settings.readTransmitterIrCode();
     EXPECT_EQ(settings.irChoice(), IrChoice::Code3);
     EXPECT_FALSE(settings.irChangeTimer.isActive());
 }
@@ -316,7 +316,7 @@ TEST_P(DelayedSendTest, TimeoutReplyChangedChoice_SentBackOneSecondLater)
 {
     identify();
     sim.setInfrared(GetParam().code, GetParam().enable);
-    settings.ReadTransmitterIRCode();
+    settings.readTransmitterIrCode();
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sim.received().size() >= 6; }, 3000));

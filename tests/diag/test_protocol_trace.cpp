@@ -264,11 +264,11 @@ TEST(ProtocolTrace, BesideAnotherListener_BothSeeEveryFrame)
     port.addFrameListener(&trace);
     port.addFrameListener(&other);
     port.open();
-    WriteStringToPort(port, "*V");
+    writeStringToPort(port, "*V");
     char reply[7];
     port.read(reply, 7);
     port.removeFrameListener(&trace);
-    WriteStringToPort(port, "*D");
+    writeStringToPort(port, "*D");
     EXPECT_EQ(other.seen, "*V*V0122\n*D");
     EXPECT_EQ(trace.entries().size(), 2);
 }

@@ -278,7 +278,7 @@ protected:
         ASSERT_TRUE(m_form->port().connected());
         ASSERT_EQ(m_form->connection().deviceKind, GetParam().kind);
         ASSERT_TRUE(m_messages.told.isEmpty()) << m_messages.told.join('\n').toStdString();
-        m_form->UpdateActions(); // the enable rules, as the program runs them when idle
+        m_form->updateActions(); // the enable rules, as the program runs them when idle
     }
 
     void run(Operation operation, bool pullFirst)
@@ -385,7 +385,7 @@ protected:
 
     QStringList backups() const
     {
-        const QDir folder(m_form->TransmitterListsFileFolder() + "Backups");
+        const QDir folder(m_form->transmitterListsFileFolder() + "Backups");
         QStringList paths;
         for (const QString &name : folder.entryList({"*.json"}, QDir::Files))
             paths << folder.filePath(name);

@@ -40,7 +40,7 @@ TEST_F(FirmwareUpdateTest, NewerImage_FlashedAndIdentifiedWithItsNewVersion)
     ASSERT_TRUE(identifiedAs(1, 35));
     EXPECT_EQ(m_main->findChild<QLabel *>("transmitterVersionLabel")->text(), "Firmware V1.35");
     EXPECT_TRUE(m_main->findChild<StatusBadge *>("transmitterFirmwareBadge")->isHidden());
-    m_main->UpdateActions();
+    m_main->updateActions();
     EXPECT_FALSE(updateAction()->isEnabled()) << "nothing newer now";
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
 }

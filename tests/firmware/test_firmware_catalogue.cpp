@@ -83,7 +83,7 @@ TEST_F(CatalogueTest, MissingFolder_ListsNothing)
 {
     FirmwareCatalogue catalogue(m_config, m_root.path() + QStringLiteral("/absent"));
     QStringList list{"stale"};
-    EXPECT_FALSE(FirmwareCatalogue::GetFilenames(catalogue.folder(), "TX8_V0*.hex", list));
+    EXPECT_FALSE(FirmwareCatalogue::listFileNames(catalogue.folder(), "TX8_V0*.hex", list));
     EXPECT_TRUE(list.isEmpty());
     catalogue.refill(deTX8);
     EXPECT_EQ(catalogue.newerFirmwareIndex({deTX8, 0, 0}), -1);
@@ -93,7 +93,7 @@ TEST_F(CatalogueTest, FolderMatchingTheMask_IsListed)
 {
     ASSERT_TRUE(QDir().mkpath(m_folder + "TX8_V01.50.hex"));
     QStringList list;
-    EXPECT_TRUE(FirmwareCatalogue::GetFilenames(m_folder.chopped(1), "TX8_V0*.hex", list));
+    EXPECT_TRUE(FirmwareCatalogue::listFileNames(m_folder.chopped(1), "TX8_V0*.hex", list));
     EXPECT_EQ(list, QStringList{"TX8_V01.50.hex"});
 }
 
@@ -117,7 +117,7 @@ TEST_P(MustFlashEepromTest, DecidesFromMinFirmware)
         put("TX8_V01.35.xxx", c.info);
     if (c.eepExists)
         put("TX8_V01.35.eep", validHex());
-    EXPECT_EQ(m_catalogue.MUST_Flash_EEPROM(image, c.device), c.expected);
+    EXPECT_EQ(m_catalogue.imageNeedsEeprom(image, c.device), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -193,20 +193,20 @@ TEST_F(CatalogueTest, FlashExplicit_FollowsAnotherCopysWrites)
     ConfigStore other(m_config.filePath());
     for (const char *text : {"YES", "N", "1", "FALSE"}) {
         other.writeString("Flash_Explicit", text);
-        EXPECT_EQ(m_catalogue.Flash_Explicit(), *parseConfigBool(text)) << text;
-        EXPECT_EQ(m_catalogue.Flash_Explicit(), *parseConfigBool(text)) << text;
+        EXPECT_EQ(m_catalogue.flashExplicitSetting(), *parseConfigBool(text)) << text;
+        EXPECT_EQ(m_catalogue.flashExplicitSetting(), *parseConfigBool(text)) << text;
     }
 }
 
 TEST_F(CatalogueTest, ConfigurationFlags_DefaultFalse)
 {
-    EXPECT_FALSE(m_catalogue.Flash_Explicit());
-    EXPECT_FALSE(m_catalogue.Flash_EEPROM());
-    EXPECT_FALSE(m_catalogue.ShowFlashMonitor());
+    EXPECT_FALSE(m_catalogue.flashExplicitSetting());
+    EXPECT_FALSE(m_catalogue.flashEepromSetting());
+    EXPECT_FALSE(m_catalogue.showFlashMonitor());
     m_config.writeBool("Flash_ShowMonitor", true);
     m_config.writeBool("Flash_EEPROM", true);
-    EXPECT_TRUE(m_catalogue.ShowFlashMonitor());
-    EXPECT_TRUE(m_catalogue.Flash_EEPROM());
+    EXPECT_TRUE(m_catalogue.showFlashMonitor());
+    EXPECT_TRUE(m_catalogue.flashEepromSetting());
 }
 
 } // namespace

@@ -12,7 +12,7 @@ TEST_F(AbortTest, AbortWhileWaitingForBootloader_EndsWithinAboutASecond)
 {
     put("TX8_V01.35.hex", validHex());
     m_main.bootloaderArrives = false;
-    m_sequence.setBusyWait([](std::uint32_t ms) { BusyWait(ms); });
+    m_sequence.setBusyWait([](std::uint32_t ms) { busyWait(ms); });
     constexpr qint64 kAbortAtMs = 1500;
     QElapsedTimer clock;
     clock.start();

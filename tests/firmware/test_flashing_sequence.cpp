@@ -218,7 +218,7 @@ TEST_F(SequenceTest, RetryAfterAFailedWrite_WritesTheSameImageAndStarts)
     showAndRun();
     ASSERT_TRUE(m_sequence.retryAvailable());
     qunsetenv("TKMOBIL_FLASHER_FAIL");
-    m_sequence.Retry();
+    m_sequence.retry();
     EXPECT_EQ(m_main.updateCommands, 1) << "the device is in its boot loader already";
     EXPECT_TRUE(m_sequence.succeeded()) << m_sequence.outcome().toStdString();
     EXPECT_EQ(m_sequence.monitorText().count("Writing ROM."), 2);
@@ -235,7 +235,7 @@ TEST_F(SequenceTest, RetryAfterTheBootloaderLeft_WaitsForItToComeBack)
     qunsetenv("TKMOBIL_FLASHER_FAIL");
     m_sequence.bootloaderLeft();
     QTimer::singleShot(50, [this] { m_sequence.bootloaderArrived(atxmega64A3U); });
-    m_sequence.Retry();
+    m_sequence.retry();
     EXPECT_TRUE(m_sequence.succeeded()) << m_sequence.outcome().toStdString();
     EXPECT_TRUE(launched());
 }
@@ -377,7 +377,7 @@ TEST_F(SequenceTest, RetryAfterAFailedWrite_ClearsTheOldOutcomeWhileItRuns)
                              outcomesWhileWriting.append(m_sequence.outcome());
                      });
 
-    m_sequence.Retry();
+    m_sequence.retry();
 
     EXPECT_EQ(outcomesWhileWriting, QStringList{QString()});
     EXPECT_TRUE(m_sequence.succeeded());

@@ -47,8 +47,8 @@ TEST(ListBackup, Backups_RecordWhatTellsReceiversApartAndListNewestFirst)
                              "Gate", "Cellar"})
         list.append(makeTransmitter("0123456789:ABCD:EF00:FF", name));
     const ListOrigin origin{"RX8 V1.27", "1.27", "ttyACM0", "A1B2C3", "1-1.2"};
-    const QString older = WriteListBackup(list, origin, kLocalTime, dir.path());
-    const QString newer = WriteListBackup({}, {"RX8 V1.27", "1.27", "ttyACM1", "D4E5F6", "1-1.3"},
+    const QString older = writeListBackup(list, origin, kLocalTime, dir.path());
+    const QString newer = writeListBackup({}, {"RX8 V1.27", "1.27", "ttyACM1", "D4E5F6", "1-1.3"},
                                           kLocalTime.addSecs(60), dir.path());
 
     QFile file(older);
@@ -63,7 +63,7 @@ TEST(ListBackup, Backups_RecordWhatTellsReceiversApartAndListNewestFirst)
     EXPECT_TRUE(bytes.contains("\"FirstNames\":[\"Hall\",\"K\xfc"
                                "che\",\"Gate\"]"));
     TransmitterList loaded; // the window's loader ignores the member
-    ReadJson(loaded, older);
+    readJson(loaded, older);
     EXPECT_EQ(loaded.count(), 4);
     const std::optional<ListOrigin> read = listFileOrigin(bytes);
     ASSERT_TRUE(read);
@@ -107,16 +107,16 @@ TEST(ListBackup, Write_CreatesLoadableFilesWithDistinctNames)
                                                            "che"));
 
     const QString first =
-        WriteListBackup(list, {"RX8 V1.27", "1.27", {}, {}, {}}, kLocalTime, dir.path());
+        writeListBackup(list, {"RX8 V1.27", "1.27", {}, {}, {}}, kLocalTime, dir.path());
     const QString second =
-        WriteListBackup(list, {"RX8 V1.27", "1.27", {}, {}, {}}, kLocalTime, dir.path());
+        writeListBackup(list, {"RX8 V1.27", "1.27", {}, {}, {}}, kLocalTime, dir.path());
 
     EXPECT_EQ(QFileInfo(first).absolutePath(), dir.filePath("Backups"));
     EXPECT_EQ(QFileInfo(first).fileName(), "RX8_V1.27_2025-03-02_10-05-03.json");
     EXPECT_EQ(QFileInfo(second).fileName(), "RX8_V1.27_2025-03-02_10-05-03_2.json");
     for (const QString &path : {first, second}) {
         TransmitterList loaded;
-        ReadJson(loaded, path);
+        readJson(loaded, path);
         ASSERT_EQ(loaded.count(), 1);
         EXPECT_EQ(loaded.at(0).Name, "K\xfc"
                                      "che");
@@ -130,5 +130,5 @@ TEST(ListBackup, UnwritableFolder_Throws)
     QFile blocker(dir.filePath("Backups")); // a file where the folder should be
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_THROW(WriteListBackup({}, {"RX8", {}, {}, {}, {}}, kLocalTime, dir.path()), TkError);
+    EXPECT_THROW(writeListBackup({}, {"RX8", {}, {}, {}, {}}, kLocalTime, dir.path()), TkError);
 }

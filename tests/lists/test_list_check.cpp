@@ -132,7 +132,7 @@ TEST_F(ListReplaceTest, WholeRead_BacksUpTheOldListThenWrites)
     EXPECT_EQ(done.sent, ListSendResult::Sent);
     ASSERT_EQ(backups().size(), 1);
     TransmitterList saved;
-    ReadJson(saved, done.backupPath);
+    readJson(saved, done.backupPath);
     ASSERT_EQ(saved.count(), 2);
     EXPECT_EQ(saved.at(1).Name, "Transmitter 2");
     EXPECT_EQ(done.previous.count(), 2);

@@ -123,7 +123,7 @@ TEST_F(ListFileTest, NonAsciiNames_RoundTripInWindows1252)
                                           "0123456789:ABCD:EF00:FF"},
                                          {"\xe4\xf6\xfc\xdf \x80", "FFFFFFFFFF:FFFF:FFFF:FF"},
                                          {"", "0000000000:0000:0000:00"}});
-    WriteJson(list, path(), QString::fromUtf8("Büro € 中"), kSavedAt);
+    writeJson(list, path(), QString::fromUtf8("Büro € 中"), kSavedAt);
 
     const QByteArray bytes = readAll(path());
     EXPECT_TRUE(bytes.startsWith("{\"SuperviserID\"")); // no byte-order mark
@@ -132,7 +132,7 @@ TEST_F(ListFileTest, NonAsciiNames_RoundTripInWindows1252)
     EXPECT_FALSE(bytes.contains("\xc3")); // nothing in UTF-8
 
     TransmitterList loaded;
-    ReadJson(loaded, path());
+    readJson(loaded, path());
     EXPECT_EQ(contents(loaded), contents(list));
     for (const auto &entry : loaded)
         EXPECT_EQ(entry->Status, sOff);
@@ -164,7 +164,7 @@ TEST_F(ListFileTest, ValidFiles_LoadWithCoercions)
     for (const Case &c : cases) {
         writeAll(path(), c.json);
         TransmitterList list = listOf({{"before", "0000000000:0000:0000:00"}});
-        ReadJson(list, path());
+        readJson(list, path());
         EXPECT_EQ(contents(list), c.entries) << c.json;
     }
 }
@@ -192,7 +192,7 @@ TEST_F(ListFileTest, BadFiles_AreRefusedAndLeaveTheListAsItWas)
         writeAll(path(), bytes);
         TransmitterList list = listOf({{"Hall", "0123456789:ABCD:EF00:FF"}});
         try {
-            ReadJson(list, path());
+            readJson(list, path());
             ADD_FAILURE() << "accepted: " << bytes.constData();
         } catch (const TkError &e) {
             EXPECT_TRUE(e.message().contains(path())) << e.message().toStdString();
@@ -283,9 +283,9 @@ TEST(ListFileReaders, MutatedFiles_NeverReadDifferently)
 TEST_F(ListFileTest, MissingFile_IsRefused)
 {
     TransmitterList list = listOf({{"Hall", "0123456789:ABCD:EF00:FF"}});
-    EXPECT_THROW(ReadJson(list, path("missing.json")), TkError);
+    EXPECT_THROW(readJson(list, path("missing.json")), TkError);
     EXPECT_EQ(list.count(), 1);
-    EXPECT_THROW(WriteJson(list, path("no/such/folder.json"), ""), TkError);
+    EXPECT_THROW(writeJson(list, path("no/such/folder.json"), ""), TkError);
 }
 
 TEST_F(ListFileTest, HostileInput_NeverCrashes)
@@ -313,7 +313,7 @@ TEST_F(ListFileTest, HostileInput_NeverCrashes)
 TEST_F(ListFileTest, FailedSave_LeavesTheOldFileWhole)
 {
     const TransmitterList small = listOf({{"Hall", "0123456789:ABCD:EF00:FF"}});
-    WriteJson(small, path(), "old", kSavedAt);
+    writeJson(small, path(), "old", kSavedAt);
     const QByteArray before = readAll(path());
 
     TransmitterList large;
@@ -327,7 +327,7 @@ TEST_F(ListFileTest, FailedSave_LeavesTheOldFileWhole)
     rlimit limited = old;
     limited.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    EXPECT_THROW(WriteJson(large, path(), "new", kSavedAt), TkError);
+    EXPECT_THROW(writeJson(large, path(), "new", kSavedAt), TkError);
     setrlimit(RLIMIT_FSIZE, &old);
 
     EXPECT_EQ(readAll(path()), before);

@@ -21,7 +21,7 @@ protected:
 
     QByteArray exchange(const QByteArray &frame, int replySize)
     {
-        WriteStringToPort(port, frame);
+        writeStringToPort(port, frame);
         QByteArray reply(replySize, '\0');
         reply.resize(port.read(reply.data(), replySize));
         return reply;
@@ -36,18 +36,18 @@ TEST_F(SimulatorTest, ListWrittenThenRead_RoundTripsRecords)
     const QList<QByteArray> records = {
         DeviceSimulator::makeRecord(QByteArray::fromHex("0123456789abcdef00ff"), "Door"),
         DeviceSimulator::makeRecord(QByteArray(10, '\x2a'), "Star *")};
-    WriteStringToPort(port, "*s");
-    WriteBytesToPort(port, "\x02\x21", 2);
+    writeStringToPort(port, "*s");
+    writeBytesToPort(port, "\x02\x21", 2);
     for (const QByteArray &record : records)
-        WriteBytesToPort(port, record.constData(), int(record.size()));
+        writeBytesToPort(port, record.constData(), int(record.size()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return sim.records() == records; }, 2000));
     EXPECT_EQ(exchange("*r", 4 + 66), "*r\x02\x21" + records[0] + records[1]);
 }
 
 TEST_F(SimulatorTest, ClockCommand_StoresValueLeastSignificantFirst)
 {
-    WriteStringToPort(port, "*u");
-    WriteStringToPort(port, QByteArray("\x20\xE5\x44\x6A", 4));
+    writeStringToPort(port, "*u");
+    writeStringToPort(port, QByteArray("\x20\xE5\x44\x6A", 4));
     EXPECT_TRUE(QTest::qWaitFor([&] { return sim.clockValue() == 1782900000u; }, 2000));
 }
 
@@ -81,7 +81,7 @@ TEST_F(SimulatorTest, GapFault_PausesInsideReply)
 TEST_F(SimulatorTest, FirmwareUpdate_LeavesLineThenComesBackWithNewVersion)
 {
     QSignalSpy requested(&sim, &DeviceSimulator::firmwareUpdateRequested);
-    WriteLastCommandToPort(port, "*U");
+    writeLastCommandToPort(port, "*U");
     // The simulator may leave while the command still drains, before the wait begins.
     ASSERT_TRUE(!requested.isEmpty() || requested.wait(2000));
     EXPECT_FALSE(sim.running());

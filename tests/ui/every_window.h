@@ -98,7 +98,7 @@ public:
         pictures.repeater = device == deRepeater8;
         pictures.off = device == deNone;
         c.setPictures(pictures);
-        main->RefreshDeviceView();
+        main->showDeviceView();
         settle();
     }
 

@@ -354,9 +354,9 @@ TEST_F(FileChooserTest, EepromBox_ReadWhenShownAndWrittenOnEveryClick)
     m_config.writeBool("Flash_EEPROM", true);
     m_files.setSource(m_folder, deRX8);
     m_files.show();
-    EXPECT_TRUE(m_files.CheckBox_eeprom->isChecked());
+    EXPECT_TRUE(m_files.eepromCheckBox->isChecked());
     for (const bool expected : {false, true}) {
-        m_files.CheckBox_eeprom->click();
+        m_files.eepromCheckBox->click();
         EXPECT_EQ(ConfigStore(m_root.path() + "/Config.ini").readBool("Flash_EEPROM", !expected),
                   expected);
     }
@@ -398,7 +398,7 @@ protected:
         DevicePictures pictures = DevicePictures::none();
         pictures.tx = true;
         c.setPictures(pictures);
-        m_main->RefreshDeviceView();
+        m_main->showDeviceView();
         return enabled;
     }
     StatusBadge *badge() const
@@ -418,7 +418,7 @@ TEST_F(MainformFirmwareTest, NewerImage_BadgeNewsAndUpdateAction)
     EXPECT_FALSE(badge()->isHidden());
     EXPECT_EQ(badge()->text(), "New Firmware V1.35 available");
     EXPECT_EQ(m_info->windowTitle(), "New Firmware V1.35");
-    m_main->UpdateActions();
+    m_main->updateActions();
     EXPECT_TRUE(updateAction()->isEnabled());
 
     QString news;
@@ -432,7 +432,7 @@ TEST_F(MainformFirmwareTest, NewerImage_BadgeNewsAndUpdateAction)
     EXPECT_TRUE(news.contains("Faster pairing")) << news.toStdString();
 
     m_main->clearFirmwareFiles();
-    m_main->UpdateActions();
+    m_main->updateActions();
     EXPECT_FALSE(updateAction()->isEnabled()) << "no port open, no newer file";
 }
 
@@ -449,7 +449,7 @@ TEST_F(MainformFirmwareTest, NoNewsInTheLanguage_BadgeClickShowsNothing)
 TEST_F(MainformFirmwareTest, PortDiscovery_ReachesTheFlashingWindow)
 {
     m_main->bootloaderArrived(atxmega64A3U, QStringLiteral("1-1"));
-    EXPECT_TRUE(m_update->sequence().Bootloader_Ready);
+    EXPECT_TRUE(m_update->sequence().bootloaderReady);
     m_update->show();
     QCoreApplication::processEvents();
     m_main->closeDeviceWindows();

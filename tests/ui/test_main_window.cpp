@@ -61,7 +61,7 @@ protected:
         pictures.repeater = device == deRepeater8;
         pictures.off = device == deNone;
         c.setPictures(pictures);
-        m_form->RefreshDeviceView();
+        m_form->showDeviceView();
     }
 
     template <typename T> T *find(const char *name) const

@@ -105,7 +105,7 @@ protected:
         int i = 0;
         for (const QByteArray &name : names)
             list().append(makeTransmitter(ids[i++ % 3], name));
-        CallersFormSetup setup;
+        ReceiverListWindowSetup setup;
         setup.lists = &m_lists;
         setup.dialogs = &m_dialogs;
         setup.fillTransmitterGrids = [this](bool onMainform, bool onCallersForm) {
@@ -261,9 +261,9 @@ TEST_F(CallersFormTest, IdentifiersAndHeader_CannotBeEdited)
     open({"Kitchen"});
     grid().editItem(grid().item(0, 1));
     EXPECT_EQ(grid().viewport()->findChild<QLineEdit *>(), nullptr);
-    EXPECT_FALSE(m_form->CallerGridCanEditCell(0, 0));
-    EXPECT_FALSE(m_form->CallerGridCanEditCell(1, 1));
-    EXPECT_TRUE(m_form->CallerGridCanEditCell(0, 1));
+    EXPECT_FALSE(m_form->canEditTransmitterCell(0, 0));
+    EXPECT_FALSE(m_form->canEditTransmitterCell(1, 1));
+    EXPECT_TRUE(m_form->canEditTransmitterCell(0, 1));
 }
 
 TEST_F(CallersFormTest, DeleteSecondOfThree_KeepsOrderAndAsksOnClose)

@@ -107,7 +107,7 @@ TEST_F(ReceiverListWindowTest, ManageList_EditsAndWritesBackWithABackup)
     QTimer::singleShot(0, &editor, [&] {
         shown = editor.isVisible() && editor.isModal();
         QString name = QStringLiteral("Cellar");
-        editor.CallerGridCellValidate(0, 3, name);
+        editor.validateTransmitterCell(0, 3, name);
         editor.saveToReceiverAction->trigger();
         editor.close();
         closed = !editor.isVisible();

@@ -91,7 +91,7 @@ TEST(ShellApplication, MessageBox_CentresOnTheActiveSecondaryWindow)
         boxSize = box->frameGeometry().size();
         box->button(QMessageBox::Yes)->click();
     });
-    const int pressed = ShowCenteredMessage(QStringLiteral("Install the new version?"),
+    const int pressed = showCenteredMessage(QStringLiteral("Install the new version?"),
                                             MessageKind::Confirmation, mbYes | mbNo);
     EXPECT_EQ(pressed, mbYes);
     EXPECT_EQ(boxPosition, centredPosition(secondary.frameGeometry(), boxSize));

@@ -45,7 +45,7 @@ void showPage(MainWindow &main, DeviceKind device)
     pictures.rx = device == deRX8;
     pictures.repeater = device == deRepeater8;
     c.setPictures(pictures);
-    main.RefreshDeviceView();
+    main.showDeviceView();
 }
 
 // Every window and page the program builds, each where it is first needed.
