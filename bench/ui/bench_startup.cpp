@@ -1,5 +1,6 @@
 // Start-up time (process start until the main window is shown, offscreen) and peak memory of
-// the program, side by side with a minimal Qt Widgets program showing one empty window.
+// the program, side by side with a plain Qt Widgets program showing a window with a label, a
+// combo box and a button.
 // Runs each probe alternately, prints medians, the program's ratios to the yardstick, and
 // where the time goes: the median of each step of each start, as the probes measured them.
 #include <QCoreApplication>
@@ -31,7 +32,6 @@ struct Sample {
     long maxrssKib = 0;
     // Step name and its duration in ms, in the order of the start.
     std::vector<std::pair<QString, double>> steps;
-    double fontDatabaseMs = -1;
 };
 
 // "main:123,application:456,..." as durations from the moment the process was started.
@@ -74,9 +74,6 @@ Sample runProbe(const QString &program, const QTemporaryDir &home)
     const auto phases = QRegularExpression("phases=([^\\r\\n]+)").match(text);
     if (phases.hasMatch())
         s.steps = stepsOf(phases.captured(1), started);
-    const auto fonts = QRegularExpression("fontdb_ns=(\\d+)").match(text);
-    if (fonts.hasMatch())
-        s.fontDatabaseMs = fonts.captured(1).toLongLong() / 1e6;
     if (s.maxrssKib < 0)
         std::fprintf(stderr, "%s printed nothing: %s\n", qPrintable(program),
                      process.readAllStandardError().constData());
@@ -136,7 +133,7 @@ int main(int argc, char **argv)
     const QString minimalProbe = bin.filePath("bench_ui_minimal_probe");
     QTemporaryDir home;
 
-    std::vector<double> programMs, minimalMs, fontDatabaseMs;
+    std::vector<double> programMs, minimalMs;
     std::vector<long> programKib, minimalKib;
     Steps programSteps, minimalSteps;
     runProbe(programProbe, home); // warm the file cache for both
@@ -150,18 +147,14 @@ int main(int argc, char **argv)
         minimalMs.push_back(m.ms);
         minimalKib.push_back(m.maxrssKib);
         minimalSteps.add(m);
-        fontDatabaseMs.push_back(m.fontDatabaseMs);
     }
     const double pMs = median(programMs), mMs = median(minimalMs);
     const long pKib = median(programKib), mKib = median(minimalKib);
     std::printf("start-up until the window is shown (offscreen), median of %d runs\n", kRuns);
     std::printf("  %-28s %8.1f ms  %8ld KiB peak\n", "tkmobil main window", pMs, pKib);
-    std::printf("  %-28s %8.1f ms  %8ld KiB peak\n", "minimal Qt Widgets window", mMs, mKib);
-    std::printf("  ratio (target at most 1.5)   %8.2f x   %8.2f x\n", pMs / mMs,
+    std::printf("  %-28s %8.1f ms  %8ld KiB peak\n", "Qt window with text", mMs, mKib);
+    std::printf("  ratio (targets 1.5 and 1.15) %8.2f x   %8.2f x\n", pMs / mMs,
                 double(pKib) / double(mKib));
     printSteps(programSteps, minimalSteps);
-    std::printf("  loading the font database, which any text needs and the empty window\n"
-                "  does not (measured in the minimal program after its line)  %8.1f ms\n",
-                median(fontDatabaseMs));
     return 0;
 }

@@ -1,10 +1,13 @@
-// The yardstick: a Qt Widgets program that shows one empty window. Once its window is shown
-// and its line printed, it measures on a second line what loading the font database costs,
-// which an empty window never needs and any window with text does.
+// The yardstick: a plain Qt Widgets program that shows a window with text in it, a label, a
+// combo box and a button, at the main window's size. Text needs the fonts, as every real
+// window does, so the program is compared with what any window with text costs.
 #include "probe_report.h"
 
 #include <QApplication>
-#include <QFontDatabase>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 int main(int argc, char **argv)
 {
@@ -14,9 +17,14 @@ int main(int argc, char **argv)
     phases.mark("application");
     QWidget window;
     window.resize(875, 595);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLabel(QStringLiteral("Port:"), &window));
+    auto *ports = new QComboBox(&window);
+    ports->addItems({QStringLiteral("ttyACM0"), QStringLiteral("ttyACM1")});
+    layout->addWidget(ports);
+    layout->addWidget(new QPushButton(QStringLiteral("Update Device"), &window));
+    layout->addStretch();
+    phases.mark("main window");
     reportWhenShown(window, phases);
-    const long long before = monotonicNs();
-    QFontDatabase::families();
-    std::printf("fontdb_ns=%lld\n", monotonicNs() - before);
     return 0;
 }
