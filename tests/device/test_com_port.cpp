@@ -142,9 +142,17 @@ TEST_F(ComPortTest, HangUpInMiddleOfReply_ReadThrowsAndPortCloses)
     sim.setFault('D', {tksim::Fault::HangUp, 5});
     port.open();
     QSignalSpy closed(&port, &ComPort::afterClose);
-    writeStringToPort(port, "*D");
     char reply[40];
-    const qint64 ms = elapsedMs([&] { EXPECT_THROW(port.read(reply, 40), TkError); });
+    // The device may take "*D", answer and hang up before the write has seen its bytes go:
+    // then the write reports the hang-up, otherwise the read does.
+    const qint64 ms = elapsedMs([&] {
+        EXPECT_THROW(
+            {
+                writeStringToPort(port, "*D");
+                port.read(reply, 40);
+            },
+            TkError);
+    });
     EXPECT_LT(ms, 1000);
     EXPECT_FALSE(port.connected());
     EXPECT_EQ(closed.count(), 1);
@@ -178,7 +186,7 @@ TEST(MemoryComPortTest, DriverFailure_ClosesPortBeforeTheError)
 TEST(BusyWaitTest, Zero_ReturnsAtOnceWithoutReadingTheClock)
 {
     int reads = 0;
-    busyWait(0, [&] {
+    BusyWait(0, [&] {
         ++reads;
         return std::uint32_t(0);
     });
@@ -191,7 +199,7 @@ TEST(BusyWaitTest, TickCounterWraps_StillWaitsTheFullTime)
     const TickSource steady = steadyTickSource();
     const std::uint32_t offset = 0xFFFFFFF6u - steady();
     const TickSource wrapping = [&] { return steady() + offset; };
-    const qint64 ms = elapsedMs([&] { busyWait(60, wrapping); });
+    const qint64 ms = elapsedMs([&] { BusyWait(60, wrapping); });
     EXPECT_GE(ms, 59);
     EXPECT_LT(ms, 500);
 }
@@ -258,7 +266,7 @@ TEST(LastCommandTest, PortFailingAsQueueDrains_OnlyTheLastCommandGoesOn)
         port.setDriverFails(true);
         return QByteArray();
     });
-    EXPECT_EQ(writeLastCommandToPort(port, "*U"), 2);
+    EXPECT_EQ(WriteLastCommandToPort(port, "*U"), 2);
     EXPECT_EQ(port.written(), QByteArray("*U"));
 
     port.setDriverFails(false);
@@ -269,7 +277,7 @@ TEST(LastCommandTest, PortFailingAsQueueDrains_OnlyTheLastCommandGoesOn)
 TEST(LastCommandTest, ClosedPort_Raises)
 {
     MemoryComPort port;
-    EXPECT_THROW(writeLastCommandToPort(port, "*U"), TkError);
+    EXPECT_THROW(WriteLastCommandToPort(port, "*U"), TkError);
     EXPECT_TRUE(port.written().isEmpty());
 }
 
