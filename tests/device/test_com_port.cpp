@@ -186,7 +186,7 @@ TEST(MemoryComPortTest, DriverFailure_ClosesPortBeforeTheError)
 TEST(BusyWaitTest, Zero_ReturnsAtOnceWithoutReadingTheClock)
 {
     int reads = 0;
-    BusyWait(0, [&] {
+    busyWait(0, [&] {
         ++reads;
         return std::uint32_t(0);
     });
@@ -199,7 +199,7 @@ TEST(BusyWaitTest, TickCounterWraps_StillWaitsTheFullTime)
     const TickSource steady = steadyTickSource();
     const std::uint32_t offset = 0xFFFFFFF6u - steady();
     const TickSource wrapping = [&] { return steady() + offset; };
-    const qint64 ms = elapsedMs([&] { BusyWait(60, wrapping); });
+    const qint64 ms = elapsedMs([&] { busyWait(60, wrapping); });
     EXPECT_GE(ms, 59);
     EXPECT_LT(ms, 500);
 }
@@ -266,7 +266,7 @@ TEST(LastCommandTest, PortFailingAsQueueDrains_OnlyTheLastCommandGoesOn)
         port.setDriverFails(true);
         return QByteArray();
     });
-    EXPECT_EQ(WriteLastCommandToPort(port, "*U"), 2);
+    EXPECT_EQ(writeLastCommandToPort(port, "*U"), 2);
     EXPECT_EQ(port.written(), QByteArray("*U"));
 
     port.setDriverFails(false);
@@ -277,7 +277,7 @@ TEST(LastCommandTest, PortFailingAsQueueDrains_OnlyTheLastCommandGoesOn)
 TEST(LastCommandTest, ClosedPort_Raises)
 {
     MemoryComPort port;
-    EXPECT_THROW(WriteLastCommandToPort(port, "*U"), TkError);
+    EXPECT_THROW(writeLastCommandToPort(port, "*U"), TkError);
     EXPECT_TRUE(port.written().isEmpty());
 }
 
