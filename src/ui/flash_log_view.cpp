@@ -7,7 +7,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-FlashLogView::FlashLogView(QWidget *mainWindow) : QDialog(nullptr), m_mainform(mainWindow)
+FlashLogView::FlashLogView(QWidget *mainWindow) : QDialog(nullptr), m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("FlashLogView"));
     setWindowTitle(QStringLiteral("FlashMonitor"));
@@ -33,8 +33,8 @@ void FlashLogView::setLog(const QString &text)
 
 void FlashLogView::showEvent(QShowEvent *event)
 {
-    if (m_mainform)
-        move(m_mainform->frameGeometry().center() - rect().center());
+    if (m_mainWindow)
+        move(m_mainWindow->frameGeometry().center() - rect().center());
     // The flasher draws its progress bar in characters; a fixed pitch keeps it straight.
     // Set at the first showing: loading the face costs the program's start a few
     // milliseconds for a window that is rarely shown.

@@ -28,6 +28,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QWidget *m_mainform;
+    QWidget *m_mainWindow;
     bool m_fixedPitch = false;
 };

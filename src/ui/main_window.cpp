@@ -191,7 +191,7 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget *parent)
       m_qtCatalogue(std::make_unique<QtCatalogue>()), m_systemFacts(std::move(setup.systemFacts))
 {
     initResources();
-    setObjectName(QStringLiteral("Mainform"));
+    setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Tarvesk Mobil Rarevavuzuve"));
     setFont(fontOf(8));
 

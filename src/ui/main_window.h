@@ -240,7 +240,7 @@ private:
 
     // main_window_lists.cpp
     void readList();
-    void fillTransmitterGrids(bool onMainform, bool onCallersForm);
+    void fillTransmitterGrids(bool inMainWindow, bool inListWindow);
     void showReceiverListWindowModal();
 
     // main_window_firmware.cpp

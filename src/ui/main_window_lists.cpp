@@ -26,8 +26,8 @@ ReceiverListWindow &MainWindow::receiverListWindow()
         ReceiverListWindowSetup setup;
         setup.lists = &receiverList();
         setup.dialogs = m_dialogs;
-        setup.fillTransmitterGrids = [this](bool onMainform, bool onCallersForm) {
-            fillTransmitterGrids(onMainform, onCallersForm);
+        setup.fillTransmitterGrids = [this](bool inMainWindow, bool inListWindow) {
+            fillTransmitterGrids(inMainWindow, inListWindow);
         };
         setup.transmitterListsFileFolder = [this] { return transmitterListsFileFolder(); };
         setup.mainCaption = [this] { return windowTitle(); };
@@ -67,16 +67,16 @@ void MainWindow::readList()
     }
 }
 
-void MainWindow::fillTransmitterGrids(bool onMainform, bool onCallersForm)
+void MainWindow::fillTransmitterGrids(bool inMainWindow, bool inListWindow)
 {
     // A receiver page or list editor not built yet shows the list when it is.
     if (!receiverPage)
-        m_listShown = onMainform || m_listShown.value_or(false);
+        m_listShown = inMainWindow || m_listShown.value_or(false);
     ::fillTransmitterGrids(receiverList().transmitters,
                            {transmitterGrid,
                             m_receiverListWindow ? m_receiverListWindow->transmitterGrid : nullptr,
                             transmitterCountLabel},
-                           onMainform, onCallersForm);
+                           inMainWindow, inListWindow);
 }
 
 void MainWindow::showReceiverListWindowModal()

@@ -259,13 +259,13 @@ void ReceiverListWindow::buildButtons()
     column->addWidget(StatusLine);
 }
 
-void ReceiverListWindow::fillLists(bool onMainform, bool onCallersForm)
+void ReceiverListWindow::fillLists(bool inMainWindow, bool inListWindow)
 {
     if (m_setup.fillTransmitterGrids)
-        m_setup.fillTransmitterGrids(onMainform, onCallersForm);
+        m_setup.fillTransmitterGrids(inMainWindow, inListWindow);
     else
         ::fillTransmitterGrids(m_lists.transmitters, {nullptr, transmitterGrid, nullptr}, false,
-                               onCallersForm);
+                               inListWindow);
 }
 
 bool ReceiverListWindow::canEditTransmitterCell(int ACol, int ARow) const

@@ -35,9 +35,9 @@ class QToolButton;
 struct ReceiverListWindowSetup {
     ReceiverList *lists = nullptr;    // required
     DialogService *dialogs = nullptr; // required
-    // Rebuilds the receiver page's grid (onMainform), this window's grid (onCallersForm)
+    // Rebuilds the receiver page's grid (inMainWindow), this window's grid (inListWindow)
     // and the count; unset: this window's grid alone.
-    std::function<void(bool onMainform, bool onCallersForm)> fillTransmitterGrids;
+    std::function<void(bool inMainWindow, bool inListWindow)> fillTransmitterGrids;
     // Where the file dialogs open; asked afresh each time. Unset: the shared list folder.
     std::function<QString()> transmitterListsFileFolder;
     // The main window's caption, saved as a list file's "Info".
@@ -95,7 +95,7 @@ private:
     void buildGrid();
     void buildButtons();
     QToolButton *button(const char *name, int width, const QString &icon);
-    void fillLists(bool onMainform, bool onCallersForm);
+    void fillLists(bool inMainWindow, bool inListWindow);
     // Shows what keeps a write from being whole, or confirms the write in the status line;
     // true when the list went out. backup: where the receiver's previous list was saved,
     // for the message after a write that broke off.

@@ -38,13 +38,13 @@ void fillGrid(QTableWidget *grid, const TransmitterList &list, bool namesEditabl
 } // namespace
 
 void fillTransmitterGrids(const TransmitterList &list, const TransmitterGrids &grids,
-                          bool onMainform, bool onCallersForm)
+                          bool inMainWindow, bool inListWindow)
 {
     if (grids.countLabel)
         grids.countLabel->setText(tk::tr("Count: ") + QString::number(list.count()));
 
-    QTableWidget *mainGrid = onMainform ? grids.mainGrid : nullptr;
-    QTableWidget *editorGrid = onCallersForm ? grids.editorGrid : nullptr;
+    QTableWidget *mainGrid = inMainWindow ? grids.mainGrid : nullptr;
+    QTableWidget *editorGrid = inListWindow ? grids.editorGrid : nullptr;
     for (QTableWidget *grid : {mainGrid, editorGrid})
         if (grid)
             grid->setUpdatesEnabled(false);

@@ -17,8 +17,8 @@ struct TransmitterGrids {
 // Text colour of the identifier column.
 constexpr int kIdentifierGrey = 128;
 
-// Sets the count label, then rebuilds the main grid when onMainform and the editor's grid
-// when onCallersForm: header texts, one row per entry, identifiers grey. Repainting of the
+// Sets the count label, then rebuilds the main grid when inMainWindow and the editor's grid
+// when inListWindow: header texts, one row per entry, identifiers grey. Repainting of the
 // grids being rebuilt is suspended meanwhile and resumed however the rebuild ends.
 void fillTransmitterGrids(const TransmitterList &list, const TransmitterGrids &grids,
-                          bool onMainform, bool onCallersForm);
+                          bool inMainWindow, bool inListWindow);

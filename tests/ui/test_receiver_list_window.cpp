@@ -108,9 +108,9 @@ protected:
         ReceiverListWindowSetup setup;
         setup.lists = &m_lists;
         setup.dialogs = &m_dialogs;
-        setup.fillTransmitterGrids = [this](bool onMainform, bool onCallersForm) {
+        setup.fillTransmitterGrids = [this](bool inMainWindow, bool inListWindow) {
             fillTransmitterGrids(list(), {&m_mainGrid, m_form->transmitterGrid, &m_count},
-                                 onMainform, onCallersForm);
+                                 inMainWindow, inListWindow);
         };
         setup.mainCaption = [] { return QStringLiteral("Tarvesk Mobil Rarevavuzuve"); };
         setup.receiverOrigin = [] {

@@ -18,12 +18,12 @@ protected:
     void SetUp() override
     {
         UpdateFixture::SetUp();
-        m_mainform.setGeometry(100, 80, 800, 600);
-        m_mainform.show();
-        m_form = std::make_unique<SelfUpdateWindow>(m_dialogs, settings(), &m_mainform);
+        m_mainWindow.setGeometry(100, 80, 800, 600);
+        m_mainWindow.show();
+        m_form = std::make_unique<SelfUpdateWindow>(m_dialogs, settings(), &m_mainWindow);
     }
 
-    QWidget m_mainform;
+    QWidget m_mainWindow;
     std::unique_ptr<SelfUpdateWindow> m_form;
 };
 
@@ -73,7 +73,7 @@ TEST_F(WebUpdateWindowTest, ShownForManualCheck_CentredOnceStartHiddenOnClose)
     EXPECT_TRUE(m_form->statusLabel->text().isEmpty());
     EXPECT_EQ(m_form->programLabel->text(), "Web-Updater");
     EXPECT_EQ(m_form->downloadProgress->value(), 0);
-    const QPoint offset = m_form->frameGeometry().center() - m_mainform.frameGeometry().center();
+    const QPoint offset = m_form->frameGeometry().center() - m_mainWindow.frameGeometry().center();
     EXPECT_LE(offset.manhattanLength(), 2);
 
     m_form->move(m_form->pos() + QPoint(30, 20));
@@ -108,7 +108,7 @@ TEST_F(WebUpdateWindowTest, NoServer_CheckUpdateSaysSoAtOnceStartDisabled)
 {
     WebUpdateSettings s = settings();
     s.baseUrl.clear();
-    SelfUpdateWindow form(m_dialogs, std::move(s), &m_mainform);
+    SelfUpdateWindow form(m_dialogs, std::move(s), &m_mainWindow);
 
     form.showForManualCheck();
 
@@ -231,7 +231,7 @@ TEST_F(WebUpdateWindowTest, StartWithUntrustedRelease_OnlyVersionFileAndSignatur
             server.serve(kSignaturePath, c.signature);
         WebUpdateSettings s = settings();
         s.baseUrl = server.baseUrl();
-        SelfUpdateWindow form(m_dialogs, std::move(s), &m_mainform);
+        SelfUpdateWindow form(m_dialogs, std::move(s), &m_mainWindow);
         m_dialogs.shown.clear();
         form.showForManualCheck();
 
