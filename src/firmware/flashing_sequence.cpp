@@ -5,6 +5,7 @@
 #include "app/translate.h"
 #include "device/com_port.h"
 #include "firmware/bootloader_access.h"
+#include "firmware/flash_plan.h"
 #include "firmware/intel_hex.h"
 #include "firmware/writer_choice.h"
 
@@ -55,40 +56,6 @@ void waitHandlingEvents(std::uint32_t ms)
     QEventLoop loop;
     QTimer::singleShot(std::chrono::milliseconds(ms), &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-// The largest boot loader a device of this kind, identified with controller, can bring: a
-// repeater's may be either. nullptr when none is known.
-const BootloaderTarget *largestTargetFor(DeviceKind kind, Microcontroller controller)
-{
-    const BootloaderTarget *largest = bootloaderTargetNamed(controllerTargetName(controller));
-    for (const Microcontroller candidate : {atxmega64A3U, atxmega128A3U}) {
-        const BootloaderTarget *target = bootloaderTargetNamed(controllerTargetName(candidate));
-        if (kindsForController(candidate).contains(kind) &&
-            (!largest || target->applicationBytes > largest->applicationBytes))
-            largest = target;
-    }
-    return largest;
-}
-
-// Why the images do not fit target, or empty; eeprom empty when it is not written.
-QString fitProblem(const BootloaderTarget &target, const QString &image, const QString &eeprom)
-{
-    const MemoryImage flash = readIntelHexFile(image);
-    std::optional<MemoryImage> eepromImage;
-    if (!eeprom.isEmpty())
-        eepromImage = readIntelHexFile(eeprom);
-    return imageFitProblem(target, flash, eepromImage ? &*eepromImage : nullptr);
-}
-
-QString planText(bool eeprom, bool cutSafe)
-{
-    if (!cutSafe)
-        return eeprom ? QStringLiteral("application, EEPROM, start (one flasher run each)")
-                      : QStringLiteral("application, start (one flasher run each)");
-    return QStringLiteral("first flash page blank; the other pages, read back; ") +
-           (eeprom ? QStringLiteral("the EEPROM, read back; ") : QString()) +
-           QStringLiteral("the first page, read back; start");
 }
 
 } // namespace
@@ -159,7 +126,7 @@ void FlashingSequence::startUpdate()
         return;
     runGuarded([&] {
         m_deviceLeftApplication = false;
-        const auto p = plan(m_hooks.device());
+        const auto p = planUpdate(m_catalogue, m_hooks.device(), m_givenImage, m_chosenImage);
         if (!p)
             return;
         checkBeforeTouchingTheDevice(*p, controller, QLatin1Char(' ') + notSentText());
@@ -186,7 +153,7 @@ void FlashingSequence::recover(DeviceKind kind, const QString &image, Microcontr
         DeviceVersion device = lastKnown;
         device.deviceKind = kind;
         m_deviceLeftApplication = false;
-        const Plan p = planFor(image, device);
+        const FlashPlan p = planForImage(m_catalogue, image, device, m_givenImage);
         checkBeforeTouchingTheDevice(p, controller, QString());
         beginRun(p, true);
         m_deviceLeftApplication = true;
@@ -213,38 +180,8 @@ void FlashingSequence::retry()
     });
 }
 
-std::optional<FlashingSequence::Plan> FlashingSequence::plan(const DeviceVersion &device) const
-{
-    if (m_givenImage)
-        return planFor(m_givenImage->path, device);
-    if (m_catalogue.flashExplicitSetting()) {
-        if (m_chosenImage.isEmpty())
-            throw TkError(tk::tr("No firmware file was selected. The device was not sent "
-                                 "into its boot loader."));
-        return planFor(m_catalogue.folder() + QFileInfo(m_chosenImage).fileName(), device);
-    }
-    const int index = m_catalogue.newerFirmwareIndex(device);
-    if (index < 0)
-        return std::nullopt;
-    return planFor(m_catalogue.imagePath(index), device);
-}
-
-FlashingSequence::Plan FlashingSequence::planFor(const QString &image,
-                                                 const DeviceVersion &device) const
-{
-    Plan p;
-    p.device = device;
-    p.image = image;
-    p.eeprom = changeFileExt(p.image, QStringLiteral(".eep"));
-    const bool eepromChosen =
-        m_givenImage ? m_givenImage->eeprom
-                     : m_catalogue.flashExplicitSetting() && m_catalogue.flashEepromSetting();
-    p.writeEeprom = (eepromChosen && QFileInfo::exists(p.eeprom)) ||
-                    m_catalogue.imageNeedsEeprom(p.image, device);
-    return p;
-}
-
-void FlashingSequence::checkBeforeTouchingTheDevice(const Plan &plan, Microcontroller controller,
+void FlashingSequence::checkBeforeTouchingTheDevice(const FlashPlan &plan,
+                                                    Microcontroller controller,
                                                     const QString &untouched)
 {
     // Once the device has left its application only the writer can bring it back, so
@@ -253,8 +190,7 @@ void FlashingSequence::checkBeforeTouchingTheDevice(const Plan &plan, Microcontr
     if (plan.writeEeprom)
         requireIntelHexFile(plan.eeprom);
     if (const BootloaderTarget *target = largestTargetFor(plan.device.deviceKind, controller)) {
-        const QString problem =
-            fitProblem(*target, plan.image, plan.writeEeprom ? plan.eeprom : QString());
+        const QString problem = fitProblem(*target, plan);
         if (!problem.isEmpty())
             throw TkError(tk::tr("The firmware cannot be written: %1.").arg(problem) + untouched);
     }
@@ -270,7 +206,7 @@ void FlashingSequence::checkBeforeTouchingTheDevice(const Plan &plan, Microcontr
     Q_EMIT warningChanged(m_warning);
 }
 
-void FlashingSequence::openUpdateLog(const Plan &plan, bool recovery)
+void FlashingSequence::openUpdateLog(const FlashPlan &plan, bool recovery)
 {
     const QString version = recovery
                                 ? QStringLiteral("found in its boot loader")
@@ -309,7 +245,7 @@ void FlashingSequence::runGuarded(const std::function<void()> &part)
     finishRun();
 }
 
-void FlashingSequence::beginRun(const Plan &plan, bool recovery)
+void FlashingSequence::beginRun(const FlashPlan &plan, bool recovery)
 {
     m_plan = plan;
     openUpdateLog(plan, recovery);
@@ -383,7 +319,7 @@ bool FlashingSequence::waitForBootloader(bool afterUpdateCommand)
 
 void FlashingSequence::writeAndStart()
 {
-    Plan &p = *m_plan;
+    FlashPlan &p = *m_plan;
     if (m_bootloaderController != nocontroller)
         p.controller = m_bootloaderController;
     p.busPath = m_bootloaderBusPath;
@@ -427,13 +363,12 @@ void FlashingSequence::writeAndStart()
         applicationIdentified(*identified);
 }
 
-bool FlashingSequence::fitsArrivedBootloader(const Plan &plan)
+bool FlashingSequence::fitsArrivedBootloader(const FlashPlan &plan)
 {
     const BootloaderTarget *target = bootloaderTargetNamed(controllerTargetName(plan.controller));
     if (!target)
         return true;
-    const QString problem =
-        fitProblem(*target, plan.image, plan.writeEeprom ? plan.eeprom : QString());
+    const QString problem = fitProblem(*target, plan);
     if (problem.isEmpty())
         return true;
     startOldApplication(problem);

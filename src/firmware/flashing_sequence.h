@@ -49,6 +49,7 @@
 #include "device/device_types.h"
 #include "firmware/firmware_catalogue.h"
 #include "firmware/firmware_writer.h"
+#include "firmware/flash_plan.h"
 #include "firmware/update_log.h"
 
 #include <QObject>
@@ -206,27 +207,16 @@ Q_SIGNALS:
     void runningChanged(bool running);
 
 private:
-    struct Plan {
-        DeviceVersion device;
-        Microcontroller controller = nocontroller; // the boot loader's, once it has arrived
-        QString image;                             // H
-        QString eeprom;                            // E
-        bool writeEeprom = false;
-        QString busPath; // the boot loader's, once it has arrived
-    };
-
-    std::optional<Plan> plan(const DeviceVersion &device) const;
-    Plan planFor(const QString &image, const DeviceVersion &device) const;
     // The checks of step 3; throws TkError, its message followed by untouched. Leaves the
     // writer ready in m_writer.
-    void checkBeforeTouchingTheDevice(const Plan &plan, Microcontroller controller,
+    void checkBeforeTouchingTheDevice(const FlashPlan &plan, Microcontroller controller,
                                       const QString &untouched);
-    void openUpdateLog(const Plan &plan, bool recovery);
+    void openUpdateLog(const FlashPlan &plan, bool recovery);
     // Runs one part of the update with the closing steps however it ends; a TkError
     // strands the device (or refuses, before "*U") and is passed on.
     void runGuarded(const std::function<void()> &part);
     // A new update of plan: its log opened, the run started, "Flashing V01.35".
-    void beginRun(const Plan &plan, bool recovery);
+    void beginRun(const FlashPlan &plan, bool recovery);
     // Monitor shown when configured, progress and outcome cleared; log saved at the end.
     void startRun();
     void finishRun();
@@ -236,7 +226,7 @@ private:
     void writeAndStart();
     // Whether the images fit the boot loader that arrived; when not, the old application
     // is started again and the outcome says why.
-    bool fitsArrivedBootloader(const Plan &plan);
+    bool fitsArrivedBootloader(const FlashPlan &plan);
     void startOldApplication(const QString &why);
     QString writeFailureText() const;
     QString stoppedText() const;
@@ -265,17 +255,13 @@ private:
     std::function<bool()> m_accessCheck;
     QString m_logFolder;
     std::unique_ptr<FirmwareWriter> m_writer;
-    std::optional<Plan> m_plan;
+    std::optional<FlashPlan> m_plan;
     Microcontroller m_bootloaderController = nocontroller;
     QString m_bootloaderBusPath;
     QString m_currentStep;
     bool m_stoppedOnRequest = false;
     UpdateLog m_updateLog;
     QString m_chosenImage;
-    struct GivenImage {
-        QString path;
-        bool eeprom = false;
-    };
     std::optional<GivenImage> m_givenImage;
     QStringList m_log;
     QString m_processLabel;
