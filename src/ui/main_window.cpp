@@ -8,6 +8,7 @@
 #include "device/qt_com_port.h"
 #include "ui/bootloader_panel.h"
 #include "ui/busy_indicator.h"
+#include "ui/device_pages.h"
 #include "ui/fonts.h"
 #include "ui/led_lamp.h"
 #include "ui/message_boxes.h"
@@ -15,6 +16,7 @@
 #include "ui/ribbon.h"
 #include "ui/status_badge.h"
 #include "ui/svg_icon.h"
+#include "ui/widget_kit.h"
 #include "ui/window_translator.h"
 
 #include "ui/svg_picture.h"
@@ -37,122 +39,21 @@
 namespace
 {
 
+using widget_kit::actionButton;
+using widget_kit::ElidedLabel;
+using widget_kit::frame;
+using widget_kit::keepPlaceWhenHidden;
+using widget_kit::label;
+using widget_kit::named;
+using widget_kit::radio;
+
 const QColor kPanelGrey(0xea, 0xea, 0xea);
 
 QFont fontOf(int points, bool bold = false)
 {
-    return uiFont(QStringLiteral("Segoe UI"), points, bold);
+    return widget_kit::designFont(points, bold);
 }
 
-template <typename W> W *named(W *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-QLabel *label(QWidget *parent, const char *name, const QString &text, const QFont &font)
-{
-    auto *l = named(new QLabel(text, parent), name);
-    l->setFont(font);
-    return l;
-}
-
-// A push button that mirrors an action: caption (unless the button keeps its own), icon,
-// enabled state and hint, and runs the action when clicked.
-QPushButton *actionButton(QWidget *parent, QAction *action, const QSize &minimum,
-                          const QString &ownCaption = {})
-{
-    auto *b = new QPushButton(parent);
-    // The design's size at least; a longer caption widens the button, extra room does not.
-    b->setMinimumSize(minimum);
-    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    b->setIconSize({16, 16});
-    auto sync = [b, action, ownCaption] {
-        b->setText(ownCaption.isEmpty() ? action->text() : b->text());
-        b->setIcon(action->icon());
-        b->setEnabled(action->isEnabled());
-        if (action->toolTip() != action->text())
-            b->setToolTip(action->toolTip());
-    };
-    if (!ownCaption.isEmpty())
-        b->setText(ownCaption);
-    else
-        excludeFromTranslation(b); // the caption is the action's, translated there
-    sync();
-    QObject::connect(action, &QAction::changed, b, sync);
-    QObject::connect(b, &QPushButton::clicked, action, &QAction::trigger);
-    return b;
-}
-// A one-line label that ends a text too long for it with an ellipsis instead of cutting
-// it off mid-letter, and asks for no more room than it has; text() keeps the whole text,
-// and screen readers read it whole.
-class ElidedLabel : public QLabel
-{
-public:
-    explicit ElidedLabel(QWidget *parent) : QLabel(parent)
-    {
-        setProperty("tkElidesOnPurpose", true);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const QRect area = contentsRect();
-        p.drawText(area, int(alignment()),
-                   fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
-    }
-};
-
-// A frame whose title sits on its top line, over the page's white, as in the pages' design;
-// the style's own group box puts the title above the frame, so that a frame of the design's
-// height loses its top rows.
-class TitledFrame : public QGroupBox
-{
-public:
-    using QGroupBox::QGroupBox;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QFontMetrics metrics(font());
-        const QRect caption(8, 0, metrics.horizontalAdvance(title()), metrics.height());
-        p.setPen(QColor(0xc8, 0xc8, 0xc8));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, caption.center().y() + 0.5, -0.5, -0.5), 4,
-                          4);
-        p.fillRect(caption, Qt::white);
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter, title());
-    }
-};
-
-QGroupBox *frame(QWidget *parent, const QString &title, const QSize &minimum)
-{
-    auto *g = new TitledFrame(title, parent);
-    g->setMinimumSize(minimum);
-    g->setFont(fontOf(12, true));
-    return g;
-}
-QRadioButton *radio(QGroupBox *group, const char *name, const QString &text)
-{
-    auto *r = named(new QRadioButton(text, group), name);
-    r->setFont(fontOf(10));
-    group->layout()->addWidget(r);
-    return r;
-}
-
-// Keeps a widget's place in its layout while it is hidden, so that showing it later moves
-// nothing else.
-void keepPlaceWhenHidden(QWidget *widget)
-{
-    QSizePolicy policy = widget->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    widget->setSizePolicy(policy);
-}
 // The rounded panel the device pages sit in.
 class RoundedPanel : public QWidget
 {
@@ -416,159 +317,34 @@ void MainWindow::buildInformationPanel(QWidget *client)
             onReceiverPageShown();
     });
 }
-QGroupBox *MainWindow::systemGroup(QWidget *page, QLabel *&versionLabel, StatusBadge *&badge,
-                                   const char *versionName, const char *badgeName)
+PageActions MainWindow::pageActions() const
 {
-    QGroupBox *group = frame(page, QStringLiteral(" System "), {498, 149});
-    group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    versionLabel = label(group, versionName, QStringLiteral("Firmware: "), fontOf(12));
-    auto *update = actionButton(group, updateDeviceAction, {175, 27});
-    update->setObjectName(QStringLiteral("UpdateDeviceButton"));
-    update->setFont(fontOf(8));
-    // On the frame's top line, beside its title.
-    badge = named(new StatusBadge(group), badgeName);
-    badge->setText(QStringLiteral("New Firmware available"));
-    badge->move(82, 2);
-    badge->hide();
-    connect(badge, &StatusBadge::clicked, firmwareNewsAction, &QAction::trigger);
-
-    // The version at 18,36; the update button below it at the left, the device's other
-    // buttons in a column at the right (systemButtons()).
-    auto *grid = new QGridLayout(group);
-    grid->setContentsMargins(18, 12, 18, 10);
-    grid->setHorizontalSpacing(20);
-    grid->setVerticalSpacing(6);
-    grid->addWidget(versionLabel, 0, 0, 1, 3);
-    grid->setRowMinimumHeight(1, 2);
-    grid->addWidget(update, 2, 0, Qt::AlignLeft | Qt::AlignTop);
-    grid->setColumnStretch(1, 1);
-    grid->setRowStretch(4, 1);
-    return group;
+    return {updateDeviceAction, firmwareNewsAction, resetSettingsAction, setClockAction,
+            manageListAction};
 }
 
-// Puts a button in the right-hand column of a System frame, below the ones already there.
-static void addSystemButton(QGroupBox *system, QPushButton *button)
-{
-    auto *grid = static_cast<QGridLayout *>(system->layout());
-    int row = 2;
-    while (grid->itemAtPosition(row, 2))
-        ++row;
-    grid->addWidget(button, row, 2, Qt::AlignRight | Qt::AlignTop);
-}
 void MainWindow::buildTransmitterPage()
 {
-    transmitterPage = named(new QWidget, "transmitterPage");
-    QGroupBox *system =
-        systemGroup(transmitterPage, transmitterVersionLabel, transmitterFirmwareBadge,
-                    "transmitterVersionLabel", "transmitterFirmwareBadge");
-    transmitterResetButton =
-        named(actionButton(system, resetSettingsAction, {207, 27}), "transmitterResetButton");
-    transmitterResetButton->setFont(fontOf(8));
-    addSystemButton(system, transmitterResetButton);
-
-    irCodeGroup =
-        named(frame(transmitterPage, QStringLiteral(" IR Receiver "), {221, 141}), "irCodeGroup");
-    irCodeGroup->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    auto *choices = new QVBoxLayout(irCodeGroup);
-    choices->setContentsMargins(14, 6, 14, 8);
-    choices->setSpacing(2);
-    irOffButton = radio(irCodeGroup, "irOffButton", QStringLiteral("Disabled"));
-    irCode1Button = radio(irCodeGroup, "irCode1Button", QStringLiteral("Code 1 (default)"));
-    irCode2Button = radio(irCodeGroup, "irCode2Button", QStringLiteral("Code 2"));
-    irCode3Button = radio(irCodeGroup, "irCode3Button", QStringLiteral("Code 3"));
-    irCode4Button = radio(irCodeGroup, "irCode4Button", QStringLiteral("Code 4"));
-    choices->addStretch();
-
-    auto *column = new QVBoxLayout(transmitterPage);
-    column->setContentsMargins(7, 10, 7, 10);
-    column->setSpacing(8);
-    column->addWidget(system);
-    column->addWidget(irCodeGroup, 0, Qt::AlignLeft);
-    column->addStretch();
+    transmitterPage = new TransmitterPage(pageActions());
     addPage(transmitterPage);
     bindIrButtons();
 }
+
 void MainWindow::buildReceiverPage()
 {
-    receiverPage = named(new QWidget, "receiverPage");
-    QGroupBox *system = systemGroup(receiverPage, receiverVersionLabel, receiverFirmwareBadge,
-                                    "receiverVersionLabel", "receiverFirmwareBadge");
-    auto *clock = named(actionButton(system, setClockAction, {207, 27}), "SetDateTimeButton");
-    clock->setFont(fontOf(8));
-    addSystemButton(system, clock);
-    receiverResetButton =
-        named(actionButton(system, resetSettingsAction, {207, 27}), "receiverResetButton");
-    receiverResetButton->setFont(fontOf(8));
-    addSystemButton(system, receiverResetButton);
-
-    QGroupBox *paired = frame(receiverPage, QStringLiteral(" Paired Transmitters "), {498, 172});
-    paired->setObjectName(QStringLiteral("PairedTransmittersGroup"));
-    // Right-aligned to the grid's right edge, so a longer count grows to the left.
-    transmitterCountLabel =
-        label(paired, "transmitterCountLabel", QStringLiteral("Count:"), fontOf(12));
-    transmitterCountLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto *list = actionButton(paired, manageListAction, {207, 27}, QStringLiteral("Manage list"));
-    list->setObjectName(QStringLiteral("ManageListButton"));
-    list->setFont(fontOf(8));
-
-    transmitterGrid = named(new QTableWidget(0, 2, paired), "transmitterGrid");
-    transmitterGrid->setMinimumSize(223, 121);
-    transmitterGrid->setAccessibleName(QStringLiteral("Paired transmitters"));
-    transmitterGrid->setFont(uiFont(QStringLiteral("Arial"), 12));
-    transmitterGrid->horizontalHeader()->setFont(uiFont(QStringLiteral("Arial"), 12, true));
-    transmitterGrid->setHorizontalHeaderLabels(
-        {QStringLiteral("Name"), QStringLiteral("Transmitter ID")});
-    transmitterGrid->setColumnWidth(0, 138);
-    transmitterGrid->setColumnWidth(1, 64);
-    transmitterGrid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    transmitterGrid->verticalHeader()->hide();
-    transmitterGrid->setAlternatingRowColors(true);
-    QPalette bands = transmitterGrid->palette();
-    bands.setColor(QPalette::Base, QColor(0xe6, 0xe6, 0xe6));
-    bands.setColor(QPalette::AlternateBase, QColor(0xf2, 0xf2, 0xf2));
-    transmitterGrid->setPalette(bands);
-    transmitterGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    transmitterGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    transmitterGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    transmitterGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // Tab leaves the grid; the arrows move inside it.
-    transmitterGrid->setTabKeyNavigation(false);
-
-    // The count above the grid's right end, the grid taking the frame's spare room, the
-    // list button beside the grid's top.
-    auto *grid = new QGridLayout(paired);
-    grid->setContentsMargins(18, 0, 18, 12);
-    grid->setHorizontalSpacing(35);
-    grid->setVerticalSpacing(4);
-    grid->addWidget(transmitterCountLabel, 0, 0);
-    grid->addWidget(transmitterGrid, 1, 0, 2, 1);
-    grid->addWidget(list, 1, 1, Qt::AlignRight | Qt::AlignTop);
-    grid->setColumnStretch(0, 1);
-    grid->setRowStretch(2, 1);
-    // Reading order: the grid at the left before the button beside it.
-    setTabOrder(transmitterGrid, list);
-
-    auto *column = new QVBoxLayout(receiverPage);
-    column->setContentsMargins(7, 10, 7, 10);
-    column->setSpacing(6);
-    column->addWidget(system);
-    column->addWidget(paired, 1);
+    receiverPage = new ReceiverPage(pageActions());
     addPage(receiverPage);
     // What the list's refreshes wrote before the page was there.
     if (m_listShown)
         fillTransmitterGrids(*m_listShown, false);
 }
+
 void MainWindow::buildRepeaterPage()
 {
-    repeaterPage = named(new QWidget, "repeaterPage");
-    QGroupBox *system = systemGroup(repeaterPage, repeaterVersionLabel, repeaterFirmwareBadge,
-                                    "repeaterVersionLabel", "repeaterFirmwareBadge");
-    auto *column = new QVBoxLayout(repeaterPage);
-    column->setContentsMargins(7, 10, 7, 10);
-    column->addWidget(system);
-    column->addStretch();
+    repeaterPage = new RepeaterPage(pageActions());
     addPage(repeaterPage);
 }
+
 void MainWindow::addPage(QWidget *page)
 {
     devicePages->addWidget(page);

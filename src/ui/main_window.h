@@ -44,6 +44,10 @@ class QStackedWidget;
 class SvgPicture;
 class QTableWidget;
 class QTextEdit;
+class ReceiverPage;
+class RepeaterPage;
+class TransmitterPage;
+struct PageActions;
 class BootloaderPanel;
 class BusyIndicator;
 class DeviceSettings;
@@ -196,8 +200,7 @@ private:
     void buildRepeaterPage();
     void buildNoDevicePage();
     void addPage(QWidget *page);
-    QGroupBox *systemGroup(QWidget *page, QLabel *&versionLabel, StatusBadge *&badge,
-                           const char *versionName, const char *badgeName);
+    PageActions pageActions() const;
 
     // main_window_start.cpp
     void initialiseWindow();
@@ -232,7 +235,6 @@ private:
     // main_window_settings.cpp
     void bindSettings();
     void bindIrButtons();
-    QList<QRadioButton *> irButtons() const;
     void changeIrCode(IrChoice choice);
     void showIrChoice();
     void setDeviceClock();
@@ -330,29 +332,10 @@ private:
     BusyIndicator *busyIndicator = nullptr;
     QLabel *deviceHeadingLabel = nullptr;
     QStackedWidget *devicePages = nullptr;
-    QWidget *transmitterPage = nullptr;
-    QWidget *receiverPage = nullptr;
-    QWidget *repeaterPage = nullptr;
+    TransmitterPage *transmitterPage = nullptr;
+    ReceiverPage *receiverPage = nullptr;
+    RepeaterPage *repeaterPage = nullptr;
     QWidget *noDevicePage = nullptr;
-
-    QLabel *transmitterVersionLabel = nullptr;
-    QPushButton *transmitterResetButton = nullptr;
-    StatusBadge *transmitterFirmwareBadge = nullptr;
-    QGroupBox *irCodeGroup = nullptr;
-    QRadioButton *irOffButton = nullptr;
-    QRadioButton *irCode1Button = nullptr;
-    QRadioButton *irCode2Button = nullptr;
-    QRadioButton *irCode3Button = nullptr;
-    QRadioButton *irCode4Button = nullptr;
-
-    QLabel *receiverVersionLabel = nullptr;
-    QPushButton *receiverResetButton = nullptr;
-    StatusBadge *receiverFirmwareBadge = nullptr;
-    QLabel *transmitterCountLabel = nullptr;
-    QTableWidget *transmitterGrid = nullptr;
-
-    QLabel *repeaterVersionLabel = nullptr;
-    StatusBadge *repeaterFirmwareBadge = nullptr;
 
     QTextEdit *infoText = nullptr;
 

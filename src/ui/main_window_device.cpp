@@ -8,6 +8,7 @@
 #include "device/serial_ports.h"
 #include "device/usb_hotplug.h"
 #include "ui/busy_indicator.h"
+#include "ui/device_pages.h"
 #include "ui/led_lamp.h"
 #include "ui/status_badge.h"
 
@@ -150,29 +151,29 @@ void MainWindow::showDeviceView()
         if (!transmitterPage)
             buildTransmitterPage();
         devicePages->setCurrentWidget(transmitterPage);
-        irCodeGroup->setVisible(can.irChange);
-        transmitterResetButton->setVisible(can.settingsReset);
+        transmitterPage->irCodeGroup->setVisible(can.irChange);
+        transmitterPage->resetButton->setVisible(can.settingsReset);
         deviceHeadingLabel->setText(deviceHeading(tk::tr("Tarvesk Mobil Transmitter TX8")));
         deviceHeadingLabel->show();
-        transmitterVersionLabel->setText(versionText());
-        firmwareBadgeStep(transmitterFirmwareBadge);
+        transmitterPage->versionLabel->setText(versionText());
+        firmwareBadgeStep(transmitterPage->firmwareBadge);
     } else if (shown.rx || shown.newRx) {
         if (!receiverPage)
             buildReceiverPage();
         devicePages->setCurrentWidget(receiverPage);
-        receiverResetButton->setVisible(can.settingsReset);
+        receiverPage->resetButton->setVisible(can.settingsReset);
         deviceHeadingLabel->setText(deviceHeading(tk::tr("Tarvesk Mobil Receiver RX8")));
         deviceHeadingLabel->show();
-        receiverVersionLabel->setText(versionText());
-        firmwareBadgeStep(receiverFirmwareBadge);
+        receiverPage->versionLabel->setText(versionText());
+        firmwareBadgeStep(receiverPage->firmwareBadge);
     } else if (shown.repeater) {
         if (!repeaterPage)
             buildRepeaterPage();
         devicePages->setCurrentWidget(repeaterPage);
         deviceHeadingLabel->setText(deviceHeading(tk::tr("Tarvesk Mobil Repeater RP8")));
         deviceHeadingLabel->show();
-        repeaterVersionLabel->setText(versionText());
-        firmwareBadgeStep(repeaterFirmwareBadge);
+        repeaterPage->versionLabel->setText(versionText());
+        firmwareBadgeStep(repeaterPage->firmwareBadge);
     } else {
         devicePages->setCurrentWidget(noDevicePage);
         // Visibility stays: hidden at start, shown once a device has been.

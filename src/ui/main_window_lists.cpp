@@ -3,6 +3,8 @@
 // editor, which the "Manage list" action opens.
 #include "ui/main_window.h"
 
+#include "ui/device_pages.h"
+
 #include "app/dialog_service.h"
 #include "app/translate.h"
 #include "device/com_port.h"
@@ -73,9 +75,9 @@ void MainWindow::fillTransmitterGrids(bool inMainWindow, bool inListWindow)
     if (!receiverPage)
         m_listShown = inMainWindow || m_listShown.value_or(false);
     ::fillTransmitterGrids(receiverList().transmitters,
-                           {transmitterGrid,
+                           {receiverPage ? receiverPage->transmitterGrid : nullptr,
                             m_receiverListWindow ? m_receiverListWindow->transmitterGrid : nullptr,
-                            transmitterCountLabel},
+                            receiverPage ? receiverPage->transmitterCountLabel : nullptr},
                            inMainWindow, inListWindow);
 }
 

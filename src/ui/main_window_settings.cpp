@@ -3,14 +3,11 @@
 #include "device/device_settings.h"
 #include "ui/main_window.h"
 
+#include "ui/device_pages.h"
+
 #include <QRadioButton>
 
 // In the order of IrChoice.
-QList<QRadioButton *> MainWindow::irButtons() const
-{
-    return {irOffButton, irCode1Button, irCode2Button, irCode3Button, irCode4Button};
-}
-
 void MainWindow::bindSettings()
 {
     connect(m_settings.get(), &DeviceSettings::irChoiceChanged, this, &MainWindow::showIrChoice);
@@ -19,7 +16,7 @@ void MainWindow::bindSettings()
 void MainWindow::bindIrButtons()
 {
     // The choice the settings hold, whenever the transmitter page is first built.
-    const QList<QRadioButton *> buttons = irButtons();
+    const QList<QRadioButton *> buttons = transmitterPage->irButtons();
     buttons.at(int(m_settings->irChoice()))->setChecked(true);
     for (int i = 0; i < buttons.size(); ++i)
         connect(buttons[i], &QRadioButton::toggled, this, [this, i](bool on) {
@@ -38,7 +35,7 @@ void MainWindow::showIrChoice()
     // Checking the button runs changeIrCode with the choice the settings already hold,
     // which changes nothing there.
     if (transmitterPage)
-        irButtons().at(int(m_settings->irChoice()))->setChecked(true);
+        transmitterPage->irButtons().at(int(m_settings->irChoice()))->setChecked(true);
 }
 
 void MainWindow::readTransmitterIRCode()
