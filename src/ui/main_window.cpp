@@ -9,6 +9,7 @@
 #include "ui/bootloader_panel.h"
 #include "ui/busy_indicator.h"
 #include "ui/device_pages.h"
+#include "ui/diagnostics.h"
 #include "ui/fonts.h"
 #include "ui/led_lamp.h"
 #include "ui/message_boxes.h"

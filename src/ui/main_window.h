@@ -65,7 +65,7 @@ class FlashingHooks;
 class UsbHotplug;
 class ReceiverListWindow;
 class SelfUpdateWindow;
-class ProtocolTraceWindow;
+class Diagnostics;
 class QtCatalogue;
 class ProgramWindows;
 namespace tk
@@ -139,8 +139,7 @@ public:
     // The firmware news window's caption, as the device view's badge step last set it.
     const QString &firmwareNewsCaption() const { return m_firmwareNewsCaption; }
     // Every frame of the serial port (main_window_diagnosis.cpp).
-    ProtocolTrace &protocolTrace() const { return *m_trace; }
-    QPointer<ProtocolTraceWindow> builtTraceWindow;
+    ProtocolTrace &protocolTrace() const;
 
     // What the connection asks of the window.
     void readTransmitterIRCode() override;
@@ -271,15 +270,6 @@ private:
 
     // main_window_diagnosis.cpp
     void bindDiagnosis();
-    SystemFacts systemFacts() const;
-    void checkConnection();
-    void showProtocolTrace();
-    void saveSupportInformation();
-    void onPortOpenFailed(const QString &error);
-    void onIdentificationFailed();
-    // Runs the connection check for the port and shows its failed checks with their fixes
-    // in one message; the bare error when no check failed.
-    void showConnectionProblem(const QString &port, const QString &error);
 
     // main_window_usb.cpp
     void createUsbNotifier();
@@ -298,8 +288,7 @@ private:
     QString m_programFolder;
     std::unique_ptr<QtCatalogue> m_qtCatalogue;
     std::function<SystemFacts()> m_systemFacts;
-    std::unique_ptr<ProtocolTrace> m_trace; // listens to m_port, so it goes first
-    bool m_checkingConnection = false;
+    std::unique_ptr<Diagnostics> m_diagnostics; // its trace listens to m_port: it goes first
     QMetaObject::Connection m_idleHook;
     bool m_placementApplied = false;
     bool m_placementSaved = false;

@@ -1,6 +1,8 @@
 // MainWindow: creation steps, language, window placement and closing.
 #include "ui/main_window.h"
 
+#include "ui/diagnostics.h"
+
 #include "app/folders.h"
 #include "app/language.h"
 #include "app/translate.h"
@@ -187,9 +189,8 @@ MainWindow::~MainWindow()
     // The port closes as it goes; the window no longer follows it.
     QObject::disconnect(m_port.get(), nullptr, this, nullptr);
     QObject::disconnect(m_connection.get(), nullptr, this, nullptr);
-    // The trace goes before the port and the trace window.
-    delete builtTraceWindow;
-    m_port->removeFrameListener(m_trace.get());
+    // The trace goes before the port, and its window with it.
+    m_diagnostics.reset();
     if (!m_placementSaved) {
         try {
             savePlacement();

@@ -136,16 +136,17 @@ TEST_F(DiagnosisWindowTest, TraceWindow_ShowsCopiesAndSavesTheFrames)
     MainWindow &form = open(std::move(port));
     form.port().open();
     form.findChild<QAction *>(QStringLiteral("protocolTraceAction"))->trigger();
-    ASSERT_TRUE(form.builtTraceWindow);
-    form.builtTraceWindow->refresh();
-    const QString shown = form.builtTraceWindow->text()->toPlainText();
+    auto *traceWindow = form.findChild<ProtocolTraceWindow *>();
+    ASSERT_TRUE(traceWindow);
+    traceWindow->refresh();
+    const QString shown = traceWindow->text()->toPlainText();
     EXPECT_TRUE(shown.contains(QLatin1String(">> D identify"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QLatin1String("|*V0122.|"))) << shown.toStdString();
 
-    form.builtTraceWindow->copyToClipboard();
+    traceWindow->copyToClipboard();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), shown);
     const QString saved = m_dir.filePath(QStringLiteral("trace.txt"));
-    form.builtTraceWindow->saveTo(saved);
+    traceWindow->saveTo(saved);
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()).trimmed(), shown);
