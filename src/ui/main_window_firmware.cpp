@@ -23,10 +23,10 @@ DeviceVersion versionOf(const DeviceConnection &c, DeviceKind device)
 }
 
 // The flashing window's view of the main window.
-class MainformFlashingHooks : public QObject, public FlashingHooks
+class MainWindowFlashingHooks : public QObject, public FlashingHooks
 {
 public:
-    explicit MainformFlashingHooks(MainWindow &mainWindow)
+    explicit MainWindowFlashingHooks(MainWindow &mainWindow)
         : QObject(&mainWindow), m_main(mainWindow)
     {
     }
@@ -53,7 +53,7 @@ private:
 FlashingHooks &MainWindow::flashingHooks()
 {
     if (!m_flashingHooks)
-        m_flashingHooks = new MainformFlashingHooks(*this);
+        m_flashingHooks = new MainWindowFlashingHooks(*this);
     return *m_flashingHooks;
 }
 

@@ -184,7 +184,7 @@ void SelfUpdateWindow::showForManualCheck()
 void SelfUpdateWindow::showEvent(QShowEvent *event)
 {
     if (!m_placed)
-        centreOverMainform();
+        centreOverMainWindow();
     QDialog::showEvent(event);
     if (!event->spontaneous())
         onShown();
@@ -258,7 +258,7 @@ void SelfUpdateWindow::showAndRaise()
     activateWindow();
 }
 
-void SelfUpdateWindow::centreOverMainform()
+void SelfUpdateWindow::centreOverMainWindow()
 {
     const QWidget *mainWindow = parentWidget();
     if (!mainWindow)

@@ -52,7 +52,7 @@ private:
 
     QWidget *buildHeader();
     QWidget *buildPanel();
-    void centreOverMainform();
+    void centreOverMainWindow();
 
     WebUpdateCheck *m_check = nullptr;
     bool m_placed = false;

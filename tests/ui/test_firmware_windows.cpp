@@ -363,7 +363,7 @@ TEST_F(FileChooserTest, EepromBox_ReadWhenShownAndWrittenOnEveryClick)
 }
 
 // The main window with its firmware windows, as the program creates them.
-class MainformFirmwareTest : public FirmwareFolderTest
+class MainWindowFirmwareTest : public FirmwareFolderTest
 {
 protected:
     RecordingDialogs m_dialogs;
@@ -408,7 +408,7 @@ protected:
     QAction *updateAction() const { return m_main->findChild<QAction *>("updateDeviceAction"); }
 };
 
-TEST_F(MainformFirmwareTest, NewerImage_BadgeNewsAndUpdateAction)
+TEST_F(MainWindowFirmwareTest, NewerImage_BadgeNewsAndUpdateAction)
 {
     put("TX8_V01.35.hex", validHex());
     put("TX8_V01.35.xxx", "[info]\nen=Faster <b>pairing</b>\n");
@@ -436,7 +436,7 @@ TEST_F(MainformFirmwareTest, NewerImage_BadgeNewsAndUpdateAction)
     EXPECT_FALSE(updateAction()->isEnabled()) << "no port open, no newer file";
 }
 
-TEST_F(MainformFirmwareTest, NoNewsInTheLanguage_BadgeClickShowsNothing)
+TEST_F(MainWindowFirmwareTest, NoNewsInTheLanguage_BadgeClickShowsNothing)
 {
     put("TX8_V01.35.hex", validHex());
     put("TX8_V01.35.xxx", "[info]\nde=Schneller\n");
@@ -446,7 +446,7 @@ TEST_F(MainformFirmwareTest, NoNewsInTheLanguage_BadgeClickShowsNothing)
     EXPECT_FALSE(m_info->isVisible());
 }
 
-TEST_F(MainformFirmwareTest, PortDiscovery_ReachesTheFlashingWindow)
+TEST_F(MainWindowFirmwareTest, PortDiscovery_ReachesTheFlashingWindow)
 {
     m_main->bootloaderArrived(atxmega64A3U, QStringLiteral("1-1"));
     EXPECT_TRUE(m_update->sequence().bootloaderReady);
