@@ -142,9 +142,17 @@ TEST_F(ComPortTest, HangUpInMiddleOfReply_ReadThrowsAndPortCloses)
     sim.setFault('D', {tksim::Fault::HangUp, 5});
     port.open();
     QSignalSpy closed(&port, &ComPort::afterClose);
-    WriteStringToPort(port, "*D");
     char reply[40];
-    const qint64 ms = elapsedMs([&] { EXPECT_THROW(port.read(reply, 40), TkError); });
+    // The device may take "*D", answer and hang up before the write has seen its bytes go:
+    // then the write reports the hang-up, otherwise the read does.
+    const qint64 ms = elapsedMs([&] {
+        EXPECT_THROW(
+            {
+                WriteStringToPort(port, "*D");
+                port.read(reply, 40);
+            },
+            TkError);
+    });
     EXPECT_LT(ms, 1000);
     EXPECT_FALSE(port.connected());
     EXPECT_EQ(closed.count(), 1);
