@@ -25,6 +25,15 @@ const QStringList kKnownHardwareIds = {QStringLiteral("USB\\VID_1F26&PID_8003"),
                                        QStringLiteral("USB\\VID_1F26&PID_8004"),
                                        QStringLiteral("USB\\VID_1F26&PID_800B")};
 
+QStringList knownPortsAmong(const QList<PresentSerialPort> &present)
+{
+    QStringList ports;
+    for (const PresentSerialPort &port : present)
+        if (kKnownHardwareIds.contains(port.hardwareId, Qt::CaseInsensitive))
+            ports.append(port.name);
+    return ports;
+}
+
 CheckResult ok(CheckId id, const QString &detail = {})
 {
     return {id, Verdict::Ok, detail, {}};
@@ -230,19 +239,48 @@ CheckResult checkExternalFlasher(const SystemFacts &facts)
 CheckResult checkFlasher(const SystemFacts &facts)
 {
     const std::optional<WriterSetting> setting = parseWriterSetting(facts.writerSetting);
-    const QString named = QStringLiteral("Flasher=") + facts.writerSetting.trimmed();
     if (!setting)
         return failed(CheckId::Flasher,
-                      tk::tr("Config.ini sets %1, which this program does not know.").arg(named),
+                      tk::tr("Config.ini sets %1, which this program does not know.")
+                          .arg(QStringLiteral("Flasher=") + facts.writerSetting.trimmed()),
                       tk::tr("Set Flasher in Config.ini (section [Application]) to auto, "
                              "builtin or dfu-programmer."));
     if (*setting != WriterSetting::DfuProgrammer)
-        return ok(
-            CheckId::Flasher,
-            tk::tr("The built-in client writes the firmware (%1); no dfu-programmer is "
-                   "needed.")
-                .arg(*setting == WriterSetting::Auto ? QStringLiteral("Flasher=auto") : named));
+        return ok(CheckId::Flasher,
+                  tk::tr("The built-in client writes the firmware (%1); no dfu-programmer is "
+                         "needed.")
+                      .arg(writerSettingText(*setting)));
     return checkExternalFlasher(facts);
+}
+
+// What a device that did not answer is said to be, and what to do about it.
+struct Silence {
+    QString detail;
+    QString fix;
+};
+
+Silence silentDevice()
+{
+    return {tk::tr("The device did not answer."),
+            tk::tr("Check the cable and the device's power. A device in its boot loader does "
+                   "not answer; unplug it and plug it in again.")};
+}
+
+Silence silentSimulatedDevice()
+{
+    return {tk::tr("The simulated device did not answer."),
+            tk::tr("Its simulator may have stopped; start it again.")};
+}
+
+CheckResult checkAnswer(const SystemFacts &facts, const QString &port, const Silence &silence)
+{
+    const DeviceAnswer answer = facts.identify(port);
+    if (!answer.opened)
+        return failed(CheckId::DeviceAnswers, answer.openError,
+                      tk::tr("Close any other program that uses the port, then try again."));
+    if (!answer.answered)
+        return failed(CheckId::DeviceAnswers, silence.detail, silence.fix);
+    return ok(CheckId::DeviceAnswers, QString::fromLatin1(answer.identification));
 }
 
 CheckResult checkDeviceAnswers(const SystemFacts &facts, const QList<CheckResult> &before,
@@ -253,35 +291,7 @@ CheckResult checkDeviceAnswers(const SystemFacts &facts, const QList<CheckResult
             (check.id == CheckId::PortExists || check.id == CheckId::PortAccess ||
              check.id == CheckId::PortHolder))
             return notApplicable(CheckId::DeviceAnswers, tk::tr("The port cannot be opened."));
-    const DeviceAnswer answer = facts.identify(port.name);
-    if (!answer.opened)
-        return failed(CheckId::DeviceAnswers, answer.openError,
-                      tk::tr("Close any other program that uses the port, then try again."));
-    if (!answer.answered)
-        return failed(CheckId::DeviceAnswers, tk::tr("The device did not answer."),
-                      tk::tr("Check the cable and the device's power. A device in its boot "
-                             "loader does not answer; unplug it and plug it in again."));
-    return ok(CheckId::DeviceAnswers, QString::fromLatin1(answer.identification));
-}
-
-bool isSimulatedPort(const SystemFacts &facts, const QString &port)
-{
-    const QList<PresentSerialPort> ports = facts.serialPorts();
-    return std::any_of(ports.begin(), ports.end(), [&port](const PresentSerialPort &present) {
-        return present.simulated && portNode(present.name) == portNode(port);
-    });
-}
-
-CheckResult checkSimulatedDeviceAnswers(const SystemFacts &facts, const QString &port)
-{
-    const DeviceAnswer answer = facts.identify(port);
-    if (!answer.opened)
-        return failed(CheckId::DeviceAnswers, answer.openError,
-                      tk::tr("Close any other program that uses the port, then try again."));
-    if (!answer.answered)
-        return failed(CheckId::DeviceAnswers, tk::tr("The simulated device did not answer."),
-                      tk::tr("Its simulator may have stopped; start it again."));
-    return ok(CheckId::DeviceAnswers, QString::fromLatin1(answer.identification));
+    return checkAnswer(facts, port.name, silentDevice());
 }
 
 // A device on the simulated bus has no cable, no device node of its own, no udev rules and
@@ -298,14 +308,14 @@ PortDiagnosis diagnoseSimulatedPort(const SystemFacts &facts, const QString &por
         notApplicable(CheckId::PortHolder, simulated),
         notApplicable(CheckId::BootloaderAccess, simulated),
         checkFlasher(facts),
-        checkSimulatedDeviceAnswers(facts, port),
+        checkAnswer(facts, port, silentSimulatedDevice()),
     };
     return result;
 }
 
-PortDiagnosis diagnosePort(const SystemFacts &facts, const QString &port)
+PortDiagnosis diagnosePort(const SystemFacts &facts, const QString &port, bool simulated)
 {
-    if (!port.isEmpty() && isSimulatedPort(facts, port))
+    if (simulated)
         return diagnoseSimulatedPort(facts, port);
     const PortState state = portState(facts, port);
     PortDiagnosis result{port, {}};
@@ -346,11 +356,7 @@ bool PortDiagnosis::failed() const
 
 QStringList knownDevicePorts(const SystemFacts &facts)
 {
-    QStringList ports;
-    for (const PresentSerialPort &port : facts.serialPorts())
-        if (kKnownHardwareIds.contains(port.hardwareId, Qt::CaseInsensitive))
-            ports.append(port.name);
-    return ports;
+    return knownPortsAmong(facts.serialPorts());
 }
 
 bool isKnownDevicePort(const SystemFacts &facts, const QString &port)
@@ -361,12 +367,19 @@ bool isKnownDevicePort(const SystemFacts &facts, const QString &port)
 
 QList<PortDiagnosis> runConnectionCheck(const SystemFacts &facts, const QString &port)
 {
-    QStringList ports = port.isEmpty() ? knownDevicePorts(facts) : QStringList{port};
+    // One scan of the system's ports serves the choice of ports and which are simulated.
+    const QList<PresentSerialPort> present = facts.serialPorts();
+    QStringList ports = port.isEmpty() ? knownPortsAmong(present) : QStringList{port};
     if (ports.isEmpty())
         ports.append(QString());
     QList<PortDiagnosis> result;
-    for (const QString &name : ports)
-        result.append(diagnosePort(facts, name));
+    for (const QString &name : ports) {
+        const bool simulated =
+            std::any_of(present.begin(), present.end(), [&name](const PresentSerialPort &p) {
+                return p.simulated && portNode(p.name) == portNode(name);
+            });
+        result.append(diagnosePort(facts, name, simulated));
+    }
     return result;
 }
 

@@ -17,13 +17,24 @@ std::optional<WriterSetting> parseWriterSetting(const QString &setting)
     return std::nullopt;
 }
 
+QString writerSettingText(WriterSetting setting)
+{
+    switch (setting) {
+    case WriterSetting::Auto:
+        return QStringLiteral("Flasher=auto");
+    case WriterSetting::Builtin:
+        return QStringLiteral("Flasher=builtin");
+    case WriterSetting::DfuProgrammer:
+        break;
+    }
+    return QStringLiteral("Flasher=dfu-programmer");
+}
+
 WriterChoice chooseWriter(const QString &setting, const std::function<Flasher()> &probe)
 {
     const std::optional<WriterSetting> parsed = parseWriterSetting(setting);
-    if (parsed == WriterSetting::Auto)
-        return {std::nullopt, QStringLiteral("Flasher=auto")};
-    if (parsed == WriterSetting::Builtin)
-        return {std::nullopt, QStringLiteral("Flasher=builtin")};
+    if (parsed && *parsed != WriterSetting::DfuProgrammer)
+        return {std::nullopt, writerSettingText(*parsed)};
     if (!parsed)
         throw TkError(tk::tr("Config.ini sets Flasher=%1, which this program does not know. Set "
                              "it to auto, builtin or dfu-programmer, then start the update "

@@ -19,6 +19,8 @@ enum class WriterSetting { Auto, Builtin, DfuProgrammer };
 
 // The setting's meaning; empty for a value this program does not know.
 std::optional<WriterSetting> parseWriterSetting(const QString &setting);
+// The setting as Config.ini spells it: "Flasher=auto".
+QString writerSettingText(WriterSetting setting);
 
 struct WriterChoice {
     // The external flasher to run; empty for the built-in client.
