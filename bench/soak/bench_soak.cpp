@@ -13,7 +13,9 @@
 #include "device/sim_bus_server.h"
 #include "device_simulator.h"
 #include "ui/application.h"
+#include "ui/device_arrival.h"
 #include "ui/main_window.h"
+#include "ui/program_windows.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -215,7 +217,8 @@ int main(int argc, char **argv)
     MainWindow form(
         MainWindowSetup{dir.filePath(QStringLiteral("Config.ini")), dir.path(), &dialogs, nullptr});
     ProgramWindows windows(form);
-    form.startupTimer.stop(); // no start-up search and no update check: only arrivals connect
+    form.arrival()
+        .startupTimer.stop(); // no start-up search and no update check: only arrivals connect
     form.show();
     pause(1000);
 

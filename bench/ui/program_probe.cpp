@@ -6,6 +6,7 @@
 #include "app/single_instance.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
+#include "ui/program_windows.h"
 
 int main(int argc, char **argv)
 {

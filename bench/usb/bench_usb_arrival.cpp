@@ -8,6 +8,7 @@
 #include "device/sim_bus_server.h"
 #include "device/usb_hotplug.h"
 #include "device_simulator.h"
+#include "ui/device_arrival.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -103,13 +104,13 @@ int main(int argc, char **argv)
         MainWindowSetup{dir.filePath(QStringLiteral("Config.ini")), dir.path(), &dialogs, nullptr});
     qunsetenv(SimBusServer::kEnvironmentVariable);
     // Only the arrivals connect here.
-    form.startupTimer.stop();
+    form.arrival().startupTimer.stop();
     form.show();
 
     QElapsedTimer clock;
     clock.start();
     ShowClock pageShown(form.findChild<QWidget *>(QStringLiteral("receiverPage")), clock);
-    auto *usb = form.findChild<UsbHotplug *>();
+    auto *usb = form.arrival().findChild<UsbHotplug *>();
     // Connected after the window's handler, so it runs once that has returned.
     qint64 handledAtNs = -1;
     QObject::connect(usb, &UsbHotplug::usbArrived, &form,

@@ -14,18 +14,6 @@
 #include <memory>
 
 class DialogService;
-class MainWindow;
-namespace tk
-{
-class Catalogue;
-}
-class TransferWindow;
-class FlashingWindow;
-class FirmwareChooser;
-class SelfUpdateWindow;
-class FlashLogView;
-class FirmwareNewsWindow;
-struct WebUpdateSettings;
 
 // Maps the Windows face names the windows ask for to metric-compatible installed faces.
 void installFontSubstitutes();
@@ -62,37 +50,6 @@ public:
 private:
     std::unique_ptr<DialogService> m_dialogs;
     std::function<void(const QString &)> m_report;
-};
-
-// The seven windows after the main window (the list editor is the main window's own). The
-// program acts as if they were created at start: what they read at creation is read at
-// start, each is built the first time it is needed, translated in the language of that
-// moment (the flashing window in the language of the start, which its window texts keep),
-// and made known to the main window then. They go before the main window does.
-class ProgramWindows
-{
-public:
-    explicit ProgramWindows(MainWindow &mainWindow);
-    ~ProgramWindows();
-
-    TransferWindow &transferWindow();
-    FlashingWindow &flashingWindow();
-    FirmwareChooser &firmwareChooser();
-    SelfUpdateWindow &selfUpdateWindow();
-    FlashLogView &flashLogView();
-    FirmwareNewsWindow &firmwareNewsWindow();
-
-private:
-    MainWindow &m_main;
-    std::shared_ptr<const tk::Catalogue> m_startCatalogue;
-    QString m_firmwareFolder;
-    std::unique_ptr<WebUpdateSettings> m_webUpdateSettings;
-    std::unique_ptr<TransferWindow> m_transferWindow;
-    std::unique_ptr<FlashingWindow> m_flashingWindow;
-    std::unique_ptr<FirmwareChooser> m_firmwareChooser;
-    std::unique_ptr<SelfUpdateWindow> m_selfUpdateWindow;
-    std::unique_ptr<FlashLogView> m_flashLogView;
-    std::unique_ptr<FirmwareNewsWindow> m_firmwareNewsWindow;
 };
 
 // Runs the program: single-instance check, windows, event loop. Returns the exit code.

@@ -1,5 +1,7 @@
 #include "ui/device_pages.h"
 
+#include "device/device_settings.h"
+
 #include "ui/fonts.h"
 #include "ui/status_badge.h"
 #include "ui/widget_kit.h"
@@ -77,7 +79,7 @@ void DevicePage::addSystemButton(QPushButton *button)
     grid->addWidget(button, row, 2, Qt::AlignRight | Qt::AlignTop);
 }
 
-TransmitterPage::TransmitterPage(const PageActions &actions)
+TransmitterPage::TransmitterPage(const PageActions &actions, DeviceSettings &settings)
     : DevicePage("transmitterPage", actions, "transmitterVersionLabel", "transmitterFirmwareBadge")
 {
     resetButton = systemButton(m_system, actions.resetSettings, "transmitterResetButton");
@@ -101,6 +103,21 @@ TransmitterPage::TransmitterPage(const PageActions &actions)
     column->addWidget(m_system);
     column->addWidget(irCodeGroup, 0, Qt::AlignLeft);
     column->addStretch();
+    bindIrButtons(settings);
+}
+
+void TransmitterPage::bindIrButtons(DeviceSettings &settings)
+{
+    // The choice the settings hold when the page is built, and each one after. Checking
+    // the button the settings already hold changes nothing there.
+    auto show = [this](IrChoice choice) { m_irButtons.at(int(choice))->setChecked(true); };
+    show(settings.irChoice());
+    connect(&settings, &DeviceSettings::irChoiceChanged, this, show);
+    for (int i = 0; i < m_irButtons.size(); ++i)
+        connect(m_irButtons[i], &QRadioButton::toggled, this, [&settings, i](bool on) {
+            if (on)
+                settings.selectIrChoice(IrChoice(i));
+        });
 }
 
 ReceiverPage::ReceiverPage(const PageActions &actions)

@@ -1,13 +1,14 @@
 // The main window's pages for a transmitter, a receiver and a repeater: each builds its
 // frames and controls from the window's actions, and holds what the window fills in from
-// the connection state (version, firmware badge, the buttons a firmware has, the infrared
-// code, the paired transmitters). The pages handle nothing themselves: their buttons run
-// the window's actions.
+// the connection state (version, firmware badge, the buttons a firmware has, the paired
+// transmitters). Their buttons run the window's actions; the transmitter page's infrared
+// code choice goes to the device settings and follows them.
 #pragma once
 
 #include <QList>
 #include <QWidget>
 
+class DeviceSettings;
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -47,7 +48,7 @@ protected:
 class TransmitterPage : public DevicePage
 {
 public:
-    explicit TransmitterPage(const PageActions &actions);
+    TransmitterPage(const PageActions &actions, DeviceSettings &settings);
     // Disabled, code 1 to code 4, in the order of IrChoice.
     QList<QRadioButton *> irButtons() const { return m_irButtons; }
 
@@ -55,6 +56,8 @@ public:
     QGroupBox *irCodeGroup = nullptr;
 
 private:
+    void bindIrButtons(DeviceSettings &settings);
+
     QList<QRadioButton *> m_irButtons;
 };
 

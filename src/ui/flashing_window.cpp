@@ -4,7 +4,6 @@
 #include "app/translate.h"
 #include "ui/firmware_chooser.h"
 #include "ui/flash_log_view.h"
-#include "ui/main_window.h"
 #include "ui/message_boxes.h"
 #include "ui/window_translator.h"
 
@@ -32,12 +31,6 @@ FlashingWindow::FlashingWindow(FlashingHooks &hooks, ConfigStore &config,
     startDelayTimer.setInterval(kBeforeFlashMs);
     connect(&startDelayTimer, &QTimer::timeout, this, &FlashingWindow::startAfterDelay);
     translateWindow(this);
-}
-
-FlashingWindow::FlashingWindow(MainWindow &mainWindow)
-    : FlashingWindow(mainWindow.flashingHooks(), mainWindow.config(),
-                     mainWindow.firmwareUpdatesFolder(), mainWindow.dialogs(), &mainWindow)
-{
 }
 
 FlashingWindow::~FlashingWindow() = default;

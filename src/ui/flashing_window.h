@@ -33,7 +33,6 @@ class QProgressBar;
 class QPushButton;
 class FirmwareChooser;
 class FlashLogView;
-class MainWindow;
 
 class FlashingWindow : public QDialog
 {
@@ -47,8 +46,6 @@ public:
 
     FlashingWindow(FlashingHooks &hooks, ConfigStore &config, const QString &firmwareFolder,
                    DialogService &dialogs, QWidget *mainWindow = nullptr);
-    // The program's window: the main window's device, port, folder and message boxes.
-    explicit FlashingWindow(MainWindow &mainWindow);
     ~FlashingWindow() override;
 
     // The windows created after this one that the update uses. The file chooser, when not

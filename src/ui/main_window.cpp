@@ -3,50 +3,45 @@
 // control and give the window's extra room to the page area and the receiver's grid.
 #include "ui/main_window.h"
 
+#include "app/folders.h"
 #include "app/resource_folder.h"
 #include "device/device_settings.h"
 #include "device/qt_com_port.h"
 #include "ui/bootloader_panel.h"
 #include "ui/busy_indicator.h"
+#include "ui/device_arrival.h"
 #include "ui/device_pages.h"
 #include "ui/diagnostics.h"
-#include "ui/fonts.h"
+#include "ui/firmware_coordinator.h"
 #include "ui/led_lamp.h"
+#include "ui/list_coordinator.h"
 #include "ui/message_boxes.h"
+#include "ui/port_chooser.h"
 #include "ui/qt_catalogue.h"
 #include "ui/ribbon.h"
-#include "ui/status_badge.h"
+#include "ui/self_update_window.h"
 #include "ui/svg_icon.h"
+#include "ui/svg_picture.h"
 #include "ui/widget_kit.h"
 #include "ui/window_translator.h"
 
-#include "ui/svg_picture.h"
 #include <QAction>
 #include <QBoxLayout>
-#include <QComboBox>
 #include <QGridLayout>
-#include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QStackedWidget>
-#include <QTableWidget>
 #include <QTextEdit>
 #include <QToolButton>
 
 namespace
 {
 
-using widget_kit::actionButton;
 using widget_kit::ElidedLabel;
-using widget_kit::frame;
 using widget_kit::keepPlaceWhenHidden;
 using widget_kit::label;
 using widget_kit::named;
-using widget_kit::radio;
 
 const QColor kPanelGrey(0xea, 0xea, 0xea);
 
@@ -90,7 +85,7 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget *parent)
       m_port(setup.port ? std::move(setup.port) : std::make_unique<QtComPort>()),
       m_programFolder(setup.programFolder.isEmpty() ? tk::programResourceFolder()
                                                     : setup.programFolder),
-      m_qtCatalogue(std::make_unique<QtCatalogue>()), m_systemFacts(std::move(setup.systemFacts))
+      m_qtCatalogue(std::make_unique<QtCatalogue>())
 {
     initResources();
     setObjectName(QStringLiteral("MainWindow"));
@@ -114,7 +109,7 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget *parent)
     connect(m_port.get(), &ComPort::afterOpen, this, showLamp);
     connect(m_port.get(), &ComPort::afterClose, this, showLamp);
     m_connection = std::make_unique<DeviceConnection>(*m_port, *this);
-    m_settings = std::make_unique<DeviceSettings>(*m_connection, *m_dialogs);
+    createParts(std::move(setup.errorReport), std::move(setup.systemFacts));
 
     createActions();
     buildRibbon();
@@ -132,14 +127,69 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget *parent)
     column->addWidget(m_ribbon);
     column->addLayout(body, 1);
 
-    startupTimer.setSingleShot(true);
-    startupTimer.setInterval(kStartupTimerMs);
-    connect(&startupTimer, &QTimer::timeout, this, &MainWindow::onStartupTimeout);
-
     bindConnection();
-    bindSettings();
-    bindDiagnosis();
+    wireParts();
     initialiseWindow();
+}
+
+void MainWindow::createParts(std::function<void(const QString &)> errorReport,
+                             std::function<SystemFacts()> systemFacts)
+{
+    if (!errorReport)
+        errorReport = [this](const QString &message) { showErrorReport(*m_dialogs, message); };
+    m_settings = std::make_unique<DeviceSettings>(*m_connection, *m_dialogs);
+    m_firmware =
+        std::make_unique<FirmwareCoordinator>(*m_connection, *m_port, *m_config, m_windows);
+    m_arrival = std::make_unique<DeviceArrival>(*m_connection, *m_port, *m_firmware, m_windows,
+                                                std::move(errorReport));
+    m_lists = std::make_unique<ListCoordinator>(*m_port, *m_connection, *m_dialogs, *this);
+    if (!systemFacts)
+        systemFacts = [this] {
+            return SystemFacts::live(firmwareUpdatesFolder(), m_config.get(),
+                                     &m_arrival->notifier());
+        };
+    m_diagnostics = std::make_unique<Diagnostics>(
+        DiagnosticsSetup{*m_config, *m_port, *m_connection, *m_dialogs, *m_arrival, this,
+                         std::move(systemFacts), [this] {
+                             const PortList &ports = m_arrival->portList();
+                             return ports.currentIndex() >= 0 ? ports.currentText() : QString();
+                         }});
+}
+
+// What the parts say goes to the window's controls, and the controls' requests to the parts.
+void MainWindow::wireParts()
+{
+    Diagnostics *diagnostics = m_diagnostics.get();
+    connect(m_connection.get(), &DeviceConnection::openFailed, diagnostics,
+            &Diagnostics::onPortOpenFailed);
+    connect(m_connection.get(), &DeviceConnection::identificationFailed, diagnostics,
+            &Diagnostics::onIdentificationFailed);
+    connect(connectionCheckAction, &QAction::triggered, diagnostics, &Diagnostics::checkConnection);
+    connect(protocolTraceAction, &QAction::triggered, diagnostics, &Diagnostics::showProtocolTrace);
+    connect(supportInformationAction, &QAction::triggered, diagnostics,
+            &Diagnostics::saveSupportInformation);
+
+    connect(updateDeviceAction, &QAction::triggered, m_firmware.get(),
+            &FirmwareCoordinator::openFlashingWindow);
+    connect(firmwareNewsAction, &QAction::triggered, m_firmware.get(),
+            [this] { m_firmware->showNews(Language); });
+    connect(m_firmware.get(), &FirmwareCoordinator::bootloaderOffered, this,
+            &MainWindow::showBootloaderOffer);
+    connect(m_firmware.get(), &FirmwareCoordinator::bootloaderOfferWithdrawn, m_bootloaderPanel,
+            &QWidget::hide);
+    connect(m_bootloaderPanel, &BootloaderPanel::finishRequested, m_firmware.get(),
+            [this] { m_firmware->finishBootloaderUpdate(m_bootloaderPanel->chosen()); });
+
+    connect(setClockAction, &QAction::triggered, m_settings.get(), &DeviceSettings::setDeviceClock);
+    connect(resetSettingsAction, &QAction::triggered, m_settings.get(),
+            &DeviceSettings::resetDeviceSettings);
+    connect(manageListAction, &QAction::triggered, m_lists.get(), &ListCoordinator::manageList);
+    connect(checkUpdateAction, &QAction::triggered, this, [this] {
+        if (SelfUpdateWindow *window = m_windows.selfUpdateWindow())
+            window->showForManualCheck();
+    });
+    connect(portChooser, &PortChooser::portChosen, m_connection.get(),
+            &DeviceConnection::connectToChosenPort);
 }
 
 void MainWindow::createActions()
@@ -184,14 +234,8 @@ void MainWindow::createActions()
     for (const auto &[action, key] : keys)
         action->setShortcut(key);
 
-    connect(updateDeviceAction, &QAction::triggered, this, &MainWindow::openFlashingWindow);
     connect(manualAction, &QAction::triggered, this, &MainWindow::openManual);
-    connect(checkUpdateAction, &QAction::triggered, this, &MainWindow::checkForUpdateNow);
     connect(websiteAction, &QAction::triggered, this, &MainWindow::openWebsite);
-    connect(setClockAction, &QAction::triggered, this, &MainWindow::setDeviceClock);
-    connect(manageListAction, &QAction::triggered, this, &MainWindow::manageList);
-    connect(resetSettingsAction, &QAction::triggered, this, &MainWindow::resetDeviceSettings);
-    connect(firmwareNewsAction, &QAction::triggered, this, &MainWindow::showFirmwareNews);
 }
 
 void MainWindow::buildRibbon()
@@ -200,10 +244,7 @@ void MainWindow::buildRibbon()
     connect(m_ribbon, &Ribbon::infoClicked, this, &MainWindow::showInformationWindow);
 
     QWidget *connection = m_ribbon->addGroup(QStringLiteral("ConnectionGroup"), 161);
-    portChooser = named(new QComboBox(connection), "portChooser");
-    portChooser->setMinimumWidth(kPortListWidth);
-    portChooser->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    portChooser->view()->setMinimumWidth(160);
+    portChooser = named(new PortChooser(m_arrival->portList(), *m_port, connection), "portChooser");
     auto *portLabel = named(new QLabel(QStringLiteral("&Port:"), connection), "PortLabel");
     portLabel->setBuddy(portChooser);
     connectionLamp = named(new LedLamp(connection), "connectionLamp");
@@ -311,39 +352,17 @@ void MainWindow::buildInformationPanel(QWidget *client)
     column->addLayout(title);
     column->addLayout(pageRow, 1);
 
-    // The device pages are built when first shown (RefreshDeviceView).
+    // The device pages are built when first shown (showDeviceView).
     buildNoDevicePage();
     connect(devicePages, &QStackedWidget::currentChanged, this, [this](int index) {
         if (devicePages->widget(index) == receiverPage)
-            onReceiverPageShown();
+            m_lists->readList();
     });
 }
 PageActions MainWindow::pageActions() const
 {
     return {updateDeviceAction, firmwareNewsAction, resetSettingsAction, setClockAction,
             manageListAction};
-}
-
-void MainWindow::buildTransmitterPage()
-{
-    transmitterPage = new TransmitterPage(pageActions());
-    addPage(transmitterPage);
-    bindIrButtons();
-}
-
-void MainWindow::buildReceiverPage()
-{
-    receiverPage = new ReceiverPage(pageActions());
-    addPage(receiverPage);
-    // What the list's refreshes wrote before the page was there.
-    if (m_listShown)
-        fillTransmitterGrids(*m_listShown, false);
-}
-
-void MainWindow::buildRepeaterPage()
-{
-    repeaterPage = new RepeaterPage(pageActions());
-    addPage(repeaterPage);
 }
 
 void MainWindow::addPage(QWidget *page)
@@ -369,12 +388,54 @@ void MainWindow::buildNoDevicePage()
     // Over the request to connect a device, which a device in its boot loader does not need.
     m_bootloaderPanel = new BootloaderPanel(noDevicePage);
     m_bootloaderPanel->hide();
-    connect(m_bootloaderPanel, &BootloaderPanel::finishRequested, this,
-            &MainWindow::finishBootloaderUpdate);
     auto *place = new QGridLayout(noDevicePage);
     place->setContentsMargins(12, 12, 12, 12);
     place->addWidget(infoText, 0, 0);
     place->addWidget(m_bootloaderPanel, 0, 0);
     devicePages->addWidget(noDevicePage);
     devicePages->setCurrentWidget(noDevicePage);
+}
+PortList &MainWindow::portList()
+{
+    return m_arrival->portList();
+}
+
+ReceiverList &MainWindow::receiverList()
+{
+    return m_lists->receiverList();
+}
+
+ReceiverListWindow &MainWindow::receiverListWindow()
+{
+    return m_lists->receiverListWindow();
+}
+
+FlashingHooks &MainWindow::flashingHooks()
+{
+    return m_firmware->flashingHooks();
+}
+
+const QString &MainWindow::firmwareNewsCaption() const
+{
+    return m_firmware->newsCaption();
+}
+
+ProtocolTrace &MainWindow::protocolTrace() const
+{
+    return m_diagnostics->trace();
+}
+
+void MainWindow::readTransmitterIRCode()
+{
+    m_settings->readTransmitterIrCode();
+}
+
+bool MainWindow::queryFirmwareCatalogue(DeviceKind device)
+{
+    return m_firmware->queryCatalogue(device);
+}
+
+void MainWindow::clearFirmwareFiles()
+{
+    m_firmware->clearCatalogue();
 }

@@ -3,11 +3,9 @@
 #include "ui/main_window.h"
 
 #include "app/translate.h"
-#include "device/com_port.h"
 #include "device/device_capabilities.h"
 #include "device/device_settings.h"
-#include "firmware/firmware_catalogue.h"
-#include "ui/flashing_window.h"
+#include "ui/firmware_coordinator.h"
 #include "ui/info_window.h"
 
 #include <QAction>
@@ -48,44 +46,10 @@ void MainWindow::openWebsite()
     QDesktopServices::openUrl(QUrl(QLatin1String(kWebsite)));
 }
 
-void MainWindow::checkForUpdateNow()
-{
-    showSelfUpdateWindow();
-}
-
-void MainWindow::manageList()
-{
-    fillTransmitterGrids(true, true);
-    showReceiverListWindowModal();
-}
-
-bool MainWindow::flashExplicitly() const
-{
-    if (builtFlashingWindow)
-        return builtFlashingWindow->catalogue().flashExplicitSetting();
-    return FirmwareCatalogue::readFlashExplicit(*m_config);
-}
-
 void MainWindow::updateActions()
 {
-    enableUpdateDevice();
-    enableSetClock();
-    enableManageList();
-}
-
-void MainWindow::enableUpdateDevice()
-{
-    updateDeviceAction->setEnabled((flashExplicitly() && m_port->connected()) ||
-                                   newerFirmwareIndex() >= 0);
-}
-
-void MainWindow::enableSetClock()
-{
+    updateDeviceAction->setEnabled(m_firmware->updateAvailable());
     setClockAction->setEnabled(m_settings->enableSetClock());
-}
-
-void MainWindow::enableManageList()
-{
     manageListAction->setEnabled(deviceCapabilities(*m_connection).listWrite);
 }
 

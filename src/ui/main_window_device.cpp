@@ -1,27 +1,26 @@
-// MainWindow: the device connection on screen (labels, lamp, pictures, port list) and the
-// device view refresh that chooses the page from the visible picture.
+// MainWindow: the device connection on screen (labels, lamp, pictures) and the device view
+// refresh that chooses the page from the visible picture.
 #include "ui/main_window.h"
 
 #include "app/translate.h"
 #include "device/com_port.h"
 #include "device/device_capabilities.h"
-#include "device/serial_ports.h"
-#include "device/usb_hotplug.h"
+#include "firmware/firmware_catalogue.h"
+#include "ui/bootloader_panel.h"
 #include "ui/busy_indicator.h"
+#include "ui/device_arrival.h"
 #include "ui/device_pages.h"
-#include "ui/led_lamp.h"
+#include "ui/firmware_coordinator.h"
+#include "ui/list_coordinator.h"
 #include "ui/status_badge.h"
-
 #include "ui/svg_picture.h"
+
 #include <QAction>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStyle>
-#include <QStyleOption>
 #include <QTextEdit>
 
 namespace
@@ -53,76 +52,6 @@ void MainWindow::bindConnection()
             &MainWindow::showPictures);
     connect(m_connection.get(), &DeviceConnection::firmwareUpdateEnabledChanged, updateDeviceAction,
             &QAction::setEnabled);
-
-    connect(&m_portList, &PortList::entriesChanged, this, &MainWindow::showPortList);
-    connect(&m_portList, &PortList::currentIndexChanged, this, &MainWindow::showPortList);
-    connect(portChooser, &QComboBox::activated, this, &MainWindow::onPortChosen);
-}
-
-void MainWindow::fillPortList()
-{
-    // The notifier's scan at its creation, moments ago: one scan of the ports at start.
-    m_portList.setEntries(m_usb->portListAtCreation());
-    m_portList.setCurrentIndex(m_portList.indexOf(m_port->portName()));
-    showPortList(); // an empty list changes nothing, yet says that no port was found
-}
-
-void MainWindow::showPortList()
-{
-    const QSignalBlocker quiet(portChooser);
-    if (portChooser->count() != m_portList.entries().size() || [this] {
-            for (int i = 0; i < portChooser->count(); ++i)
-                if (portChooser->itemText(i) != m_portList.entries().at(i))
-                    return true;
-            return false;
-        }()) {
-        portChooser->clear();
-        portChooser->addItems(m_portList.entries());
-    }
-    portChooser->setCurrentIndex(m_portList.currentIndex());
-    const QString name = m_port->portName();
-    const QString placeholder =
-        name.isEmpty() && m_portList.entries().isEmpty() ? tk::tr("no port") : name;
-    portChooser->setPlaceholderText(placeholder);
-    // Wide enough for the longest name it may show, the placeholder's included.
-    const QFontMetrics metrics(portChooser->font());
-    int widest = metrics.horizontalAdvance(placeholder);
-    for (const QString &entry : m_portList.entries())
-        widest = std::max(widest, metrics.horizontalAdvance(entry));
-    QStyleOptionComboBox option;
-    option.initFrom(portChooser);
-    const QSize needed = portChooser->style()->sizeFromContents(
-        QStyle::CT_ComboBox, &option, QSize(widest, metrics.height()), portChooser);
-    portChooser->setMinimumWidth(std::max(kPortListWidth, needed.width()));
-}
-
-void MainWindow::onPortChosen(int index)
-{
-    // The chosen name goes to the port at once (an open port reopens under it), then the
-    // port-choice handler connects.
-    m_portList.setCurrentIndex(index);
-    m_port->setPortName(m_portList.currentText());
-    connectToChosenPort();
-}
-
-void MainWindow::identifyOpenedPort()
-{
-    m_connection->identifyOpenedPort();
-}
-
-void MainWindow::resetAfterClose()
-{
-    m_connection->resetAfterClose();
-}
-
-void MainWindow::connectToChosenPort()
-{
-    m_connection->connectToChosenPort();
-}
-
-void MainWindow::reconnectAfterTimeout()
-{
-    m_connection->reconnectAfterTimeout();
 }
 
 void MainWindow::showPictures()
@@ -148,32 +77,27 @@ void MainWindow::showDeviceView()
     infoText->setUpdatesEnabled(false);
     infoText->clear();
     if (shown.tx) {
-        if (!transmitterPage)
-            buildTransmitterPage();
-        devicePages->setCurrentWidget(transmitterPage);
+        if (!transmitterPage) {
+            transmitterPage = new TransmitterPage(pageActions(), *m_settings);
+            addPage(transmitterPage);
+        }
         transmitterPage->irCodeGroup->setVisible(can.irChange);
         transmitterPage->resetButton->setVisible(can.settingsReset);
-        deviceHeadingLabel->setText(deviceHeading(tk::tr("Tarvesk Mobil Transmitter TX8")));
-        deviceHeadingLabel->show();
-        transmitterPage->versionLabel->setText(versionText());
-        firmwareBadgeStep(transmitterPage->firmwareBadge);
+        showPage(transmitterPage, tk::tr("Tarvesk Mobil Transmitter TX8"));
     } else if (shown.rx || shown.newRx) {
-        if (!receiverPage)
-            buildReceiverPage();
-        devicePages->setCurrentWidget(receiverPage);
+        if (!receiverPage) {
+            receiverPage = new ReceiverPage(pageActions());
+            addPage(receiverPage);
+            m_lists->setReceiverPage(receiverPage);
+        }
         receiverPage->resetButton->setVisible(can.settingsReset);
-        deviceHeadingLabel->setText(deviceHeading(tk::tr("Tarvesk Mobil Receiver RX8")));
-        deviceHeadingLabel->show();
-        receiverPage->versionLabel->setText(versionText());
-        firmwareBadgeStep(receiverPage->firmwareBadge);
+        showPage(receiverPage, tk::tr("Tarvesk Mobil Receiver RX8"));
     } else if (shown.repeater) {
-        if (!repeaterPage)
-            buildRepeaterPage();
-        devicePages->setCurrentWidget(repeaterPage);
-        deviceHeadingLabel->setText(deviceHeading(tk::tr("Tarvesk Mobil Repeater RP8")));
-        deviceHeadingLabel->show();
-        repeaterPage->versionLabel->setText(versionText());
-        firmwareBadgeStep(repeaterPage->firmwareBadge);
+        if (!repeaterPage) {
+            repeaterPage = new RepeaterPage(pageActions());
+            addPage(repeaterPage);
+        }
+        showPage(repeaterPage, tk::tr("Tarvesk Mobil Repeater RP8"));
     } else {
         devicePages->setCurrentWidget(noDevicePage);
         // Visibility stays: hidden at start, shown once a device has been.
@@ -188,28 +112,38 @@ void MainWindow::showDeviceView()
     qCInfo(lcDeviceView).noquote() << "device view:" << deviceHeadingLabel->text();
 }
 
+void MainWindow::showPage(DevicePage *page, const QString &device)
+{
+    devicePages->setCurrentWidget(page);
+    deviceHeadingLabel->setText(deviceHeading(device));
+    deviceHeadingLabel->show();
+    page->versionLabel->setText(versionText());
+    showFirmwareBadge(page->firmwareBadge);
+}
+
 QString MainWindow::deviceHeading(const QString &device) const
 {
-    if (!m_usb || !m_usb->isSimulatedPort(m_port->portName()))
+    if (!m_arrival->isSimulatedPort(m_port->portName()))
         return device;
     return tk::tr("%1 (simulated)").arg(device);
 }
 
-void MainWindow::firmwareBadgeStep(StatusBadge *badge)
+void MainWindow::showFirmwareBadge(StatusBadge *badge)
 {
-    const int index = newerFirmwareIndex();
-    if (index < 0) {
+    const QString version = m_firmware->newerFirmwareVersion();
+    if (version.isEmpty()) {
         badge->hide();
         return;
     }
-    const QString version = firmwareFileName(index).mid(6, 4);
-    badge->setText(tk::tr("New Firmware V") + version + tk::tr(" available"));
+    badge->setText(newFirmwareCaption(version));
     badge->adjustSize();
     badge->show();
-    setFirmwareNewsCaption(tk::tr("New Firmware V") + version);
+    m_firmware->setNewsCaption(newFirmwareTitle(version));
 }
 
-void MainWindow::onReceiverPageShown()
+void MainWindow::showBootloaderOffer(const QList<RecoveryOption> &options, qsizetype preselected)
 {
-    readList();
+    m_bootloaderPanel->setOptions(options, preselected);
+    showDeviceView();
+    m_bootloaderPanel->show();
 }

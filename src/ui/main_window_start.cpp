@@ -1,18 +1,19 @@
 // MainWindow: creation steps, language, window placement and closing.
 #include "ui/main_window.h"
 
-#include "ui/diagnostics.h"
-
-#include "app/folders.h"
 #include "app/language.h"
 #include "app/translate.h"
 #include "app/window_placement.h"
 #include "device/device_settings.h"
 #include "tk_version.h"
 #include "ui/busy_indicator.h"
+#include "ui/device_arrival.h"
+#include "ui/diagnostics.h"
 #include "ui/firmware_chooser.h"
+#include "ui/firmware_coordinator.h"
 #include "ui/led_lamp.h"
-#include "ui/protocol_trace_window.h"
+#include "ui/list_coordinator.h"
+#include "ui/port_chooser.h"
 #include "ui/qt_catalogue.h"
 #include "ui/receiver_list_window.h"
 #include "ui/self_update_window.h"
@@ -23,8 +24,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QDir>
 #include <QScreen>
 #include <QStackedWidget>
 
@@ -35,8 +34,6 @@ const QString kDefaultLanguage = QStringLiteral("de");
 
 void MainWindow::initialiseWindow()
 {
-    // The configuration store points at its file since construction.
-    createUsbNotifier();
     // Port names are no texts to translate.
     excludeFromTranslation(portChooser);
     QString language = m_config->readString(QStringLiteral("Language"), QString());
@@ -48,8 +45,8 @@ void MainWindow::initialiseWindow()
     busyIndicator->hide();
     devicePages->setCurrentWidget(noDevicePage);
     // The port's line settings and timeouts are those of ComPort; it is opened later.
-    fillPortList();
-    startupTimer.start();
+    m_arrival->start();
+    portChooser->showPorts(); // an empty list changes nothing, yet says that no port was found
     m_idleHook = connect(QAbstractEventDispatcher::instance(),
                          &QAbstractEventDispatcher::aboutToBlock, this, &MainWindow::updateActions);
     updateActions();
@@ -68,8 +65,9 @@ void MainWindow::setLanguage(const QString &code, bool firstTime)
     germanAction->setChecked(Language == kDefaultLanguage);
     englishAction->setChecked(Language != kDefaultLanguage);
     // Windows not created yet translate themselves when they are.
-    const QList<QWidget *> others{m_receiverListWindow, builtFirmwareChooser.data(),
-                                  builtTransferWindow.data(), builtSelfUpdateWindow.data()};
+    const QList<QWidget *> others{
+        m_lists->builtReceiverListWindow(), m_windows.builtFirmwareChooser.data(),
+        m_windows.builtTransferWindow.data(), m_windows.builtSelfUpdateWindow.data()};
     if (firstTime) {
         translateWindow(this);
         for (QWidget *window : others)
@@ -83,8 +81,8 @@ void MainWindow::setLanguage(const QString &code, bool firstTime)
         // Retranslation puts back the plain texts; keep the version beside the title and
         // the number beside "Count:".
         showWindowCaption();
-        showPortList();
-        fillTransmitterGrids(true, false);
+        portChooser->showPorts();
+        m_lists->fillTransmitterGrids(true, false);
     }
     // The lamp's name says its state, in the language of now.
     connectionLamp->retranslate();
@@ -103,16 +101,6 @@ void MainWindow::chooseEnglish()
     m_config->writeString(QStringLiteral("Language"), QStringLiteral("en"));
     setLanguage(QStringLiteral("en"), false);
     showDeviceView();
-}
-
-QString MainWindow::firmwareUpdatesFolder() const
-{
-    return ::firmwareUpdatesFolder();
-}
-
-QString MainWindow::transmitterListsFileFolder() const
-{
-    return ::transmitterListsFileFolder();
 }
 
 void MainWindow::bringToFront()
@@ -135,14 +123,9 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    beforeClose();
+    savePlacement();
     event->accept();
     Q_EMIT closed();
-}
-
-void MainWindow::beforeClose()
-{
-    savePlacement();
 }
 
 void MainWindow::applyPlacement()

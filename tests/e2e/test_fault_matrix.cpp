@@ -7,6 +7,7 @@
 // as USB discovery reports it, and a writer that only records.
 #include "app/config_store.h"
 #include "app/dialog_service.h"
+#include "app/folders.h"
 #include "device/device_settings.h"
 #include "device/qt_com_port.h"
 #include "device_simulator.h"
@@ -14,6 +15,7 @@
 #include "firmware/flashing_sequence.h"
 #include "lists/list_file.h"
 #include "ui/application.h"
+#include "ui/device_arrival.h"
 #include "ui/main_window.h"
 #include "ui/receiver_list_window.h"
 
@@ -247,7 +249,7 @@ protected:
         port->setPortName(m_sim->start());
         m_form = std::make_unique<MainWindow>(MainWindowSetup{
             m_dir.filePath("Config.ini"), m_dir.path(), &m_messages, std::move(port)});
-        m_form->startupTimer.stop();
+        m_form->arrival().startupTimer.stop();
     }
 
     void TearDown() override
@@ -385,7 +387,7 @@ protected:
 
     QStringList backups() const
     {
-        const QDir folder(m_form->transmitterListsFileFolder() + "Backups");
+        const QDir folder(transmitterListsFileFolder() + "Backups");
         QStringList paths;
         for (const QString &name : folder.entryList({"*.json"}, QDir::Files))
             paths << folder.filePath(name);

@@ -14,9 +14,11 @@
 #include "firmware/sequence_fixture.h" // validHex(), containsInOrder()
 #include "recording_dialogs.h"
 #include "ui/application.h"
+#include "ui/device_arrival.h"
 #include "ui/flash_log_view.h"
 #include "ui/flashing_window.h"
 #include "ui/main_window.h"
+#include "ui/program_windows.h"
 
 #include <QAction>
 #include <QDir>
@@ -116,7 +118,7 @@ protected:
         m_main = std::make_unique<MainWindow>(
             MainWindowSetup{QString(), qEnvironmentVariable("TK_BIN_DIR"), &m_dialogs, nullptr});
         // Only the arrival connects; no update check at start.
-        m_main->startupTimer.stop();
+        m_main->arrival().startupTimer.stop();
         m_windows = std::make_unique<ProgramWindows>(*m_main);
         m_update = &m_windows->flashingWindow();
         m_monitor = &m_windows->flashLogView();

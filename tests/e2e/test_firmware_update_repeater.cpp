@@ -24,7 +24,7 @@ TEST_P(RepeaterUpdateTest, FlashedWithTheBootloadersTargetAndIdentifiedWithItsNe
     m_kind = deRepeater8;
     ASSERT_TRUE(start());
     if (c.throughPortList) {
-        m_main->connectToChosenPort();
+        m_main->connection().connectToChosenPort();
         ASSERT_TRUE(identifiedAs(1, 34));
     }
     ASSERT_EQ(m_main->connection().controller, c.controllerBeforeUpdate);

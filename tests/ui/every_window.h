@@ -6,12 +6,14 @@
 #include "recording_dialogs.h"
 #include "support/memory_com_port.h"
 #include "ui/application.h"
+#include "ui/device_arrival.h"
 #include "ui/firmware_chooser.h"
 #include "ui/firmware_news_window.h"
 #include "ui/flash_log_view.h"
 #include "ui/flashing_window.h"
 #include "ui/fonts.h"
 #include "ui/main_window.h"
+#include "ui/program_windows.h"
 #include "ui/receiver_list_window.h"
 #include "ui/self_update_window.h"
 #include "ui/transfer_window.h"
@@ -65,10 +67,10 @@ public:
             check(QStringLiteral("main window, ") + QLatin1String(what), main.get());
         }
         showPage(deNone);
-        main->bootloaderArrived(atxmega128A3U, QStringLiteral("1-1"));
+        main->arrival().bootloaderArrived(atxmega128A3U, QStringLiteral("1-1"));
         settle();
         check(QStringLiteral("main window, device in its boot loader"), main.get());
-        main->bootloaderLeft();
+        main->arrival().bootloaderLeft();
 
         showWindow("list editor", &main->receiverListWindow(), check);
         showWindow("flashing window", &windows->flashingWindow(), check);

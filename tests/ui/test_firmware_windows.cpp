@@ -2,10 +2,12 @@
 // update (arming, the file chooser, close and abort requests while it runs, errors), the
 // file chooser's list and EEPROM box, and the main window's badge, news and update action
 // fed by the catalogue the flashing window carries.
+#include "app/folders.h"
 #include "app/translate.h"
 #include "firmware/sequence_fixture.h"
 #include "recording_dialogs.h"
 #include "support/memory_com_port.h"
+#include "ui/device_arrival.h"
 #include "ui/firmware_chooser.h"
 #include "ui/firmware_news_window.h"
 #include "ui/flash_log_view.h"
@@ -380,10 +382,12 @@ protected:
         m_port = port.get();
         m_main = std::make_unique<MainWindow>(MainWindowSetup{
             m_root.path() + "/Config.ini", m_root.path(), &m_dialogs, std::move(port)});
-        m_update = std::make_unique<FlashingWindow>(*m_main);
-        m_main->builtFlashingWindow = m_update.get();
+        m_update = std::make_unique<FlashingWindow>(m_main->flashingHooks(), m_main->config(),
+                                                    firmwareUpdatesFolder(), m_main->dialogs(),
+                                                    m_main.get());
+        m_main->windows().builtFlashingWindow = m_update.get();
         m_info = std::make_unique<FirmwareNewsWindow>(m_main.get());
-        m_main->builtFirmwareNewsWindow = m_info.get();
+        m_main->windows().builtFirmwareNewsWindow = m_info.get();
     }
     void TearDown() override { qunsetenv("TKMOBIL_SHARED_DOCUMENTS"); }
 
@@ -448,11 +452,11 @@ TEST_F(MainWindowFirmwareTest, NoNewsInTheLanguage_BadgeClickShowsNothing)
 
 TEST_F(MainWindowFirmwareTest, PortDiscovery_ReachesTheFlashingWindow)
 {
-    m_main->bootloaderArrived(atxmega64A3U, QStringLiteral("1-1"));
+    m_main->arrival().bootloaderArrived(atxmega64A3U, QStringLiteral("1-1"));
     EXPECT_TRUE(m_update->sequence().bootloaderReady);
     m_update->show();
     QCoreApplication::processEvents();
-    m_main->closeDeviceWindows();
+    m_main->arrival().closeDeviceWindows();
     EXPECT_FALSE(m_update->isVisible());
 }
 

@@ -3,6 +3,7 @@
 #include "app/config_store.h"
 #include "app/translate.h"
 #include "app/window_placement.h"
+#include "device/usb_port_list.h"
 #include "recording_dialogs.h"
 #include "support/memory_com_port.h"
 #include "tk_version.h"
@@ -291,7 +292,7 @@ TEST_F(MainWindowTest, NoSerialPort_SaysSoAndOpensNothing)
     auto *combo = find<QComboBox>("portChooser");
     EXPECT_EQ(combo->count(), 0);
     EXPECT_EQ(combo->placeholderText(), "no port");
-    m_form->connectToChosenPort();
+    m_form->connection().connectToChosenPort();
     EXPECT_TRUE(m_port->openedNames().isEmpty());
     EXPECT_FALSE(m_port->connected());
 }

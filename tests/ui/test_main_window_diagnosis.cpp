@@ -64,7 +64,7 @@ protected:
 TEST_F(DiagnosisWindowTest, PermissionDenied_OneMessageNamesRulesAndGroup)
 {
     m_system.groups = {DiagFixture::kUser};
-    openWithFailingPort().connectToChosenPort();
+    openWithFailingPort().connection().connectToChosenPort();
     const QString message = onlyMessage();
     EXPECT_TRUE(message.contains(QLatin1String("ttyACM0")));
     EXPECT_TRUE(message.contains(QLatin1String("60-tkmobil.rules")));
@@ -75,7 +75,7 @@ TEST_F(DiagnosisWindowTest, PermissionDenied_OneMessageNamesRulesAndGroup)
 TEST_F(DiagnosisWindowTest, PortBusy_NamesTheHolder)
 {
     m_system.runProcess(4242, "minicom", QStringLiteral("/dev/ttyACM0"));
-    openWithFailingPort().connectToChosenPort();
+    openWithFailingPort().connection().connectToChosenPort();
     const QString message = onlyMessage();
     EXPECT_TRUE(message.contains(QLatin1String("minicom (process 4242) holds the port open.")));
     EXPECT_TRUE(message.contains(QLatin1String("Close minicom")));
@@ -83,7 +83,7 @@ TEST_F(DiagnosisWindowTest, PortBusy_NamesTheHolder)
 
 TEST_F(DiagnosisWindowTest, NothingFound_ShowsTheOpenError)
 {
-    openWithFailingPort().connectToChosenPort();
+    openWithFailingPort().connection().connectToChosenPort();
     EXPECT_FALSE(onlyMessage().isEmpty());
     EXPECT_TRUE(m_system.identified.size() == 1) << "the check asked the device itself";
 }
@@ -102,7 +102,7 @@ TEST_F(DiagnosisWindowTest, KnownDeviceSilent_SaysCheckCableAndPower)
     m_liveIdentify = SystemFacts::live(QString()).identify;
     MainWindow &form = open(std::make_unique<QtComPort>());
     form.port().setPortName(path);
-    form.connectToChosenPort();
+    form.connection().connectToChosenPort();
     const QString message = onlyMessage();
     EXPECT_TRUE(message.contains(QLatin1String("The device did not answer.")))
         << message.toStdString();
@@ -116,7 +116,7 @@ TEST_F(DiagnosisWindowTest, UnknownPortSilent_NoMessage)
     auto port = std::make_unique<MemoryComPort>();
     MainWindow &form = open(std::move(port));
     form.port().setPortName(QStringLiteral("ttyS0"));
-    form.connectToChosenPort(); // opens, nothing answers
+    form.connection().connectToChosenPort(); // opens, nothing answers
     EXPECT_TRUE(m_dialogs.shown.isEmpty()) << m_dialogs.shown.join("\n").toStdString();
 }
 

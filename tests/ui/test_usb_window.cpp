@@ -47,7 +47,7 @@ TEST_F(UsbWindowTest, BootloaderArrival_HidesPicturesAndClosesDeviceWindowsOnNew
     tksim::DeviceSimulator receiver(deRX8);
     ASSERT_TRUE(connectedTo(plug(receiver)));
     TransferWindow transfer(m_form.get());
-    m_form->builtTransferWindow = &transfer;
+    m_form->windows().builtTransferWindow = &transfer;
     transfer.show();
 
     // Same controller as the receiver's: the transfer window stays.
@@ -87,7 +87,7 @@ TEST_F(UsbWindowTest, SecondDevice_ReplacesTheFirst)
 
 TEST_F(UsbWindowTest, NotifierHandlerError_ReachesTheErrorReport)
 {
-    auto *usb = m_form->findChild<UsbHotplug *>();
+    auto *usb = m_form->arrival().findChild<UsbHotplug *>();
     ASSERT_NE(usb, nullptr);
     Q_EMIT usb->handlerFailed(QStringLiteral("The device on ttyACM0 is gone."));
     EXPECT_EQ(m_dialogs.shown, QStringList{"The device on ttyACM0 is gone."});

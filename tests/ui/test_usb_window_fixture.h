@@ -8,6 +8,7 @@
 #include "device/usb_hotplug.h"
 #include "device_simulator.h"
 #include "recording_dialogs.h"
+#include "ui/device_arrival.h"
 #include "ui/main_window.h"
 
 #include <QComboBox>
@@ -35,8 +36,8 @@ protected:
             m_dir.filePath(QStringLiteral("Config.ini")), m_dir.path(), &m_dialogs, nullptr});
         qunsetenv(SimBusServer::kEnvironmentVariable);
         // Only arrivals connect, unless a test starts the search again itself.
-        m_startupTimerStarted = m_form->startupTimer.isActive();
-        m_form->startupTimer.stop();
+        m_startupTimerStarted = m_form->arrival().startupTimer.isActive();
+        m_form->arrival().startupTimer.stop();
         m_bus = std::make_unique<tksim::BusClient>(busPath());
         ASSERT_TRUE(QTest::qWaitFor([this] { return m_bus->isConnected(); }, kHandledWithinMs));
     }

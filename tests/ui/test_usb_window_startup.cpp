@@ -10,8 +10,8 @@ namespace
 TEST_F(UsbWindowTest, StartupTimer_ConnectsTheReceiverAlreadyPresent)
 {
     EXPECT_TRUE(m_startupTimerStarted);
-    EXPECT_TRUE(m_form->startupTimer.isSingleShot());
-    EXPECT_EQ(m_form->startupTimer.interval(), 2000);
+    EXPECT_TRUE(m_form->arrival().startupTimer.isSingleShot());
+    EXPECT_EQ(m_form->arrival().startupTimer.interval(), 2000);
 
     // A receiver on the bus whose port is not open: as if it had been plugged in before
     // the program started.
@@ -23,12 +23,12 @@ TEST_F(UsbWindowTest, StartupTimer_ConnectsTheReceiverAlreadyPresent)
 
     QElapsedTimer clock;
     clock.start();
-    m_form->startupTimer.start();
+    m_form->arrival().startupTimer.start();
     ASSERT_TRUE(connectedTo(port));
     EXPECT_GE(clock.elapsed(), 1900);
     EXPECT_EQ(currentPage(), "receiverPage");
     EXPECT_EQ(listedPorts(), QStringList{port}) << "the list holds what the search found";
-    EXPECT_FALSE(m_form->startupTimer.isActive()) << "fires once";
+    EXPECT_FALSE(m_form->arrival().startupTimer.isActive()) << "fires once";
 }
 
 } // namespace

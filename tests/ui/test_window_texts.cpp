@@ -8,6 +8,7 @@
 #include "ui/flash_log_view.h"
 #include "ui/flashing_window.h"
 #include "ui/main_window.h"
+#include "ui/program_windows.h"
 #include "ui/receiver_list_window.h"
 #include "ui/self_update_window.h"
 #include "ui/transfer_window.h"
