@@ -32,32 +32,22 @@
 #include <functional>
 #include <memory>
 
-class BootloaderPanel;
-class BusyIndicator;
 class DeviceArrival;
+class DevicePictureArea;
 class DevicePage;
 class DeviceSettings;
 class Diagnostics;
 class FirmwareCoordinator;
-class FlashingHooks;
+class InformationPanel;
 class InfoWindow;
-class LedLamp;
 class ListCoordinator;
-class PortChooser;
-class PortList;
-class QAction;
-class QLabel;
-class QMenu;
-class QStackedWidget;
-class QTextEdit;
 class QtCatalogue;
 class ReceiverList;
 class ReceiverListWindow;
 class ReceiverPage;
 class RepeaterPage;
-class Ribbon;
+class MainRibbon;
 class StatusBadge;
-class SvgPicture;
 class TransmitterPage;
 struct PageActions;
 
@@ -83,12 +73,7 @@ public:
     static constexpr int kClientHeight = 595;
     // The smallest outer size is 890 x 620; less a usual frame for the client area.
     static constexpr int kMinimumClientHeight = 620 - 39;
-    static constexpr int kPictureAreaWidth = 289;
-    static constexpr int kInfoPanelWidth = 586;
     static constexpr char kWebsite[] = "https://www.tarvesk-mobil.example/";
-    // The user guide in the program's resource folder: manual.<language>.html, English
-    // where the language has none.
-    static QString manualPath(const QString &programFolder, const QString &language);
 
     explicit MainWindow(MainWindowSetup setup = {}, QWidget *parent = nullptr);
     ~MainWindow() override;
@@ -106,11 +91,8 @@ public:
     DeviceArrival &arrival() const { return *m_arrival; }
     FirmwareCoordinator &firmware() const { return *m_firmware; }
     ListCoordinator &lists() const { return *m_lists; }
-    PortList &portList();
     ReceiverList &receiverList();
     ReceiverListWindow &receiverListWindow();
-    FlashingHooks &flashingHooks();
-    const QString &firmwareNewsCaption() const;
     ProtocolTrace &protocolTrace() const;
 
     // Lower-case language code of the user interface.
@@ -147,24 +129,15 @@ private:
     // main_window.cpp
     void createParts(std::function<void(const QString &)> errorReport,
                      std::function<SystemFacts()> systemFacts);
-    void createActions();
-    void buildRibbon();
-    void buildPictureArea(QWidget *client);
-    void buildInformationPanel(QWidget *client);
-    void buildNoDevicePage();
     PageActions pageActions() const;
-    void addPage(QWidget *page);
     void wireParts();
 
     // main_window_start.cpp
     void initialiseWindow();
-    void applyPlacement();
-    void savePlacement();
     void showWindowCaption();
 
     // main_window_device.cpp
     void bindConnection();
-    void showPictures();
     void showPage(DevicePage *page, const QString &device);
     void showFirmwareBadge(StatusBadge *badge);
     // The page's heading for this device: a device on the simulated bus is said to be one.
@@ -173,7 +146,6 @@ private:
     void showBootloaderOffer(const QList<RecoveryOption> &options, qsizetype preselected);
 
     // main_window_actions.cpp
-    void openManual();
     void openWebsite();
     void showInformationWindow();
 
@@ -199,44 +171,12 @@ private:
     bool m_placementSaved = false;
     QPointer<InfoWindow> m_infoWindow;
 
-    // Ribbon
-    Ribbon *m_ribbon = nullptr;
-    PortChooser *portChooser = nullptr;
-    LedLamp *connectionLamp = nullptr;
-    QLabel *identificationLabel = nullptr;
-    QLabel *connectionVersionLabel = nullptr;
-    QMenu *languageMenu = nullptr;
-    QAction *germanAction = nullptr;
-    QAction *englishAction = nullptr;
-
-    // Pictures
-    SvgPicture *transmitterPicture = nullptr;
-    SvgPicture *receiverPicture = nullptr;
-    SvgPicture *newReceiverPicture = nullptr;
-    SvgPicture *repeaterPicture = nullptr;
-    SvgPicture *noDevicePicture = nullptr;
-
-    // Information panel and pages
-    BusyIndicator *busyIndicator = nullptr;
-    QLabel *deviceHeadingLabel = nullptr;
-    QStackedWidget *devicePages = nullptr;
+    // Controls
+    MainRibbon *m_ribbon = nullptr;
+    DevicePictureArea *m_pictures = nullptr;
+    InformationPanel *m_panel = nullptr;
+    // The device pages, each built when first shown.
     TransmitterPage *transmitterPage = nullptr;
     ReceiverPage *receiverPage = nullptr;
     RepeaterPage *repeaterPage = nullptr;
-    QWidget *noDevicePage = nullptr;
-    QTextEdit *infoText = nullptr;
-    BootloaderPanel *m_bootloaderPanel = nullptr;
-
-    // Actions
-    QAction *updateDeviceAction = nullptr;
-    QAction *manualAction = nullptr;
-    QAction *checkUpdateAction = nullptr;
-    QAction *websiteAction = nullptr;
-    QAction *setClockAction = nullptr;
-    QAction *manageListAction = nullptr;
-    QAction *resetSettingsAction = nullptr;
-    QAction *firmwareNewsAction = nullptr;
-    QAction *connectionCheckAction = nullptr;
-    QAction *protocolTraceAction = nullptr;
-    QAction *supportInformationAction = nullptr;
 };

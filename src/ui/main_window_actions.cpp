@@ -2,6 +2,8 @@
 // shortcut gate and the information window.
 #include "ui/main_window.h"
 
+#include "ui/main_ribbon.h"
+
 #include "app/translate.h"
 #include "device/device_capabilities.h"
 #include "device/device_settings.h"
@@ -10,36 +12,8 @@
 
 #include <QAction>
 #include <QDesktopServices>
-#include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QUrl>
-
-QString MainWindow::manualPath(const QString &programFolder, const QString &language)
-{
-    const QDir folder(programFolder);
-    const QString own = folder.filePath(QStringLiteral("manual.%1.html").arg(language));
-    return QFile::exists(own) ? own : folder.filePath(QStringLiteral("manual.en.html"));
-}
-
-void MainWindow::openManual()
-{
-    const QString manual = manualPath(m_programFolder, Language);
-    if (!QFile::exists(manual)) {
-        m_dialogs->showMessage(MessageKind::Warning,
-                               tk::tr("The manual %1 is missing. Please install the program again.")
-                                   .arg(QDir::toNativeSeparators(manual)),
-                               mbOK);
-        return;
-    }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
-        m_dialogs->showMessage(
-            MessageKind::Warning,
-            tk::tr("No program could be started to show the manual %1. Please open it in a web "
-                   "browser.")
-                .arg(QDir::toNativeSeparators(manual)),
-            mbOK);
-}
 
 void MainWindow::openWebsite()
 {
@@ -48,9 +22,9 @@ void MainWindow::openWebsite()
 
 void MainWindow::updateActions()
 {
-    updateDeviceAction->setEnabled(m_firmware->updateAvailable());
-    setClockAction->setEnabled(m_settings->enableSetClock());
-    manageListAction->setEnabled(deviceCapabilities(*m_connection).listWrite);
+    m_ribbon->updateDeviceAction->setEnabled(m_firmware->updateAvailable());
+    m_ribbon->setClockAction->setEnabled(m_settings->enableSetClock());
+    m_ribbon->manageListAction->setEnabled(deviceCapabilities(*m_connection).listWrite);
 }
 
 bool MainWindow::isShortCut() const

@@ -2,6 +2,8 @@
 // refresh that chooses the page from the visible picture.
 #include "ui/main_window.h"
 
+#include "ui/main_ribbon.h"
+
 #include "app/translate.h"
 #include "device/com_port.h"
 #include "device/device_capabilities.h"
@@ -10,10 +12,11 @@
 #include "ui/busy_indicator.h"
 #include "ui/device_arrival.h"
 #include "ui/device_pages.h"
+#include "ui/device_picture_area.h"
 #include "ui/firmware_coordinator.h"
+#include "ui/information_panel.h"
 #include "ui/list_coordinator.h"
 #include "ui/status_badge.h"
-#include "ui/svg_picture.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -30,38 +33,16 @@ Q_LOGGING_CATEGORY(lcDeviceView, "tk.ui.main")
 
 void MainWindow::bindConnection()
 {
-    // Repaint at once: the identification blocks the event loop while the text grows.
-    connect(m_connection.get(), &DeviceConnection::deviceLabelChanged, this,
-            [this](const QString &text) {
-                identificationLabel->setText(text);
-                identificationLabel->setToolTip(text); // the whole text where the label cuts it
-                identificationLabel->repaint();
-            });
-    connect(m_connection.get(), &DeviceConnection::versionLabelChanged, this,
-            [this](const QString &text) {
-                connectionVersionLabel->setText(text);
-                connectionVersionLabel->repaint();
-            });
     connect(m_connection.get(), &DeviceConnection::progressVisibleChanged, this,
             [this](bool visible) {
-                busyIndicator->setVisible(visible);
+                m_panel->busyIndicator->setVisible(visible);
                 if (visible)
-                    busyIndicator->repaint();
+                    m_panel->busyIndicator->repaint();
             });
     connect(m_connection.get(), &DeviceConnection::picturesChanged, this,
-            &MainWindow::showPictures);
-    connect(m_connection.get(), &DeviceConnection::firmwareUpdateEnabledChanged, updateDeviceAction,
-            &QAction::setEnabled);
-}
-
-void MainWindow::showPictures()
-{
-    const DevicePictures &shown = m_connection->pictures();
-    transmitterPicture->setVisible(shown.tx);
-    receiverPicture->setVisible(shown.rx);
-    newReceiverPicture->setVisible(shown.newRx);
-    repeaterPicture->setVisible(shown.repeater);
-    noDevicePicture->setVisible(shown.off);
+            [this] { m_pictures->showPictures(m_connection->pictures()); });
+    connect(m_connection.get(), &DeviceConnection::firmwareUpdateEnabledChanged,
+            m_ribbon->updateDeviceAction, &QAction::setEnabled);
 }
 
 QString MainWindow::versionText() const
@@ -74,12 +55,13 @@ void MainWindow::showDeviceView()
 {
     const DevicePictures &shown = m_connection->pictures();
     const DeviceCapabilities can = deviceCapabilities(*m_connection);
+    QTextEdit *infoText = m_panel->infoText;
     infoText->setUpdatesEnabled(false);
     infoText->clear();
     if (shown.tx) {
         if (!transmitterPage) {
             transmitterPage = new TransmitterPage(pageActions(), *m_settings);
-            addPage(transmitterPage);
+            m_panel->addPage(transmitterPage);
         }
         transmitterPage->irCodeGroup->setVisible(can.irChange);
         transmitterPage->resetButton->setVisible(can.settingsReset);
@@ -87,7 +69,7 @@ void MainWindow::showDeviceView()
     } else if (shown.rx || shown.newRx) {
         if (!receiverPage) {
             receiverPage = new ReceiverPage(pageActions());
-            addPage(receiverPage);
+            m_panel->addPage(receiverPage);
             m_lists->setReceiverPage(receiverPage);
         }
         receiverPage->resetButton->setVisible(can.settingsReset);
@@ -95,28 +77,21 @@ void MainWindow::showDeviceView()
     } else if (shown.repeater) {
         if (!repeaterPage) {
             repeaterPage = new RepeaterPage(pageActions());
-            addPage(repeaterPage);
+            m_panel->addPage(repeaterPage);
         }
         showPage(repeaterPage, tk::tr("Tarvesk Mobil Repeater RP8"));
     } else {
-        devicePages->setCurrentWidget(noDevicePage);
-        // Visibility stays: hidden at start, shown once a device has been.
-        deviceHeadingLabel->setText(tk::tr("No device connected"));
-        infoText->setPlainText(
-            tk::tr("Please connect the Tarvesk Mobil device with the USB port of the computer.") +
-            QStringLiteral("\n\n") +
-            tk::tr("If the Tarvesk Mobil device is switched off, you have to switch the device "
-                   "on again."));
+        m_panel->showNoDevice();
     }
     infoText->setUpdatesEnabled(true);
-    qCInfo(lcDeviceView).noquote() << "device view:" << deviceHeadingLabel->text();
+    qCInfo(lcDeviceView).noquote() << "device view:" << m_panel->headingLabel->text();
 }
 
 void MainWindow::showPage(DevicePage *page, const QString &device)
 {
-    devicePages->setCurrentWidget(page);
-    deviceHeadingLabel->setText(deviceHeading(device));
-    deviceHeadingLabel->show();
+    m_panel->pages->setCurrentWidget(page);
+    m_panel->headingLabel->setText(deviceHeading(device));
+    m_panel->headingLabel->show();
     page->versionLabel->setText(versionText());
     showFirmwareBadge(page->firmwareBadge);
 }
@@ -143,7 +118,7 @@ void MainWindow::showFirmwareBadge(StatusBadge *badge)
 
 void MainWindow::showBootloaderOffer(const QList<RecoveryOption> &options, qsizetype preselected)
 {
-    m_bootloaderPanel->setOptions(options, preselected);
+    m_panel->bootloaderPanel->setOptions(options, preselected);
     showDeviceView();
-    m_bootloaderPanel->show();
+    m_panel->bootloaderPanel->show();
 }

@@ -1,18 +1,19 @@
 // MainWindow: creation steps, language, window placement and closing.
 #include "ui/main_window.h"
 
+#include "ui/main_ribbon.h"
+
 #include "app/language.h"
 #include "app/translate.h"
-#include "app/window_placement.h"
 #include "device/device_settings.h"
 #include "tk_version.h"
-#include "ui/busy_indicator.h"
+#include "ui/connection_group.h"
 #include "ui/device_arrival.h"
 #include "ui/diagnostics.h"
 #include "ui/firmware_chooser.h"
 #include "ui/firmware_coordinator.h"
-#include "ui/led_lamp.h"
 #include "ui/list_coordinator.h"
+#include "ui/placed_window.h"
 #include "ui/port_chooser.h"
 #include "ui/qt_catalogue.h"
 #include "ui/receiver_list_window.h"
@@ -24,8 +25,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QScreen>
-#include <QStackedWidget>
 
 namespace
 {
@@ -34,19 +33,16 @@ const QString kDefaultLanguage = QStringLiteral("de");
 
 void MainWindow::initialiseWindow()
 {
-    // Port names are no texts to translate.
-    excludeFromTranslation(portChooser);
     QString language = m_config->readString(QStringLiteral("Language"), QString());
     if (language.isEmpty())
         language = kDefaultLanguage;
     setLanguage(language, true);
     showWindowCaption();
     m_connection->deviceKind = deNone;
-    busyIndicator->hide();
-    devicePages->setCurrentWidget(noDevicePage);
     // The port's line settings and timeouts are those of ComPort; it is opened later.
     m_arrival->start();
-    portChooser->showPorts(); // an empty list changes nothing, yet says that no port was found
+    // An empty list changes nothing, yet says that no port was found.
+    m_ribbon->connectionGroup->portChooser->showPorts();
     m_idleHook = connect(QAbstractEventDispatcher::instance(),
                          &QAbstractEventDispatcher::aboutToBlock, this, &MainWindow::updateActions);
     updateActions();
@@ -62,8 +58,8 @@ void MainWindow::setLanguage(const QString &code, bool firstTime)
 {
     Language = tk::bindLanguage(m_programFolder, code);
     m_qtCatalogue->setLanguage(Language);
-    germanAction->setChecked(Language == kDefaultLanguage);
-    englishAction->setChecked(Language != kDefaultLanguage);
+    m_ribbon->germanAction->setChecked(Language == kDefaultLanguage);
+    m_ribbon->englishAction->setChecked(Language != kDefaultLanguage);
     // Windows not created yet translate themselves when they are.
     const QList<QWidget *> others{
         m_lists->builtReceiverListWindow(), m_windows.builtFirmwareChooser.data(),
@@ -81,11 +77,10 @@ void MainWindow::setLanguage(const QString &code, bool firstTime)
         // Retranslation puts back the plain texts; keep the version beside the title and
         // the number beside "Count:".
         showWindowCaption();
-        portChooser->showPorts();
         m_lists->fillTransmitterGrids(true, false);
     }
-    // The lamp's name says its state, in the language of now.
-    connectionLamp->retranslate();
+    // The port list's placeholder and the lamp's name, in the language of now.
+    m_ribbon->connectionGroup->retranslate();
     showDeviceView();
 }
 
@@ -116,54 +111,17 @@ void MainWindow::showEvent(QShowEvent *event)
 {
     if (!m_placementApplied) {
         m_placementApplied = true;
-        applyPlacement();
+        applyStoredPlacement(*this, *m_config);
     }
     QMainWindow::showEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    savePlacement();
+    m_placementSaved = true;
+    storePlacement(*this, *m_config);
     event->accept();
     Q_EMIT closed();
-}
-
-void MainWindow::applyPlacement()
-{
-    const std::optional<WindowPlacement> stored = readWindowPlacement(*m_config);
-    if (!stored)
-        return;
-    const QRect outer(QPoint(stored->normalLeft, stored->normalTop),
-                      QPoint(stored->normalRight - 1, stored->normalBottom - 1));
-    // A placement saved on a screen that is no longer there would hide the window.
-    const QScreen *screen = QGuiApplication::screenAt(outer.center());
-    if (!screen || outer.width() <= 0 || outer.height() <= 0)
-        return;
-    const QSize frameExtra = frameGeometry().size() - geometry().size();
-    move(outer.topLeft());
-    resize(outer.size() - frameExtra);
-    if (stored->showCmd == WindowPlacement::kShowMaximized)
-        setWindowState(windowState() | Qt::WindowMaximized);
-}
-
-void MainWindow::savePlacement()
-{
-    m_placementSaved = true;
-    const QSize frameExtra = frameGeometry().size() - geometry().size();
-    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
-    const QRect outer(normal.topLeft() - (geometry().topLeft() - frameGeometry().topLeft()),
-                      normal.size() + frameExtra);
-    WindowPlacement placement;
-    if (isMinimized())
-        placement.showCmd = WindowPlacement::kShowMinimized;
-    else if (isMaximized())
-        placement.showCmd = WindowPlacement::kShowMaximized;
-    placement.pixelsPerInch = logicalDpiY();
-    placement.normalLeft = outer.left();
-    placement.normalTop = outer.top();
-    placement.normalRight = outer.right() + 1;
-    placement.normalBottom = outer.bottom() + 1;
-    writeWindowPlacement(*m_config, placement);
 }
 
 MainWindow::~MainWindow()
@@ -171,12 +129,13 @@ MainWindow::~MainWindow()
     disconnect(m_idleHook);
     // The port closes as it goes; the window no longer follows it.
     QObject::disconnect(m_port.get(), nullptr, this, nullptr);
+    QObject::disconnect(m_connection.get(), nullptr, m_ribbon->connectionGroup, nullptr);
     QObject::disconnect(m_connection.get(), nullptr, this, nullptr);
     // The trace goes before the port, and its window with it.
     m_diagnostics.reset();
     if (!m_placementSaved) {
         try {
-            savePlacement();
+            storePlacement(*this, *m_config);
         } catch (const std::exception &) {
             // Nothing is left to report to while the window goes away.
         }

@@ -3,6 +3,7 @@
 #include "app/folders.h"
 #include "app/translate.h"
 #include "ui/firmware_chooser.h"
+#include "ui/firmware_coordinator.h"
 #include "ui/firmware_news_window.h"
 #include "ui/flash_log_view.h"
 #include "ui/flashing_window.h"
@@ -41,8 +42,9 @@ FlashingWindow &ProgramWindows::flashingWindow()
         const std::shared_ptr<const tk::Catalogue> now = tk::catalogue();
         tk::setCatalogue(m_startCatalogue);
         const auto restore = qScopeGuard([&now] { tk::setCatalogue(now); });
-        m_flashingWindow = std::make_unique<FlashingWindow>(
-            m_main.flashingHooks(), m_main.config(), m_firmwareFolder, m_main.dialogs(), &m_main);
+        m_flashingWindow =
+            std::make_unique<FlashingWindow>(m_main.firmware().flashingHooks(), m_main.config(),
+                                             m_firmwareFolder, m_main.dialogs(), &m_main);
         m_set.builtFlashingWindow = m_flashingWindow.get();
         m_flashingWindow->builtFirmwareChooser = m_firmwareChooser.get();
         m_flashingWindow->builtFlashLogView = m_flashLogView.get();
@@ -90,7 +92,7 @@ FirmwareNewsWindow &ProgramWindows::firmwareNewsWindow()
 {
     if (!m_firmwareNewsWindow) {
         m_firmwareNewsWindow = std::make_unique<FirmwareNewsWindow>(&m_main);
-        m_firmwareNewsWindow->setWindowTitle(m_main.firmwareNewsCaption());
+        m_firmwareNewsWindow->setWindowTitle(m_main.firmware().newsCaption());
         m_set.builtFirmwareNewsWindow = m_firmwareNewsWindow.get();
     }
     return *m_firmwareNewsWindow;

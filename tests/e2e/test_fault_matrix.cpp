@@ -16,6 +16,7 @@
 #include "lists/list_file.h"
 #include "ui/application.h"
 #include "ui/device_arrival.h"
+#include "ui/firmware_coordinator.h"
 #include "ui/main_window.h"
 #include "ui/receiver_list_window.h"
 
@@ -341,7 +342,7 @@ protected:
         image.close();
         const ConfigStore config(m_dir.filePath("Config.ini"));
         FirmwareCatalogue catalogue(config, folder);
-        FlashingSequence sequence(catalogue, m_form->flashingHooks());
+        FlashingSequence sequence(catalogue, m_form->firmware().flashingHooks());
         sequence.setWriterFactory([this](const QString &) {
             return std::make_unique<RecordingWriter>(m_update.writerSteps);
         });

@@ -9,6 +9,7 @@
 #include "support/memory_com_port.h"
 #include "ui/device_arrival.h"
 #include "ui/firmware_chooser.h"
+#include "ui/firmware_coordinator.h"
 #include "ui/firmware_news_window.h"
 #include "ui/flash_log_view.h"
 #include "ui/flashing_window.h"
@@ -382,9 +383,9 @@ protected:
         m_port = port.get();
         m_main = std::make_unique<MainWindow>(MainWindowSetup{
             m_root.path() + "/Config.ini", m_root.path(), &m_dialogs, std::move(port)});
-        m_update = std::make_unique<FlashingWindow>(m_main->flashingHooks(), m_main->config(),
-                                                    firmwareUpdatesFolder(), m_main->dialogs(),
-                                                    m_main.get());
+        m_update = std::make_unique<FlashingWindow>(m_main->firmware().flashingHooks(),
+                                                    m_main->config(), firmwareUpdatesFolder(),
+                                                    m_main->dialogs(), m_main.get());
         m_main->windows().builtFlashingWindow = m_update.get();
         m_info = std::make_unique<FirmwareNewsWindow>(m_main.get());
         m_main->windows().builtFirmwareNewsWindow = m_info.get();

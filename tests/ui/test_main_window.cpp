@@ -7,6 +7,7 @@
 #include "recording_dialogs.h"
 #include "support/memory_com_port.h"
 #include "tk_version.h"
+#include "ui/device_arrival.h"
 #include "ui/main_window.h"
 #include "ui/status_badge.h"
 
@@ -287,8 +288,8 @@ TEST_F(MainWindowTest, NoSerialPort_SaysSoAndOpensNothing)
 {
     open(QStringLiteral("en"));
     m_port->setPortName(ComPort::kInitialPortName); // as the program starts
-    m_form->portList().setEntries({QStringLiteral("ttyACM0")});
-    m_form->portList().setEntries({}); // the last port went away
+    m_form->arrival().portList().setEntries({QStringLiteral("ttyACM0")});
+    m_form->arrival().portList().setEntries({}); // the last port went away
     auto *combo = find<QComboBox>("portChooser");
     EXPECT_EQ(combo->count(), 0);
     EXPECT_EQ(combo->placeholderText(), "no port");
@@ -307,7 +308,7 @@ TEST_F(MainWindowTest, PortChoice_AppliesNameAndIdentifiesDevice)
             return "*V0122\n";
         return {};
     });
-    m_form->portList().setEntries({QStringLiteral("ttyACM0"), QStringLiteral("ttyACM1")});
+    m_form->arrival().portList().setEntries({QStringLiteral("ttyACM0"), QStringLiteral("ttyACM1")});
     auto *combo = find<QComboBox>("portChooser");
     ASSERT_EQ(combo->count(), 2);
     Q_EMIT combo->activated(1);

@@ -3,6 +3,7 @@
 #include "recording_dialogs.h"
 #include "support/memory_com_port.h"
 #include "ui/main_window.h"
+#include "ui/manual.h"
 
 #include <QAction>
 #include <QApplication>
@@ -90,7 +91,7 @@ TEST_F(ManualTest, MissingGuide_SaysSo)
 TEST(ManualBuild, BothGuides_AreBuiltBesideTheProgram)
 {
     for (const char *language : {"de", "en"}) {
-        QFile guide(MainWindow::manualPath(qEnvironmentVariable("TK_BIN_DIR"), language));
+        QFile guide(manualPath(qEnvironmentVariable("TK_BIN_DIR"), language));
         ASSERT_TRUE(guide.open(QIODevice::ReadOnly)) << guide.fileName().toStdString();
         const QByteArray html = guide.readAll();
         EXPECT_TRUE(html.contains(QByteArray("<html lang=\"") + language + "\">"));
