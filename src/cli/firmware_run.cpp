@@ -101,13 +101,14 @@ void FirmwareRun::run(const std::function<void()> &part)
     // From here on: the preparation's labels are no progress.
     Output &out = m_cx.out();
     const auto showProgress = [this, &out] {
-        out.progress(m_sequence.processLabel(),
-                     m_sequence.progress() * 100 / FlashingSequence::kProgressMax);
+        out.progress(m_sequence.report().processLabel(),
+                     m_sequence.report().progress() * 100 / FlashingReport::kProgressMax);
     };
-    QObject::connect(&m_sequence, &FlashingSequence::processLabelChanged, &m_sequence,
+    QObject::connect(&m_sequence.report(), &FlashingReport::processLabelChanged, &m_sequence,
                      showProgress);
-    QObject::connect(&m_sequence, &FlashingSequence::progressChanged, &m_sequence, showProgress);
-    QObject::connect(&m_sequence, &FlashingSequence::monitorTextChanged, &m_sequence,
+    QObject::connect(&m_sequence.report(), &FlashingReport::progressChanged, &m_sequence,
+                     showProgress);
+    QObject::connect(&m_sequence.report(), &FlashingReport::monitorTextChanged, &m_sequence,
                      [&out](const QString &text) { out.trace(text.section(u'\n', -1)); });
     // A device that never shows its boot loader would keep a script waiting for ever.
     QTimer giveUp;
@@ -165,11 +166,11 @@ Json FirmwareRun::document(const char *outcome) const
                                     : Json(nullptr)},
             {"image", jsonText(QFileInfo(m_image).fileName())},
             {"version", m_back ? Json(jsonText(versionText(*m_back))) : Json(nullptr)},
-            {"message", jsonText(m_sequence.outcome())},
-            {"usbPath", m_sequence.bootloaderBusPath().isEmpty()
+            {"message", jsonText(m_sequence.report().outcome())},
+            {"usbPath", m_sequence.bootloader().busPath().isEmpty()
                             ? Json(nullptr)
-                            : Json(jsonText(m_sequence.bootloaderBusPath()))},
-            {"log", jsonText(m_sequence.logFilePath())}};
+                            : Json(jsonText(m_sequence.bootloader().busPath()))},
+            {"log", jsonText(m_sequence.report().logFilePath())}};
 }
 
 QString FirmwareRun::finishCommand() const
@@ -182,8 +183,8 @@ QString FirmwareRun::finishCommand() const
         kindKey(m_before.deviceKind),
         QStringLiteral("--image"),
         shellWord(m_sequence.imagePath().isEmpty() ? m_image : m_sequence.imagePath())};
-    if (!m_sequence.bootloaderBusPath().isEmpty())
-        words << QStringLiteral("--usb-path") << shellWord(m_sequence.bootloaderBusPath());
+    if (!m_sequence.bootloader().busPath().isEmpty())
+        words << QStringLiteral("--usb-path") << shellWord(m_sequence.bootloader().busPath());
     words << QStringLiteral("--yes");
     return words.join(u' ');
 }
@@ -192,7 +193,7 @@ void FirmwareRun::reportStop(int signal) const
 {
     using Phase = FlashingSequence::Phase;
     const auto code = ExitCode(StopSignals::exitCodeFor(signal));
-    const QString logLine = tk::tr("Update log: %1").arg(m_sequence.logFilePath());
+    const QString logLine = tk::tr("Update log: %1").arg(m_sequence.report().logFilePath());
     const QString stopped = tk::tr("Stopped by %1.").arg(StopSignals::name(signal));
     Json doc = document("stopped");
     switch (m_sequence.phase()) {
@@ -213,7 +214,8 @@ void FirmwareRun::reportStop(int signal) const
                              u'\n' + finishCommand() + u'\n' + logLine,
                          doc);
     default:
-        throw CliFailure(code, stopped + u' ' + m_sequence.outcome() + u'\n' + logLine, doc);
+        throw CliFailure(code, stopped + u' ' + m_sequence.report().outcome() + u'\n' + logLine,
+                         doc);
     }
 }
 
@@ -222,8 +224,8 @@ void FirmwareRun::report() const
     using Phase = FlashingSequence::Phase;
     if (m_signal)
         reportStop(m_signal);
-    const QString outcome = m_sequence.outcome();
-    const QString logLine = tk::tr("Update log: %1").arg(m_sequence.logFilePath());
+    const QString outcome = m_sequence.report().outcome();
+    const QString logLine = tk::tr("Update log: %1").arg(m_sequence.report().logFilePath());
     switch (m_sequence.phase()) {
     case Phase::Succeeded:
         break;

@@ -1,8 +1,8 @@
 // The firmware update: sends the device into its boot loader, waits for the boot loader,
 // has the writer (firmware_writer.h) write the application and, when due, the EEPROM
 // image, and starts the new application only when every write worked. The flashing window
-// and any other front end mirror the state kept here (labels, outcome, progress, log) and
-// supply the device through FlashingHooks; nothing here is a widget.
+// and any other front end mirror its report (flashing_report.h: labels, outcome, progress,
+// log) and supply the device through FlashingHooks; nothing here is a widget.
 //
 // Preparation (each showing of the window): empty the log, "Waiting for device .", refill
 // the catalogue for the device; explicit flashing asks the window to let the user choose an
@@ -19,12 +19,12 @@
 //      boot loader reachable (the udev rules installed, or root);
 //   4. the update log is opened with the plan; monitor shown when configured; log
 //      "Waiting for device ."; send "*U"; "Flashing V01.35";
-//   5. wait for the boot loader without a time limit: a "." on the first log line each
-//      kBootloaderPollMs, handling events; Abort ends the wait. A device whose application
-//      is still connected kLeavePolls polls after "*U" did not take it: the wait ends
-//      (Aborted) and the outcome says so. The flash target is the boot loader that arrived:
-//      its controller (its USB product id) and its USB bus path, never the one identified
-//      before;
+//   5. wait for the boot loader without a time limit (bootloader_wait.h): a "." on the
+//      first log line each BootloaderWait::kPollMs, handling events; Abort ends the wait. A
+//      device whose application is still connected kLeavePolls polls after "*U" did not
+//      take it: the wait ends (Aborted) and the outcome says so. The flash target is the
+//      boot loader that arrived: its controller (its USB product id) and its USB bus path,
+//      never the one identified before;
 //   6. H and E are checked again against the controller that arrived; when they do not
 //      fit, nothing is written and the old application, whose first page is untouched, is
 //      started again (Refused, the outcome says why);
@@ -47,14 +47,14 @@
 
 #include "app/clock.h"
 #include "device/device_types.h"
+#include "firmware/bootloader_wait.h"
 #include "firmware/firmware_catalogue.h"
 #include "firmware/firmware_writer.h"
 #include "firmware/flash_plan.h"
-#include "firmware/update_log.h"
+#include "firmware/flashing_report.h"
 
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -81,11 +81,6 @@ class FlashingSequence : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int kProgressMax = 500;
-    static constexpr std::uint32_t kBootloaderPollMs = 1000;
-    // A device leaves its application at once on "*U"; one still there after this many
-    // polls did not take the command.
-    static constexpr int kLeavePolls = 5;
     static constexpr std::uint32_t kBeforeStartMs = 3000;
 
     enum class Preparation {
@@ -113,11 +108,6 @@ public:
     FlashingSequence(FirmwareCatalogue &catalogue, FlashingHooks &hooks, QObject *parent = nullptr);
     ~FlashingSequence() override;
 
-    // Set when a boot loader has arrived, cleared when it leaves or an update starts.
-    bool bootloaderReady = false;
-    // Set by abortUpdate; cleared when an update starts.
-    bool stopUpdate = false;
-
     // The window's showing, without the chooser.
     Preparation prepare();
     // The image the user chose (full path; empty when nothing was chosen). True when the
@@ -138,8 +128,6 @@ public:
     // Ends the wait for the boot loader, or asks an interruptible write to stop between two
     // transfers; a write that cannot stop runs to its end.
     void abortUpdate();
-    // Appends a piece of writer output to the log, as a new line or to its last line.
-    void flasherOutput(const QString &S, bool StartsOnNewLine);
 
     // USB discovery: a boot loader with this controller has arrived at this USB bus path
     // (empty when unknown), or it has gone.
@@ -152,13 +140,12 @@ public:
     // completes the outcome.
     void applicationIdentified(const DeviceVersion &device);
 
-    // "Attention!" and the request not to disconnect, for bannerLabel.
-    static QString warningText();
-    // warningText(), and when the writer cannot survive a cut, a sentence that says so.
-    const QString &warning() const { return m_warning; }
+    // What the update shows and records.
+    const FlashingReport &report() const { return m_report; }
+    // The boot loader that arrived, and the wait for it.
+    const BootloaderWait &bootloader() const { return m_bootloader; }
 
     Phase phase() const { return m_phase; }
-    bool startEnabled() const { return m_startEnabled; }
     bool running() const;
     bool abortAvailable() const;
     bool retryAvailable() const { return m_phase == Phase::Stranded; }
@@ -166,21 +153,12 @@ public:
     bool stoppedOnRequest() const { return m_stoppedOnRequest; }
     // Whether a stop during the present write leaves the device safe in its boot loader.
     bool writeInterruptible() const { return m_writer && m_writer->interruptible(); }
-    // The USB bus path of the boot loader being written; empty when unknown.
-    const QString &bootloaderBusPath() const { return m_bootloaderBusPath; }
     // The image being written, full path.
     QString imagePath() const { return m_plan ? m_plan->image : QString(); }
     // Whether the last update passed its success test.
     bool succeeded() const { return m_phase == Phase::Succeeded; }
     // The device came back after a success, with a version other than its image's.
     bool startedWithOtherVersion() const { return m_otherVersion; }
-    // How the last update ended, for the user: what happened and what to do next.
-    const QString &outcome() const { return m_outcome; }
-    QString monitorText() const { return m_log.join(QLatin1Char('\n')); }
-    const QString &processLabel() const { return m_processLabel; }
-    const QString &filelabel() const { return m_filelabel; }
-    int progress() const { return m_progress; }
-    QString logFilePath() const { return m_updateLog.path(); }
 
     // The fixed waits run through this; it handles events meanwhile unless replaced (tests
     // shorten them).
@@ -192,16 +170,9 @@ public:
     // Whether the boot loader will be reachable; the udev rules or root unless replaced.
     void setAccessCheck(std::function<bool()> check) { m_accessCheck = std::move(check); }
     // The folder of the update logs; the documents folder's Logs/ unless replaced.
-    void setLogFolder(const QString &folder) { m_logFolder = folder; }
+    void setLogFolder(const QString &folder) { m_report.setLogFolder(folder); }
 
 Q_SIGNALS:
-    void monitorTextChanged(const QString &text);
-    void processLabelChanged(const QString &text);
-    void filelabelChanged(const QString &text);
-    void outcomeChanged(const QString &text);
-    void progressChanged(int value);
-    void warningChanged(const QString &text);
-    void startEnabledChanged(bool enabled);
     void phaseChanged(FlashingSequence::Phase phase);
     // While an update runs the window keeps its close button disabled.
     void runningChanged(bool running);
@@ -211,7 +182,6 @@ private:
     // writer ready in m_writer.
     void checkBeforeTouchingTheDevice(const FlashPlan &plan, Microcontroller controller,
                                       const QString &untouched);
-    void openUpdateLog(const FlashPlan &plan, bool recovery);
     // Runs one part of the update with the closing steps however it ends; a TkError
     // strands the device (or refuses, before "*U") and is passed on.
     void runGuarded(const std::function<void()> &part);
@@ -228,49 +198,23 @@ private:
     // is started again and the outcome says why.
     bool fitsArrivedBootloader(const FlashPlan &plan);
     void startOldApplication(const QString &why);
-    QString writeFailureText() const;
-    QString stoppedText() const;
-    void connectWriter();
-    void writerStepStarted(const QString &step);
-    void writerProgressed(qint64 done, qint64 total);
 
     void setPhase(Phase phase);
-    void setOutcome(const QString &text);
     void strand(const QString &why);
-    void saveUpdateLog();
-    void setStartEnabled(bool enabled);
-    void setProcessLabel(const QString &text);
-    void setFilelabel(const QString &text);
-    void setProgress(int value);
-    void clearLog();
-    void appendLine(const QString &line);
-    void appendStatusLine(const QString &line); // appended and shown in ProcessLabel
-    void appendToFirstLine(const QString &text);
-    void logChanged();
 
     FirmwareCatalogue &m_catalogue;
     FlashingHooks &m_hooks;
     Wait m_busyWait;
     WriterFactory m_writerFactory;
     std::function<bool()> m_accessCheck;
-    QString m_logFolder;
+    FlashingReport m_report;
     std::unique_ptr<FirmwareWriter> m_writer;
     std::optional<FlashPlan> m_plan;
-    Microcontroller m_bootloaderController = nocontroller;
-    QString m_bootloaderBusPath;
-    QString m_currentStep;
+    BootloaderWait m_bootloader;
     bool m_stoppedOnRequest = false;
-    UpdateLog m_updateLog;
     QString m_chosenImage;
     std::optional<GivenImage> m_givenImage;
-    QStringList m_log;
-    QString m_processLabel;
-    QString m_filelabel;
-    QString m_warning;
-    QString m_outcome;
-    int m_progress = 0;
     Phase m_phase = Phase::Idle;
-    bool m_startEnabled = false;
     // "*U" sent, or a device found in its boot loader: a failure now strands it.
     bool m_deviceLeftApplication = false;
     bool m_awaitingIdentification = false;

@@ -58,7 +58,7 @@ void FlashingWindow::buildControls()
 
     flashProgress = new QProgressBar(this);
     flashProgress->setObjectName(QStringLiteral("flashProgress"));
-    flashProgress->setRange(0, FlashingSequence::kProgressMax);
+    flashProgress->setRange(0, FlashingReport::kProgressMax);
     flashProgress->setValue(0);
     flashProgress->setTextVisible(false);
 
@@ -113,20 +113,22 @@ void FlashingWindow::arrangeControls()
 
 void FlashingWindow::bindSequence()
 {
-    connect(&m_sequence, &FlashingSequence::processLabelChanged, ProcessLabel, &QLabel::setText);
-    connect(&m_sequence, &FlashingSequence::filelabelChanged, Filelabel, &QLabel::setText);
-    connect(&m_sequence, &FlashingSequence::progressChanged, flashProgress,
+    connect(&m_sequence.report(), &FlashingReport::processLabelChanged, ProcessLabel,
+            &QLabel::setText);
+    connect(&m_sequence.report(), &FlashingReport::filelabelChanged, Filelabel, &QLabel::setText);
+    connect(&m_sequence.report(), &FlashingReport::progressChanged, flashProgress,
             &QProgressBar::setValue);
-    connect(&m_sequence, &FlashingSequence::startEnabledChanged, startUpdateAction,
+    connect(&m_sequence.report(), &FlashingReport::startEnabledChanged, startUpdateAction,
             &QAction::setEnabled);
-    connect(&m_sequence, &FlashingSequence::outcomeChanged, OutcomeLabel, &QLabel::setText);
+    connect(&m_sequence.report(), &FlashingReport::outcomeChanged, OutcomeLabel, &QLabel::setText);
     connect(&m_sequence, &FlashingSequence::phaseChanged, this, &FlashingWindow::showPhase);
-    connect(&m_sequence, &FlashingSequence::warningChanged, this,
+    connect(&m_sequence.report(), &FlashingReport::warningChanged, this,
             [this] { showBanner(m_sequence.phase()); });
-    connect(&m_sequence, &FlashingSequence::monitorTextChanged, this, [this](const QString &text) {
-        if (builtFlashLogView)
-            builtFlashLogView->setLog(text);
-    });
+    connect(&m_sequence.report(), &FlashingReport::monitorTextChanged, this,
+            [this](const QString &text) {
+                if (builtFlashLogView)
+                    builtFlashLogView->setLog(text);
+            });
 }
 
 void FlashingWindow::showEvent(QShowEvent *event)
@@ -240,7 +242,7 @@ void FlashingWindow::showPhase(FlashingSequence::Phase phase)
 void FlashingWindow::showBanner(FlashingSequence::Phase phase)
 {
     using Phase = FlashingSequence::Phase;
-    QString text = m_sequence.warning();
+    QString text = m_sequence.report().warning();
     QColor colour = Qt::red;
     switch (phase) {
     case Phase::Writing:

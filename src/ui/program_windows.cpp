@@ -82,7 +82,7 @@ FlashLogView &ProgramWindows::flashLogView()
         // The log the flashing window kept meanwhile.
         if (m_flashingWindow) {
             m_flashingWindow->builtFlashLogView = m_flashLogView.get();
-            m_flashLogView->setLog(m_flashingWindow->sequence().monitorText());
+            m_flashLogView->setLog(m_flashingWindow->sequence().report().monitorText());
         }
     }
     return *m_flashLogView;

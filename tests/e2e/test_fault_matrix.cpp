@@ -101,7 +101,7 @@ constexpr const char *kLateBootloader = "entered its boot loader all the same";
 // The device leaves its application at once on "*U"; the update notices one that stayed
 // after kLeavePolls polls of a second. Just inside and just outside that, and a boot loader
 // that arrives after it (the wait for one has no limit once the device has left).
-constexpr int kLeaveLimitMs = FlashingSequence::kLeavePolls * 1000;
+constexpr int kLeaveLimitMs = BootloaderWait::kLeavePolls * 1000;
 constexpr int kLeaveInsideMs = kLeaveLimitMs - 2000;
 constexpr int kLeaveOutsideMs = kLeaveLimitMs + 2000;
 constexpr int kBootloaderLateMs = kLeaveLimitMs + 3000;
@@ -370,7 +370,7 @@ protected:
                 return;
             look.stop();
             m_update.phase = phase;
-            m_update.outcome = sequence.outcome();
+            m_update.outcome = sequence.report().outcome();
             seen = true;
             sequence.abortUpdate();
         });

@@ -15,8 +15,8 @@ TEST_F(FirmwareUpdateTest, NewerImage_FlashedAndIdentifiedWithItsNewVersion)
     QSignalSpy bootloader(m_player, &tksim::UsbDevicePlayer::bootloaderEntered);
     QElapsedTimer sinceShown;
     qint64 updateCommandAfterMs = -1;
-    QObject::connect(&m_update->sequence(), &FlashingSequence::filelabelChanged, &m_playerOwner,
-                     [&](const QString &text) {
+    QObject::connect(&m_update->sequence().report(), &FlashingReport::filelabelChanged,
+                     &m_playerOwner, [&](const QString &text) {
                          if (text.startsWith("Flashing "))
                              updateCommandAfterMs = sinceShown.elapsed();
                      });
@@ -35,7 +35,7 @@ TEST_F(FirmwareUpdateTest, NewerImage_FlashedAndIdentifiedWithItsNewVersion)
     EXPECT_TRUE(containsInOrder(log(), {"Writing ROM.", m_folder + "TX8_V01.35.hex",
                                         applicationWrite(), "Reset....", launch()}));
     EXPECT_FALSE(log().contains("Writing EEPROM."));
-    EXPECT_EQ(m_monitor->logText->toPlainText(), m_update->sequence().monitorText());
+    EXPECT_EQ(m_monitor->logText->toPlainText(), m_update->sequence().report().monitorText());
 
     ASSERT_TRUE(identifiedAs(1, 35));
     EXPECT_EQ(m_main->findChild<QLabel *>("transmitterVersionLabel")->text(), "Firmware V1.35");

@@ -9,8 +9,8 @@ TEST_F(FirmwareUpdateTest, AbortWhileWaitingForTheBootloader_EndsWithinAboutASec
 {
     ASSERT_TRUE(start(10 * 60 * 1000));
     QElapsedTimer sinceAbort;
-    QObject::connect(&m_update->sequence(), &FlashingSequence::filelabelChanged, &m_playerOwner,
-                     [&](const QString &text) {
+    QObject::connect(&m_update->sequence().report(), &FlashingReport::filelabelChanged,
+                     &m_playerOwner, [&](const QString &text) {
                          if (!text.startsWith("Flashing "))
                              return;
                          QTimer::singleShot(1500, m_update, [&] {

@@ -36,7 +36,7 @@ protected:
 
     QString updateLog() const
     {
-        const QString path = m_update->sequence().logFilePath();
+        const QString path = m_update->sequence().report().logFilePath();
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
@@ -164,9 +164,9 @@ TEST_F(BuiltinUpdateTest, AbortDuringTheWrite_AskedFirstThenStoppedSafelyAndRetr
     ASSERT_TRUE(startWith(nullptr));
     m_player->bootloader().setTimeScale(0.5); // slow enough to press Abort in the middle
     m_dialogs.answer = mbYes;
-    QObject::connect(&m_update->sequence(), &FlashingSequence::progressChanged, m_update,
+    QObject::connect(&m_update->sequence().report(), &FlashingReport::progressChanged, m_update,
                      [this](int value) {
-                         if (value > 0 && value < FlashingSequence::kProgressMax &&
+                         if (value > 0 && value < FlashingReport::kProgressMax &&
                              m_update->sequence().phase() == FlashingSequence::Phase::Writing &&
                              m_update->AbortButton->isEnabled() && m_dialogs.shown.isEmpty())
                              QTimer::singleShot(0, m_update->AbortButton, &QPushButton::click);

@@ -122,8 +122,8 @@ protected:
         m_windows = std::make_unique<ProgramWindows>(*m_main);
         m_update = &m_windows->flashingWindow();
         m_monitor = &m_windows->flashLogView();
-        QObject::connect(&m_update->sequence(), &FlashingSequence::filelabelChanged, &m_playerOwner,
-                         [this](const QString &text) { m_filelabels << text; });
+        QObject::connect(&m_update->sequence().report(), &FlashingReport::filelabelChanged,
+                         &m_playerOwner, [this](const QString &text) { m_filelabels << text; });
         m_device.emplace(m_kind);
         m_device->setVersionLine("0122");
     }
@@ -171,14 +171,14 @@ protected:
                 return;
             if (!waited->isValid())
                 waited->start();
-            const bool identified =
-                s.outcome().contains("now runs") || s.outcome().contains("reports firmware");
+            const bool identified = s.report().outcome().contains("now runs") ||
+                                    s.report().outcome().contains("reports firmware");
             if (s.phase() == Phase::Succeeded && !identified &&
                 waited->elapsed() < kIdentifiedAgainWithinMs)
                 return;
             poll->stop();
             poll->deleteLater();
-            m_outcome = s.outcome();
+            m_outcome = s.report().outcome();
             action();
         });
         poll->start(20);
@@ -198,7 +198,7 @@ protected:
     // The flashing window's outcome when the test closed it.
     QString m_outcome;
 
-    QStringList log() const { return m_update->sequence().monitorText().split('\n'); }
+    QStringList log() const { return m_update->sequence().report().monitorText().split('\n'); }
     bool succeeded() const { return m_filelabels.contains("Update completed successfully!"); }
 
     // The flasher's command line for a step, as the monitor log shows it.

@@ -28,14 +28,14 @@ TEST_F(RecoveryTest, UnplugDuringWrite_RecoveredAfterReplugAndIdentifiedWithTheN
     ASSERT_TRUE(start());
     m_main->show();
     // Once, 300 ms into the write.
-    m_unplugging = QObject::connect(&m_update->sequence(), &FlashingSequence::monitorTextChanged,
-                                    &m_playerOwner, [this](const QString &text) {
-                                        if (!text.contains("Programming"))
-                                            return;
-                                        QObject::disconnect(m_unplugging);
-                                        QTimer::singleShot(300, &m_playerOwner,
-                                                           [this] { m_player->unplug(); });
-                                    });
+    m_unplugging = QObject::connect(
+        &m_update->sequence().report(), &FlashingReport::monitorTextChanged, &m_playerOwner,
+        [this](const QString &text) {
+            if (!text.contains("Programming"))
+                return;
+            QObject::disconnect(m_unplugging);
+            QTimer::singleShot(300, &m_playerOwner, [this] { m_player->unplug(); });
+        });
     updateDevice();
     EXPECT_TRUE(m_outcome.contains("plug it in again")) << m_outcome.toStdString();
     EXPECT_TRUE(m_outcome.contains("stays in its boot loader"));

@@ -36,7 +36,7 @@ TEST_P(RepeaterUpdateTest, FlashedWithTheBootloadersTargetAndIdentifiedWithItsNe
         log(), {commandLine("flash --force --suppress-bootloader-mem --suppress-validation",
                             "RP8_V01.35.hex"),
                 "Reset....", commandLine("launch --no-reset")}));
-    EXPECT_FALSE(m_update->sequence().monitorText().contains("no device present"));
+    EXPECT_FALSE(m_update->sequence().report().monitorText().contains("no device present"));
     EXPECT_EQ(m_outcome, "Update completed successfully! The device now runs firmware V1.35.");
     EXPECT_TRUE(identifiedAs(1, 35));
 }

@@ -131,7 +131,7 @@ protected:
         m_sequence.startUpdate();
     }
 
-    QStringList log() const { return m_sequence.monitorText().split('\n'); }
+    QStringList log() const { return m_sequence.report().monitorText().split('\n'); }
 
     // The start command is not waited for: let it reach the boot loader and end.
     bool launched()

@@ -23,11 +23,11 @@ TEST_F(AbortTest, AbortWhileWaitingForBootloader_EndsWithinAboutASecond)
     EXPECT_LT(clock.elapsed() - kAbortAtMs, 1500) << "the wait outlived the abort";
     EXPECT_EQ(m_main.updateCommands, 1);
     EXPECT_TRUE(m_bootloader.requests.isEmpty()) << "no flasher may run";
-    EXPECT_EQ(m_sequence.processLabel(), "Aborted");
+    EXPECT_EQ(m_sequence.report().processLabel(), "Aborted");
     EXPECT_TRUE(containsInOrder(log(), {"Aborted"}));
-    EXPECT_FALSE(m_sequence.monitorText().contains("Reset...."));
+    EXPECT_FALSE(m_sequence.report().monitorText().contains("Reset...."));
     EXPECT_FALSE(m_sequence.succeeded());
-    EXPECT_TRUE(m_sequence.startEnabled());
+    EXPECT_TRUE(m_sequence.report().startEnabled());
     EXPECT_FALSE(m_sequence.running());
     EXPECT_EQ(m_sequence.phase(), FlashingSequence::Phase::Aborted);
 
@@ -43,7 +43,7 @@ TEST_F(AbortTest, AbortDuringWrite_IgnoredAndTheWriteRunsToItsEnd)
     put("TX8_V01.35.hex", validHex());
     qputenv("TKMOBIL_FLASHER_WRITE_MS", "1500");
     bool abortOffered = true;
-    QObject::connect(&m_sequence, &FlashingSequence::monitorTextChanged, &m_sequence,
+    QObject::connect(&m_sequence.report(), &FlashingReport::monitorTextChanged, &m_sequence,
                      [this, &abortOffered](const QString &text) {
                          if (!text.contains("Programming") || !abortOffered)
                              return;
@@ -54,8 +54,8 @@ TEST_F(AbortTest, AbortDuringWrite_IgnoredAndTheWriteRunsToItsEnd)
     showAndRun();
 
     EXPECT_FALSE(abortOffered);
-    EXPECT_FALSE(m_sequence.monitorText().contains("Aborted"));
-    EXPECT_TRUE(m_sequence.succeeded()) << m_sequence.outcome().toStdString();
+    EXPECT_FALSE(m_sequence.report().monitorText().contains("Aborted"));
+    EXPECT_TRUE(m_sequence.succeeded()) << m_sequence.report().outcome().toStdString();
     EXPECT_TRUE(launched());
 }
 

@@ -11,11 +11,11 @@ TEST_F(SequenceTest, NewerImageThroughDfuProgrammer_WrittenAndStarted)
     m_config.writeBool("Flash_ShowMonitor", true);
     const QString image = put("TX8_V01.35.hex", validHex());
     QList<int> progress;
-    QObject::connect(&m_sequence, &FlashingSequence::progressChanged,
+    QObject::connect(&m_sequence.report(), &FlashingReport::progressChanged,
                      [&progress](int value) { progress.append(value); });
 
     ASSERT_EQ(m_sequence.prepare(), FlashingSequence::Preparation::Armed);
-    EXPECT_EQ(m_sequence.filelabel(), "Firmware V01.35 ready for flashing");
+    EXPECT_EQ(m_sequence.report().filelabel(), "Firmware V01.35 ready for flashing");
     m_sequence.startUpdate();
 
     EXPECT_EQ(m_main.updateCommands, 1);
@@ -28,18 +28,19 @@ TEST_F(SequenceTest, NewerImageThroughDfuProgrammer_WrittenAndStarted)
                                         "[>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>]  Success", "Reset....",
                                         flasher() + " atxmega64A3U launch --no-reset"}));
     EXPECT_TRUE(log().first().startsWith("Waiting for device .."));
-    EXPECT_FALSE(m_sequence.monitorText().contains("Writing EEPROM."));
+    EXPECT_FALSE(m_sequence.report().monitorText().contains("Writing EEPROM."));
     EXPECT_TRUE(m_sequence.succeeded());
-    EXPECT_EQ(m_sequence.filelabel(), "Update completed successfully!");
-    EXPECT_EQ(m_sequence.processLabel(), "Reset....");
-    EXPECT_TRUE(m_sequence.startEnabled());
+    EXPECT_EQ(m_sequence.report().filelabel(), "Update completed successfully!");
+    EXPECT_EQ(m_sequence.report().processLabel(), "Reset....");
+    EXPECT_TRUE(m_sequence.report().startEnabled());
     EXPECT_FALSE(m_sequence.running());
     // The flasher's phases drive the bar, not a timer.
-    EXPECT_EQ(m_sequence.progress(), FlashingSequence::kProgressMax);
+    EXPECT_EQ(m_sequence.report().progress(), FlashingReport::kProgressMax);
     EXPECT_TRUE(progress.contains(0));
-    EXPECT_TRUE(m_sequence.warning().contains("cannot protect the device against a power cut"));
+    EXPECT_TRUE(
+        m_sequence.report().warning().contains("cannot protect the device against a power cut"));
     // The boot-loader wait in 1000 ms steps, then 3000 ms before the start.
-    EXPECT_EQ(m_waits.first(), FlashingSequence::kBootloaderPollMs);
+    EXPECT_EQ(m_waits.first(), BootloaderWait::kPollMs);
     EXPECT_EQ(m_waits.last(), FlashingSequence::kBeforeStartMs);
     ASSERT_TRUE(launched());
     EXPECT_TRUE(m_bootloader.requests.contains("flashed 1 35"));
@@ -78,7 +79,7 @@ TEST_P(EepromStepTest, WrittenAfterTheApplicationWhenDue)
     if (c.written)
         EXPECT_TRUE(containsInOrder(log(), {"Writing ROM.", image, eep, eepromLine, "Reset...."}));
     else
-        EXPECT_FALSE(m_sequence.monitorText().contains("EEPROM"));
+        EXPECT_FALSE(m_sequence.report().monitorText().contains("EEPROM"));
     EXPECT_TRUE(m_sequence.succeeded());
 }
 
@@ -121,18 +122,18 @@ TEST_P(WriteOutcomeTest, StartedOnlyAfterEveryWriteWorked)
         put("TX8_V01.35.eep", validHex());
     }
     showAndRun();
-    EXPECT_EQ(m_sequence.phase(), c.phase) << m_sequence.outcome().toStdString();
-    EXPECT_EQ(m_sequence.filelabel() == "Update completed successfully!",
+    EXPECT_EQ(m_sequence.phase(), c.phase) << m_sequence.report().outcome().toStdString();
+    EXPECT_EQ(m_sequence.report().filelabel() == "Update completed successfully!",
               c.phase == Phase::Succeeded);
     if (c.phase == Phase::Succeeded) {
         EXPECT_TRUE(launched());
         return;
     }
-    EXPECT_FALSE(m_sequence.monitorText().contains("Reset...."));
+    EXPECT_FALSE(m_sequence.report().monitorText().contains("Reset...."));
     EXPECT_FALSE(m_bootloader.requests.contains("launch"));
     EXPECT_TRUE(m_sequence.retryAvailable());
-    EXPECT_TRUE(m_sequence.outcome().contains("stays in its boot loader"));
-    EXPECT_TRUE(m_sequence.outcome().contains("Retry"));
+    EXPECT_TRUE(m_sequence.report().outcome().contains("stays in its boot loader"));
+    EXPECT_TRUE(m_sequence.report().outcome().contains("Retry"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WriteOutcomeTest,
@@ -156,7 +157,7 @@ TEST_F(SequenceTest, ApplicationWriteFailed_NoEepromWrittenOverIt)
     put("TX8_V01.35.xxx", "[eeprom]\nMinFirmware=V01.35\n");
     put("TX8_V01.35.eep", validHex());
     showAndRun();
-    EXPECT_FALSE(m_sequence.monitorText().contains("--eeprom"))
+    EXPECT_FALSE(m_sequence.report().monitorText().contains("--eeprom"))
         << "nothing more is written over a failed application";
 }
 
@@ -188,7 +189,7 @@ TEST_P(FlashTargetTest, TakenFromTheBootloaderThatArrived)
                     " flash --force --suppress-bootloader-mem --suppress-validation \"" + m_folder +
                     "RP8_V01.35.hex\"",
                 flasher() + ' ' + target + " launch --no-reset"}));
-    EXPECT_TRUE(m_sequence.succeeded()) << m_sequence.outcome().toStdString();
+    EXPECT_TRUE(m_sequence.succeeded()) << m_sequence.report().outcome().toStdString();
     EXPECT_TRUE(launched());
 }
 
@@ -204,10 +205,10 @@ TEST_F(SequenceTest, FlasherFindsNoDevice_StrandedWithWhatToCheck)
     put("TX8_V01.35.hex", validHex());
     m_bootloader.target = "none";
     showAndRun();
-    EXPECT_TRUE(m_sequence.monitorText().contains("no device present"));
+    EXPECT_TRUE(m_sequence.report().monitorText().contains("no device present"));
     EXPECT_EQ(m_sequence.phase(), FlashingSequence::Phase::Stranded);
-    EXPECT_TRUE(m_sequence.outcome().contains("plug it in again"));
-    EXPECT_TRUE(m_sequence.outcome().contains("udev rules"));
+    EXPECT_TRUE(m_sequence.report().outcome().contains("plug it in again"));
+    EXPECT_TRUE(m_sequence.report().outcome().contains("udev rules"));
     EXPECT_FALSE(m_bootloader.requests.contains("launch"));
 }
 
@@ -220,8 +221,8 @@ TEST_F(SequenceTest, RetryAfterAFailedWrite_WritesTheSameImageAndStarts)
     qunsetenv("TKMOBIL_FLASHER_FAIL");
     m_sequence.retry();
     EXPECT_EQ(m_main.updateCommands, 1) << "the device is in its boot loader already";
-    EXPECT_TRUE(m_sequence.succeeded()) << m_sequence.outcome().toStdString();
-    EXPECT_EQ(m_sequence.monitorText().count("Writing ROM."), 2);
+    EXPECT_TRUE(m_sequence.succeeded()) << m_sequence.report().outcome().toStdString();
+    EXPECT_EQ(m_sequence.report().monitorText().count("Writing ROM."), 2);
     EXPECT_TRUE(
         containsInOrder(log(), {"Writing ROM.", image, "Writing ROM.", image, "Reset...."}));
     EXPECT_TRUE(launched());
@@ -236,7 +237,7 @@ TEST_F(SequenceTest, RetryAfterTheBootloaderLeft_WaitsForItToComeBack)
     m_sequence.bootloaderLeft();
     QTimer::singleShot(50, [this] { m_sequence.bootloaderArrived(atxmega64A3U); });
     m_sequence.retry();
-    EXPECT_TRUE(m_sequence.succeeded()) << m_sequence.outcome().toStdString();
+    EXPECT_TRUE(m_sequence.succeeded()) << m_sequence.report().outcome().toStdString();
     EXPECT_TRUE(launched());
 }
 
@@ -250,12 +251,11 @@ TEST_F(SequenceTest, DeviceStaysInItsApplication_WaitEndsAndTheOutcomeSaysSo)
     showAndRun();
 
     EXPECT_EQ(m_sequence.phase(), FlashingSequence::Phase::Aborted);
-    EXPECT_TRUE(m_sequence.outcome().contains("did not go into its boot loader"))
-        << m_sequence.outcome().toStdString();
-    EXPECT_EQ(m_waits, QList<std::uint32_t>(FlashingSequence::kLeavePolls,
-                                            FlashingSequence::kBootloaderPollMs));
+    EXPECT_TRUE(m_sequence.report().outcome().contains("did not go into its boot loader"))
+        << m_sequence.report().outcome().toStdString();
+    EXPECT_EQ(m_waits, QList<std::uint32_t>(BootloaderWait::kLeavePolls, BootloaderWait::kPollMs));
     EXPECT_TRUE(m_bootloader.requests.isEmpty()) << "no flasher may run";
-    EXPECT_TRUE(m_sequence.startEnabled());
+    EXPECT_TRUE(m_sequence.report().startEnabled());
 
     // It leaves late after all: the update offers to write it.
     m_sequence.bootloaderArrived(atxmega64A3U);
@@ -286,7 +286,7 @@ TEST_F(SequenceTest, Identified_OutcomeNamesTheVersionTheDeviceReports)
     showAndRun();
     ASSERT_TRUE(m_sequence.succeeded());
     m_sequence.applicationIdentified({deTX8, 1, 35});
-    EXPECT_EQ(m_sequence.outcome(),
+    EXPECT_EQ(m_sequence.report().outcome(),
               "Update completed successfully! The device now runs firmware V1.35.");
     EXPECT_TRUE(launched());
 }
@@ -303,7 +303,7 @@ TEST_F(SequenceTest, IdentifiedWhileTheStartCommandRuns_OutcomeNamesTheVersion)
                              });
                      });
     showAndRun();
-    EXPECT_EQ(m_sequence.outcome(),
+    EXPECT_EQ(m_sequence.report().outcome(),
               "Update completed successfully! The device now runs firmware V1.35.");
     EXPECT_TRUE(launched());
 }
@@ -313,7 +313,7 @@ TEST_F(SequenceTest, IdentifiedWithAnotherVersion_OutcomeSaysSo)
     put("TX8_V01.35.hex", validHex());
     showAndRun();
     m_sequence.applicationIdentified({deTX8, 1, 34});
-    EXPECT_TRUE(m_sequence.outcome().contains("reports firmware V1.34 instead of V1.35"));
+    EXPECT_TRUE(m_sequence.report().outcome().contains("reports firmware V1.34 instead of V1.35"));
     EXPECT_TRUE(launched());
 }
 
@@ -322,7 +322,7 @@ TEST_F(SequenceTest, EveryUpdate_LeavesAPlainTextLogWithTheFlasherOutput)
     qputenv("TKMOBIL_FLASHER_FAIL", "application");
     put("TX8_V01.35.hex", validHex());
     showAndRun();
-    const QFileInfo file(m_sequence.logFilePath());
+    const QFileInfo file(m_sequence.report().logFilePath());
     EXPECT_EQ(file.dir().path(), m_root.path() + "/Logs");
     EXPECT_TRUE(file.fileName().startsWith("Update_"));
     EXPECT_TRUE(file.fileName().endsWith("_TX8.log"));
@@ -331,7 +331,7 @@ TEST_F(SequenceTest, EveryUpdate_LeavesAPlainTextLogWithTheFlasherOutput)
     const QString text = QString::fromUtf8(log.readAll());
     EXPECT_TRUE(text.contains("Device: TX8 V1.34"));
     EXPECT_TRUE(text.contains("Memory write error.")) << "the flasher's own output";
-    EXPECT_TRUE(text.contains(m_sequence.outcome()));
+    EXPECT_TRUE(text.contains(m_sequence.report().outcome()));
 }
 
 TEST_F(SequenceTest, PortClosedAtUpdateCommand_ErrorAfterClosingSteps)
@@ -340,7 +340,7 @@ TEST_F(SequenceTest, PortClosedAtUpdateCommand_ErrorAfterClosingSteps)
     m_main.portOpen = false;
     EXPECT_THROW(showAndRun(), TkError);
     EXPECT_TRUE(m_bootloader.requests.isEmpty());
-    EXPECT_TRUE(m_sequence.startEnabled());
+    EXPECT_TRUE(m_sequence.report().startEnabled());
     EXPECT_FALSE(m_sequence.running());
 }
 
@@ -357,8 +357,8 @@ TEST_F(SequenceTest, NothingNewer_NotArmedAndNotStarted)
 {
     put("TX8_V01.34.hex", validHex());
     EXPECT_EQ(m_sequence.prepare(), FlashingSequence::Preparation::Idle);
-    EXPECT_EQ(m_sequence.processLabel(), "Waiting for device .");
-    EXPECT_FALSE(m_sequence.startEnabled());
+    EXPECT_EQ(m_sequence.report().processLabel(), "Waiting for device .");
+    EXPECT_FALSE(m_sequence.report().startEnabled());
     m_sequence.startUpdate();
     EXPECT_EQ(m_main.updateCommands, 0);
 }
@@ -368,13 +368,13 @@ TEST_F(SequenceTest, RetryAfterAFailedWrite_ClearsTheOldOutcomeWhileItRuns)
     qputenv("TKMOBIL_FLASHER_FAIL", "application");
     put("TX8_V01.35.hex", validHex());
     showAndRun();
-    ASSERT_FALSE(m_sequence.outcome().isEmpty());
+    ASSERT_FALSE(m_sequence.report().outcome().isEmpty());
     qunsetenv("TKMOBIL_FLASHER_FAIL");
     QStringList outcomesWhileWriting;
     QObject::connect(&m_sequence, &FlashingSequence::phaseChanged, &m_sequence,
                      [this, &outcomesWhileWriting](FlashingSequence::Phase phase) {
                          if (phase == FlashingSequence::Phase::Writing)
-                             outcomesWhileWriting.append(m_sequence.outcome());
+                             outcomesWhileWriting.append(m_sequence.report().outcome());
                      });
 
     m_sequence.retry();
@@ -417,8 +417,8 @@ TEST_P(RefusedBeforeUpdateCommandTest, NothingSentAndWhySaid)
     EXPECT_EQ(m_main.updateCommands, 0);
     EXPECT_TRUE(m_bootloader.requests.isEmpty());
     EXPECT_EQ(m_sequence.phase(), FlashingSequence::Phase::Refused);
-    EXPECT_TRUE(m_sequence.outcome().contains(c.messageContains));
-    EXPECT_TRUE(m_sequence.startEnabled());
+    EXPECT_TRUE(m_sequence.report().outcome().contains(c.messageContains));
+    EXPECT_TRUE(m_sequence.report().startEnabled());
     EXPECT_FALSE(m_sequence.running());
 }
 
@@ -491,9 +491,9 @@ TEST_F(SequenceTest, NothingChosen_NotArmed)
 {
     m_config.writeBool("Flash_Explicit", true);
     ASSERT_EQ(m_sequence.prepare(), FlashingSequence::Preparation::ChooseImage);
-    EXPECT_TRUE(m_sequence.startEnabled()) << "explicit flashing with an empty folder";
+    EXPECT_TRUE(m_sequence.report().startEnabled()) << "explicit flashing with an empty folder";
     EXPECT_FALSE(m_sequence.setChosenImage(QString()));
-    EXPECT_EQ(m_sequence.filelabel(), "No firmware file was selected.");
+    EXPECT_EQ(m_sequence.report().filelabel(), "No firmware file was selected.");
 }
 
 } // namespace

@@ -141,7 +141,7 @@ TEST_F(FlashingWindowTest, NewerImage_ArmedThenStartedASecondLaterAndShownAsItRu
     EXPECT_TRUE(m_form.CloseButton->isEnabled());
     EXPECT_TRUE(m_form.AbortButton->isHidden());
     EXPECT_EQ(m_form.ProcessLabel->text(), "Reset....");
-    EXPECT_EQ(m_monitor.logText->toPlainText(), m_form.sequence().monitorText());
+    EXPECT_EQ(m_monitor.logText->toPlainText(), m_form.sequence().report().monitorText());
     EXPECT_TRUE(m_monitor.logText->toPlainText().contains(" Success"));
     EXPECT_TRUE(m_form.isVisible()) << "nobody asked it to close";
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
@@ -250,7 +250,7 @@ TEST_P(CloseWhileRunningTest, TakesEffectOnceTheUpdateHasEnded)
     EXPECT_FALSE(openWhileRunning.contains(false)) << "closed while the update ran";
     EXPECT_EQ(m_form.isVisible(), c.openAtTheEnd);
     EXPECT_EQ(succeeded(), !c.aborted);
-    EXPECT_EQ(m_form.sequence().monitorText().contains("Aborted"), c.aborted);
+    EXPECT_EQ(m_form.sequence().report().monitorText().contains("Aborted"), c.aborted);
     EXPECT_EQ(m_bootloader.requests.contains("launch"), !c.aborted);
 }
 
@@ -454,7 +454,7 @@ TEST_F(MainWindowFirmwareTest, NoNewsInTheLanguage_BadgeClickShowsNothing)
 TEST_F(MainWindowFirmwareTest, PortDiscovery_ReachesTheFlashingWindow)
 {
     m_main->arrival().bootloaderArrived(atxmega64A3U, QStringLiteral("1-1"));
-    EXPECT_TRUE(m_update->sequence().bootloaderReady);
+    EXPECT_TRUE(m_update->sequence().bootloader().ready());
     m_update->show();
     QCoreApplication::processEvents();
     m_main->arrival().closeDeviceWindows();
