@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 #include <sys/resource.h>
+#include <utility>
 
 inline long long monotonicNs()
 {
@@ -34,14 +35,40 @@ private:
     std::string m_text;
 };
 
-// Shows the window, waits for it to be exposed and painted, and prints the line.
-inline int reportWhenShown(QWidget &window, StartPhases &phases)
+// A window that notes when its first frame has been painted: the moment its first update
+// request has been handled, before anything that request left queued has run.
+template <typename Window> class FirstFrameProbe : public Window
+{
+public:
+    template <typename... Args>
+    explicit FirstFrameProbe(Args &&...args) : Window(std::forward<Args>(args)...)
+    {
+    }
+    bool painted() const { return m_painted; }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        const bool handled = Window::event(event);
+        if (event->type() == QEvent::UpdateRequest)
+            m_painted = true;
+        return handled;
+    }
+
+private:
+    bool m_painted = false;
+};
+
+// Shows the window, waits for it to be exposed, then for its first frame, and prints the
+// line.
+template <typename Window> int reportWhenShown(FirstFrameProbe<Window> &window, StartPhases &phases)
 {
     window.show();
     while (!window.windowHandle() || !window.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     phases.mark("show");
-    QCoreApplication::processEvents(); // the first paint
+    while (!window.painted())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     phases.mark("first paint");
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

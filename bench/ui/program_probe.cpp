@@ -18,7 +18,9 @@ int main(int argc, char **argv)
     if (!instance.claim())
         return 1;
     phases.mark("single instance");
-    MainWindow mainWindow;
+    MainWindowSetup setup;
+    setup.watchAfterFirstFrame = true; // as runProgram
+    FirstFrameProbe<MainWindow> mainWindow(std::move(setup));
     phases.mark("main window");
     ProgramWindows windows(mainWindow);
     phases.mark("other windows");

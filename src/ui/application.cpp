@@ -102,6 +102,7 @@ int runProgram(TkApplication &app)
     qCInfo(lcShell) << "running as the first copy of" << QCoreApplication::applicationFilePath();
     MainWindowSetup setup;
     setup.errorReport = [&app](const QString &message) { app.reportError(message); };
+    setup.watchAfterFirstFrame = true;
     MainWindow mainWindow(std::move(setup));
     QObject::connect(&mainWindow, &MainWindow::closed, &app, &QCoreApplication::quit);
     QObject::connect(&instance, &SingleInstance::raiseRequested, &mainWindow, [&mainWindow] {

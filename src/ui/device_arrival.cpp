@@ -13,10 +13,26 @@ DeviceArrival::DeviceArrival(DeviceConnection &connection, ComPort &port,
                              FirmwareCoordinator &firmware, WindowSet &windows,
                              std::function<void(const QString &)> errorReport, QObject *parent)
     : QObject(parent), m_port(port), m_firmware(firmware), m_windows(windows),
-      m_errorReport(std::move(errorReport)), m_usb(new UsbHotplug(this)),
-      m_discovery(
-          std::make_unique<UsbDiscovery>(connection, m_portList, *this, PortSources::of(m_usb)))
+      m_connection(connection), m_errorReport(std::move(errorReport))
 {
+    startupTimer.setSingleShot(true);
+    startupTimer.setInterval(kStartupTimerMs);
+    connect(&startupTimer, &QTimer::timeout, this, [this] {
+        startupTimer.stop();
+        watch();
+        m_discovery->onStartupTimeout();
+    });
+}
+
+DeviceArrival::~DeviceArrival() = default;
+
+void DeviceArrival::watch()
+{
+    if (m_usb)
+        return;
+    m_usb = new UsbHotplug(this);
+    m_discovery =
+        std::make_unique<UsbDiscovery>(m_connection, m_portList, *this, PortSources::of(m_usb));
     connect(m_usb, &UsbHotplug::usbArrived, this, [this](QObject *sender, const QString &path) {
         m_discovery->onUsbArrival(sender, path);
     });
@@ -25,27 +41,31 @@ DeviceArrival::DeviceArrival(DeviceConnection &connection, ComPort &port,
     });
     connect(m_usb, &UsbHotplug::handlerFailed, this,
             [this](const QString &message) { m_errorReport(message); });
-    startupTimer.setSingleShot(true);
-    startupTimer.setInterval(kStartupTimerMs);
-    connect(&startupTimer, &QTimer::timeout, this, [this] {
-        startupTimer.stop();
-        m_discovery->onStartupTimeout();
-    });
-}
-
-DeviceArrival::~DeviceArrival() = default;
-
-void DeviceArrival::start()
-{
     // The notifier's scan at its creation, moments ago: one scan of the ports at start.
     m_portList.setEntries(m_usb->portListAtCreation());
     m_portList.setCurrentIndex(m_portList.indexOf(m_port.portName()));
+}
+
+void DeviceArrival::start()
+{
+    startupTimer.start();
+    watch();
+}
+
+void DeviceArrival::startWithoutWatching()
+{
     startupTimer.start();
 }
 
-bool DeviceArrival::isSimulatedPort(const QString &portName) const
+const UsbHotplug &DeviceArrival::notifier()
 {
-    return m_usb->isSimulatedPort(portName);
+    watch();
+    return *m_usb;
+}
+
+bool DeviceArrival::isSimulatedPort(const QString &portName)
+{
+    return notifier().isSimulatedPort(portName);
 }
 
 void DeviceArrival::closeDeviceWindows()

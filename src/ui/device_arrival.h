@@ -35,10 +35,17 @@ public:
     PortList &portList() { return m_portList; }
     // Without udev and without a simulated bus the notifier stays silent; the start-up
     // search and the port list still connect a device.
-    const UsbHotplug &notifier() const { return *m_usb; }
-    bool isSimulatedPort(const QString &portName) const;
-    // Fills the port list from the notifier's scan and starts the start-up timer.
+    const UsbHotplug &notifier();
+    bool isSimulatedPort(const QString &portName);
+    // Starts the start-up timer and watches the bus at once (watch).
     void start();
+    // Starts the start-up timer only; the bus is watched once watch() is called, or once
+    // anything needs the notifier. The program's first frame does not wait for the scan
+    // of the serial ports this way.
+    void startWithoutWatching();
+    // Creates the notifier (the scan of the present serial ports, udev's monitor, the
+    // simulated bus) and fills the port list from its scan; once only.
+    void watch();
 
     QTimer startupTimer;
 
@@ -54,6 +61,7 @@ private:
     ComPort &m_port;
     FirmwareCoordinator &m_firmware;
     WindowSet &m_windows;
+    DeviceConnection &m_connection;
     std::function<void(const QString &)> m_errorReport;
     PortList m_portList;
     UsbHotplug *m_usb = nullptr; // child of this

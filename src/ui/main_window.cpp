@@ -49,7 +49,8 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget *parent)
       m_port(setup.port ? std::move(setup.port) : std::make_unique<QtComPort>()),
       m_programFolder(setup.programFolder.isEmpty() ? tk::programResourceFolder()
                                                     : setup.programFolder),
-      m_qtCatalogue(std::make_unique<QtCatalogue>())
+      m_qtCatalogue(std::make_unique<QtCatalogue>()),
+      m_watchAfterFirstFrame(setup.watchAfterFirstFrame)
 {
     initResources();
     setObjectName(QStringLiteral("MainWindow"));

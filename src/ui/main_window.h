@@ -62,6 +62,9 @@ struct MainWindowSetup {
     // Where a failure outside any dialog is reported (the USB notifier's handlers); empty:
     // an error message through dialogs.
     std::function<void(const QString &)> errorReport = {};
+    // The program's window watches the USB bus (a scan of every serial port) only once its
+    // first frame is on screen; a window under test watches it from the start.
+    bool watchAfterFirstFrame = false;
 };
 
 class MainWindow : public QMainWindow, public ConnectionHooks
@@ -124,6 +127,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     // main_window.cpp
@@ -167,6 +171,7 @@ private:
     std::unique_ptr<Diagnostics> m_diagnostics; // its trace listens to m_port: it goes first
 
     QMetaObject::Connection m_idleHook;
+    bool m_watchAfterFirstFrame = false;
     bool m_placementApplied = false;
     bool m_placementSaved = false;
     QPointer<InfoWindow> m_infoWindow;

@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QTimer>
 
 namespace
 {
@@ -40,7 +41,10 @@ void MainWindow::initialiseWindow()
     showWindowCaption();
     m_connection->deviceKind = deNone;
     // The port's line settings and timeouts are those of ComPort; it is opened later.
-    m_arrival->start();
+    if (m_watchAfterFirstFrame)
+        m_arrival->startWithoutWatching();
+    else
+        m_arrival->start();
     // An empty list changes nothing, yet says that no port was found.
     m_ribbon->connectionGroup->portChooser->showPorts();
     m_idleHook = connect(QAbstractEventDispatcher::instance(),
@@ -114,6 +118,17 @@ void MainWindow::showEvent(QShowEvent *event)
         applyStoredPlacement(*this, *m_config);
     }
     QMainWindow::showEvent(event);
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    // The window's first frame has been painted: now the bus is watched.
+    if (event->type() == QEvent::UpdateRequest && m_watchAfterFirstFrame) {
+        m_watchAfterFirstFrame = false;
+        QTimer::singleShot(0, m_arrival.get(), &DeviceArrival::watch);
+    }
+    return handled;
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -103,4 +103,43 @@ TEST_F(UsbWindowTest, WindowDestroyedWithDevicePresent_EndsQuietly)
     SUCCEED();
 }
 
+// The program's window: no scan of the serial ports and no bus before its first frame is
+// painted; right after it, the bus is watched and a device plugged in is connected.
+class FirstFrameWatchTest : public UsbWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        qputenv("TKMOBIL_SHARED_DOCUMENTS", m_dir.path().toLocal8Bit());
+        qputenv(SimBusServer::kEnvironmentVariable, busPath().toLocal8Bit());
+        MainWindowSetup setup{m_dir.filePath(QStringLiteral("Config.ini")), m_dir.path(),
+                              &m_dialogs, nullptr};
+        setup.watchAfterFirstFrame = true;
+        m_form = std::make_unique<MainWindow>(std::move(setup));
+        m_form->arrival().startupTimer.stop();
+    }
+    void TearDown() override
+    {
+        qunsetenv(SimBusServer::kEnvironmentVariable);
+        UsbWindowTest::TearDown();
+    }
+};
+
+TEST_F(FirstFrameWatchTest, BusWatchedOnlyOnceTheFirstFrameIsPainted)
+{
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_form->arrival().findChild<UsbHotplug *>(), nullptr) << "watched before shown";
+
+    m_form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_form->arrival().findChild<UsbHotplug *>(); },
+                                kHandledWithinMs));
+    m_bus = std::make_unique<tksim::BusClient>(busPath());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_bus->isConnected(); }, kHandledWithinMs));
+    tksim::DeviceSimulator receiver(deRX8);
+    EXPECT_TRUE(connectedTo(plug(receiver)));
+    EXPECT_EQ(currentPage(), "receiverPage");
+}
+
 } // namespace
