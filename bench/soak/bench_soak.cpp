@@ -14,6 +14,7 @@
 #include "device_simulator.h"
 #include "ui/application.h"
 #include "ui/device_arrival.h"
+#include "ui/diagnostics.h"
 #include "ui/main_window.h"
 #include "ui/program_windows.h"
 
@@ -224,7 +225,7 @@ int main(int argc, char **argv)
 
     const QMap<QString, int> kindsAtStart = descriptorKinds();
     BlockMeter meter;
-    const Figures atStart = report("start", 0, 0, form.protocolTrace());
+    const Figures atStart = report("start", 0, 0, form.diagnostics().trace());
     Figures after100 = atStart;
 
     std::mt19937 random(seed);
@@ -277,12 +278,12 @@ int main(int argc, char **argv)
         waitUntil([&] { return !form.port().connected(); });
         pause(900); // the removal's own wait
         if (cycle % 100 == 0 && cycle != cycles) {
-            const Figures f = report("", cycle, meter.longestMs, form.protocolTrace());
+            const Figures f = report("", cycle, meter.longestMs, form.diagnostics().trace());
             if (cycle == 100)
                 after100 = f;
         }
     }
-    const Figures atEnd = report("end", cycles, meter.longestMs, form.protocolTrace());
+    const Figures atEnd = report("end", cycles, meter.longestMs, form.diagnostics().trace());
     if (cycles >= 100)
         explain(atStart, cycles == 100 ? atEnd : after100, atEnd, cycles);
     std::printf("cycles that read a list: %d (%d of them pulled out during the read)\n", listReads,

@@ -40,7 +40,9 @@ protected:
 
 } // namespace
 
-InformationPanel::InformationPanel(QWidget *parent) : QWidget(parent)
+InformationPanel::InformationPanel(const PageActions &actions, DeviceSettings &settings,
+                                   QWidget *parent)
+    : QWidget(parent), m_actions(actions), m_settings(settings)
 {
     setObjectName(QStringLiteral("InformationPanel"));
     setAutoFillBackground(true);
@@ -73,6 +75,10 @@ InformationPanel::InformationPanel(QWidget *parent) : QWidget(parent)
     column->addLayout(title);
     column->addLayout(pageRow, 1);
     buildNoDevicePage();
+    connect(pages, &QStackedWidget::currentChanged, this, [this](int index) {
+        if (m_receiverPage && pages->widget(index) == m_receiverPage)
+            Q_EMIT receiverPageShown();
+    });
 }
 
 QWidget *InformationPanel::buildPageFrame()
@@ -110,11 +116,44 @@ void InformationPanel::buildNoDevicePage()
     pages->setCurrentWidget(noDevicePage);
 }
 
-void InformationPanel::addPage(QWidget *page)
+template <typename Page> Page *InformationPanel::built(Page *page)
 {
     pages->addWidget(page);
     // Built after the window was translated: its texts in the language of now.
     translateWindow(page);
+    return page;
+}
+
+TransmitterPage *InformationPanel::transmitterPage()
+{
+    if (!m_transmitterPage)
+        m_transmitterPage = built(new TransmitterPage(m_actions, m_settings));
+    return m_transmitterPage;
+}
+
+ReceiverPage *InformationPanel::receiverPage()
+{
+    if (!m_receiverPage) {
+        m_receiverPage = built(new ReceiverPage(m_actions));
+        Q_EMIT receiverPageBuilt(m_receiverPage);
+    }
+    return m_receiverPage;
+}
+
+RepeaterPage *InformationPanel::repeaterPage()
+{
+    if (!m_repeaterPage)
+        m_repeaterPage = built(new RepeaterPage(m_actions));
+    return m_repeaterPage;
+}
+
+void InformationPanel::showPage(DevicePage *page, const QString &heading, const QString &version)
+{
+    pages->setCurrentWidget(page);
+    infoText->clear();
+    headingLabel->setText(heading);
+    headingLabel->show();
+    page->versionLabel->setText(version);
 }
 
 void InformationPanel::showNoDevice()

@@ -28,7 +28,6 @@
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QMenu>
-#include <QStackedWidget>
 #include <QToolButton>
 
 using widget_kit::named;
@@ -68,7 +67,7 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget *parent)
 
     // The lamp follows the port before the connection identifies a newly opened device.
     auto showLamp = [this] {
-        if (m_ribbon->connectionGroup)
+        if (m_ribbon)
             m_ribbon->connectionGroup->showPortOpen(m_port->connected());
     };
     connect(m_port.get(), &ComPort::afterOpen, this, showLamp);
@@ -79,7 +78,7 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget *parent)
     m_ribbon = new MainRibbon(*this, *this, m_arrival->portList(), *m_port, *m_connection, client);
     // With the ribbon, the smallest client area the window's design allows.
     m_pictures = new DevicePictureArea(kMinimumClientHeight - Ribbon::kHeight, client);
-    m_panel = new InformationPanel(client);
+    m_panel = new InformationPanel(pageActions(), *m_settings, client);
     // The ribbon across the top; below it the picture, and the information panel taking
     // what room the window has beyond its design size.
     auto *body = new QHBoxLayout;
@@ -165,33 +164,17 @@ void MainWindow::wireParts()
     });
     connect(m_ribbon->connectionGroup->portChooser, &PortChooser::portChosen, m_connection.get(),
             &DeviceConnection::connectToChosenPort);
-    // The device pages are built when first shown (showDeviceView); the receiver's list is
-    // read whenever its page is shown.
-    connect(m_panel->pages, &QStackedWidget::currentChanged, m_lists.get(), [this](int index) {
-        if (receiverPage && m_panel->pages->widget(index) == receiverPage)
-            m_lists->readList();
-    });
+    // The receiver's list is read whenever its page is shown.
+    connect(m_panel, &InformationPanel::receiverPageBuilt, m_lists.get(),
+            &ListCoordinator::setReceiverPage);
+    connect(m_panel, &InformationPanel::receiverPageShown, m_lists.get(),
+            &ListCoordinator::readList);
 }
 
 PageActions MainWindow::pageActions() const
 {
     return {m_ribbon->updateDeviceAction, m_ribbon->firmwareNewsAction,
             m_ribbon->resetSettingsAction, m_ribbon->setClockAction, m_ribbon->manageListAction};
-}
-
-ReceiverList &MainWindow::receiverList()
-{
-    return m_lists->receiverList();
-}
-
-ReceiverListWindow &MainWindow::receiverListWindow()
-{
-    return m_lists->receiverListWindow();
-}
-
-ProtocolTrace &MainWindow::protocolTrace() const
-{
-    return m_diagnostics->trace();
 }
 
 void MainWindow::readTransmitterIRCode()

@@ -22,7 +22,6 @@
 #include "app/dialog_service.h"
 #include "device/com_port.h"
 #include "device/connection.h"
-#include "diag/protocol_trace.h"
 #include "diag/system_facts.h"
 #include "firmware/bootloader_recovery.h"
 #include "ui/window_set.h"
@@ -42,13 +41,8 @@ class InformationPanel;
 class InfoWindow;
 class ListCoordinator;
 class QtCatalogue;
-class ReceiverList;
-class ReceiverListWindow;
-class ReceiverPage;
-class RepeaterPage;
 class MainRibbon;
 class StatusBadge;
-class TransmitterPage;
 struct PageActions;
 
 // What the program (or a test) hands the main window at creation.
@@ -94,9 +88,7 @@ public:
     DeviceArrival &arrival() const { return *m_arrival; }
     FirmwareCoordinator &firmware() const { return *m_firmware; }
     ListCoordinator &lists() const { return *m_lists; }
-    ReceiverList &receiverList();
-    ReceiverListWindow &receiverListWindow();
-    ProtocolTrace &protocolTrace() const;
+    Diagnostics &diagnostics() const { return *m_diagnostics; }
 
     // Lower-case language code of the user interface.
     QString Language;
@@ -180,8 +172,4 @@ private:
     MainRibbon *m_ribbon = nullptr;
     DevicePictureArea *m_pictures = nullptr;
     InformationPanel *m_panel = nullptr;
-    // The device pages, each built when first shown.
-    TransmitterPage *transmitterPage = nullptr;
-    ReceiverPage *receiverPage = nullptr;
-    RepeaterPage *repeaterPage = nullptr;
 };

@@ -23,8 +23,6 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
-#include <QStackedWidget>
-#include <QTextEdit>
 
 namespace
 {
@@ -55,44 +53,26 @@ void MainWindow::showDeviceView()
 {
     const DevicePictures &shown = m_connection->pictures();
     const DeviceCapabilities can = deviceCapabilities(*m_connection);
-    QTextEdit *infoText = m_panel->infoText;
-    infoText->setUpdatesEnabled(false);
-    infoText->clear();
     if (shown.tx) {
-        if (!transmitterPage) {
-            transmitterPage = new TransmitterPage(pageActions(), *m_settings);
-            m_panel->addPage(transmitterPage);
-        }
-        transmitterPage->irCodeGroup->setVisible(can.irChange);
-        transmitterPage->resetButton->setVisible(can.settingsReset);
-        showPage(transmitterPage, tk::tr("Tarvesk Mobil Transmitter TX8"));
+        TransmitterPage *page = m_panel->transmitterPage();
+        page->irCodeGroup->setVisible(can.irChange);
+        page->resetButton->setVisible(can.settingsReset);
+        showPage(page, tk::tr("Tarvesk Mobil Transmitter TX8"));
     } else if (shown.rx || shown.newRx) {
-        if (!receiverPage) {
-            receiverPage = new ReceiverPage(pageActions());
-            m_panel->addPage(receiverPage);
-            m_lists->setReceiverPage(receiverPage);
-        }
-        receiverPage->resetButton->setVisible(can.settingsReset);
-        showPage(receiverPage, tk::tr("Tarvesk Mobil Receiver RX8"));
+        ReceiverPage *page = m_panel->receiverPage();
+        page->resetButton->setVisible(can.settingsReset);
+        showPage(page, tk::tr("Tarvesk Mobil Receiver RX8"));
     } else if (shown.repeater) {
-        if (!repeaterPage) {
-            repeaterPage = new RepeaterPage(pageActions());
-            m_panel->addPage(repeaterPage);
-        }
-        showPage(repeaterPage, tk::tr("Tarvesk Mobil Repeater RP8"));
+        showPage(m_panel->repeaterPage(), tk::tr("Tarvesk Mobil Repeater RP8"));
     } else {
         m_panel->showNoDevice();
     }
-    infoText->setUpdatesEnabled(true);
     qCInfo(lcDeviceView).noquote() << "device view:" << m_panel->headingLabel->text();
 }
 
 void MainWindow::showPage(DevicePage *page, const QString &device)
 {
-    m_panel->pages->setCurrentWidget(page);
-    m_panel->headingLabel->setText(deviceHeading(device));
-    m_panel->headingLabel->show();
-    page->versionLabel->setText(versionText());
+    m_panel->showPage(page, deviceHeading(device), versionText());
     showFirmwareBadge(page->firmwareBadge);
 }
 

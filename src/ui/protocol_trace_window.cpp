@@ -35,7 +35,7 @@ ProtocolTraceWindow::ProtocolTraceWindow(const ProtocolTrace &trace, QWidget *pa
     copy->setObjectName(QStringLiteral("CopyButton"));
     save->setObjectName(QStringLiteral("SaveButton"));
     connect(copy, &QPushButton::clicked, this, &ProtocolTraceWindow::copyToClipboard);
-    connect(save, &QPushButton::clicked, this, &ProtocolTraceWindow::saveExecute);
+    connect(save, &QPushButton::clicked, this, &ProtocolTraceWindow::saveTrace);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *layout = new QVBoxLayout(this);
@@ -75,7 +75,7 @@ void ProtocolTraceWindow::saveTo(const QString &path)
             tk::tr("The protocol trace cannot be saved to %1: %2").arg(path, file.errorString()));
 }
 
-void ProtocolTraceWindow::saveExecute()
+void ProtocolTraceWindow::saveTrace()
 {
     const QString path = QFileDialog::getSaveFileName(
         this, tk::tr("Save protocol trace"),

@@ -26,7 +26,7 @@ public:
     void saveTo(const QString &path);
 
 private:
-    void saveExecute();
+    void saveTrace();
 
     const ProtocolTrace &m_trace;
     QPlainTextEdit *m_text;

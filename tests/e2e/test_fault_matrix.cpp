@@ -17,6 +17,7 @@
 #include "ui/application.h"
 #include "ui/device_arrival.h"
 #include "ui/firmware_coordinator.h"
+#include "ui/list_coordinator.h"
 #include "ui/main_window.h"
 #include "ui/receiver_list_window.h"
 
@@ -296,7 +297,7 @@ protected:
         const auto trigger = [this](const char *name) {
             return [this, name] { m_form->findChild<QAction *>(name)->trigger(); };
         };
-        ReceiverListWindow &editor = m_form->receiverListWindow();
+        ReceiverListWindow &editor = m_form->lists().receiverListWindow();
         switch (operation) {
         case Operation::Identification:
         case Operation::ReadIr:
@@ -316,7 +317,8 @@ protected:
             fromEventLoop([this] { m_form->port().close(); });
             return plugIn();
         case Operation::WriteBadList:
-            m_form->receiverList().transmitters.append(makeTransmitter("Kitchen 12", "Porch"));
+            m_form->lists().receiverList().transmitters.append(
+                makeTransmitter("Kitchen 12", "Porch"));
             [[fallthrough]];
         case Operation::WriteList:
             editor.Changed = true;
@@ -412,7 +414,7 @@ TEST_P(FaultMatrix, Cell_EndsAsTheTableSays)
         connectCleanly();
     if (HasFatalFailure())
         return;
-    const QByteArrayList listBefore = names(m_form->receiverList().transmitters);
+    const QByteArrayList listBefore = names(m_form->lists().receiverList().transmitters);
     const QList<QByteArray> receiverBefore = m_sim->records();
     if (cell.command)
         m_sim->setFault(cell.command, cell.fault);
@@ -441,7 +443,7 @@ TEST_P(FaultMatrix, Cell_EndsAsTheTableSays)
         EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
     }
 
-    const QByteArrayList listAfter = names(m_form->receiverList().transmitters);
+    const QByteArrayList listAfter = names(m_form->lists().receiverList().transmitters);
     if (expect.list == ListAfter::AsBefore) {
         EXPECT_EQ(listAfter, listBefore);
     }
@@ -453,12 +455,12 @@ TEST_P(FaultMatrix, Cell_EndsAsTheTableSays)
         cell.operation == Operation::WriteList || cell.operation == Operation::WriteBadList;
     if (saves && !expect.connected) {
         // The editor still holds unsaved changes: closing it must warn.
-        EXPECT_TRUE(m_form->receiverListWindow().Changed);
+        EXPECT_TRUE(m_form->lists().receiverListWindow().Changed);
     }
     if (cell.operation == Operation::WriteBadList) {
         EXPECT_EQ(m_sim->received(), QByteArray()) << "nothing goes out after a refused list";
         EXPECT_EQ(m_sim->records(), receiverBefore);
-        EXPECT_TRUE(m_form->receiverListWindow().Changed);
+        EXPECT_TRUE(m_form->lists().receiverListWindow().Changed);
     }
 
     if (cell.operation == Operation::UpdateFirmware) {

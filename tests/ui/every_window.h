@@ -12,6 +12,7 @@
 #include "ui/flash_log_view.h"
 #include "ui/flashing_window.h"
 #include "ui/fonts.h"
+#include "ui/list_coordinator.h"
 #include "ui/main_window.h"
 #include "ui/program_windows.h"
 #include "ui/receiver_list_window.h"
@@ -44,7 +45,7 @@ public:
                             std::make_unique<MemoryComPort>()});
         windows = std::make_unique<ProgramWindows>(*main);
         // Two paired transmitters, so the grids have rows under their headers.
-        TransmitterList &list = main->receiverList().transmitters;
+        TransmitterList &list = main->lists().receiverList().transmitters;
         list.append(makeTransmitter("25303B4651:5C67:727D:88", "Haust\xfcr"));
         list.append(makeTransmitter("25303B4651:5C67:727D:89", "Garage"));
     }
@@ -72,7 +73,7 @@ public:
         check(QStringLiteral("main window, device in its boot loader"), main.get());
         main->arrival().bootloaderLeft();
 
-        showWindow("list editor", &main->receiverListWindow(), check);
+        showWindow("list editor", &main->lists().receiverListWindow(), check);
         showWindow("flashing window", &windows->flashingWindow(), check);
         showWindow("firmware file chooser", &windows->firmwareChooser(), check);
         windows->selfUpdateWindow().showForManualCheck();

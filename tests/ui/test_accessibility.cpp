@@ -105,7 +105,7 @@ TEST_P(Accessibility, Tables_ExposeTheirColumnHeaders)
 {
     EveryWindow program(QString::fromLatin1(GetParam()));
     program.visit([](const QString &, QWidget *) {});
-    ReceiverListWindow &editor = program.main->receiverListWindow();
+    ReceiverListWindow &editor = program.main->lists().receiverListWindow();
     editor.show();
     QApplication::processEvents();
     for (QTableWidget *table :

@@ -61,7 +61,7 @@ TEST(Keyboard, ListEditor_TabLeavesTheGridCtrlSSavesToAFileEscCloses)
 {
     EveryWindow program(QStringLiteral("en"));
     MainWindow &main = *program.main;
-    ReceiverListWindow &editor = main.receiverListWindow();
+    ReceiverListWindow &editor = main.lists().receiverListWindow();
     editor.show();
     QApplication::setActiveWindow(&editor);
     editor.transmitterGrid->setFocus(Qt::TabFocusReason);

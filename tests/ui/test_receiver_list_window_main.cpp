@@ -6,6 +6,7 @@
 #include "device/qt_com_port.h"
 #include "device_simulator.h"
 #include "recording_dialogs.h"
+#include "ui/list_coordinator.h"
 #include "ui/main_window.h"
 #include "ui/receiver_list_window.h"
 
@@ -85,7 +86,7 @@ TEST_F(ReceiverListWindowTest, ReceiverPage_ShowsTheListReadInBothGrids)
     EXPECT_EQ(page->horizontalHeaderItem(0)->text(), "Name");
     EXPECT_EQ(m_form->findChild<QLabel *>("transmitterCountLabel")->text(), "Count: 3");
 
-    const QTableWidget &editor = *m_form->receiverListWindow().transmitterGrid;
+    const QTableWidget &editor = *m_form->lists().receiverListWindow().transmitterGrid;
     EXPECT_EQ(column(editor, 0), (QStringList{"Kitchen", "Hall", "Garage"}));
     EXPECT_EQ(column(editor, 1), (QStringList{"0102030405:0607:0809:0A", "2021222324:2526:2728:29",
                                               "F0F1F2F3F4:F5F6:F7F8:F9"}));
@@ -96,7 +97,7 @@ TEST_F(ReceiverListWindowTest, ReceiverPage_ShowsTheListReadInBothGrids)
 TEST_F(ReceiverListWindowTest, ManageList_EditsAndWritesBackWithABackup)
 {
     connectReceiver();
-    ReceiverListWindow &editor = m_form->receiverListWindow();
+    ReceiverListWindow &editor = m_form->lists().receiverListWindow();
     m_sim.clearReceived();
     // The enable rules run while the program waits.
     QEventLoop idle;

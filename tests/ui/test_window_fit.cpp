@@ -213,7 +213,7 @@ TEST_P(WindowFit, EnlargedWindows_GiveTheirRoomToTablesNotButtons)
     EXPECT_GE(grid->height(), gridBefore.height() + 180);
     EXPECT_EQ(button->size(), buttonBefore);
 
-    ReceiverListWindow &editor = main.receiverListWindow();
+    ReceiverListWindow &editor = main.lists().receiverListWindow();
     editor.show();
     QApplication::processEvents();
     const QSize editorGrid = editor.transmitterGrid->size();

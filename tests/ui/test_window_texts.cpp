@@ -7,6 +7,7 @@
 #include "ui/firmware_chooser.h"
 #include "ui/flash_log_view.h"
 #include "ui/flashing_window.h"
+#include "ui/list_coordinator.h"
 #include "ui/main_window.h"
 #include "ui/program_windows.h"
 #include "ui/receiver_list_window.h"
@@ -59,7 +60,7 @@ void buildAll(MainWindow &main, ProgramWindows &windows)
     windows.firmwareChooser();
     windows.selfUpdateWindow();
     windows.flashLogView();
-    main.receiverListWindow();
+    main.lists().receiverListWindow();
     windows.firmwareNewsWindow();
 }
 
@@ -123,7 +124,7 @@ TEST(WindowTexts, BuiltAfterALanguageChange_ShowWhatTheProgramStartedWithWouldSh
          "S&chließen"},
         {"file chooser", [&] { return windows.firmwareChooser().SelectButton->text(); }, "&Select"},
         {"web update window", [&] { return windows.selfUpdateWindow().BtnClose->text(); }, "Close"},
-        {"list editor", [&] { return main.receiverListWindow().windowTitle(); },
+        {"list editor", [&] { return main.lists().receiverListWindow().windowTitle(); },
          "List of Transmitters"},
         {"transmitter page", [&] { return on(deTX8, "irCodeGroup"); }, " IR Receiver "},
         {"receiver page", [&] { return on(deRX8, "transmitterCountLabel"); }, "Count: 0"},
