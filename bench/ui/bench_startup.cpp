@@ -65,15 +65,20 @@ Sample runProbe(const QString &program, const QTemporaryDir &home)
     while (!out.contains('\n') && process.waitForReadyRead(30000))
         out += process.readAllStandardOutput();
     Sample s;
-    s.ms = (monotonicNs() - started) / 1e6;
+    s.ms = (monotonicNs() - started) / 1e6; // until the line, where the probe printed none
     process.waitForFinished(30000);
     out += process.readAllStandardOutput();
     const QString text = QString::fromLatin1(out);
     const auto rss = QRegularExpression("maxrss_kib=(\\d+)").match(text);
     s.maxrssKib = rss.hasMatch() ? rss.captured(1).toLong() : -1;
     const auto phases = QRegularExpression("phases=([^\\r\\n]+)").match(text);
-    if (phases.hasMatch())
+    if (phases.hasMatch()) {
         s.steps = stepsOf(phases.captured(1), started);
+        // Until the first frame: what the program does after it is no part of its start.
+        s.ms = 0;
+        for (const auto &step : s.steps)
+            s.ms += step.second;
+    }
     if (s.maxrssKib < 0)
         std::fprintf(stderr, "%s printed nothing: %s\n", qPrintable(program),
                      process.readAllStandardError().constData());

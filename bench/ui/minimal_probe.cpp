@@ -15,7 +15,7 @@ int main(int argc, char **argv)
     phases.mark("main");
     QApplication app(argc, argv);
     phases.mark("application");
-    FirstFrameProbe<QWidget> window;
+    QWidget window;
     window.resize(875, 595);
     auto *layout = new QVBoxLayout(&window);
     layout->addWidget(new QLabel(QStringLiteral("Port:"), &window));

@@ -20,7 +20,7 @@ int main(int argc, char **argv)
     phases.mark("single instance");
     MainWindowSetup setup;
     setup.watchAfterFirstFrame = true; // as runProgram
-    FirstFrameProbe<MainWindow> mainWindow(std::move(setup));
+    MainWindow mainWindow(std::move(setup));
     phases.mark("main window");
     ProgramWindows windows(mainWindow);
     phases.mark("other windows");

@@ -14,6 +14,9 @@ class FontCache : public QObject
 public:
     using QObject::QObject;
     QHash<QString, QFont> fonts;
+    // The installed face each asked family resolves to; asking the font database each
+    // time costs more than every other step of building a font.
+    QHash<QString, QString> faces;
 };
 
 FontCache &cache()
@@ -24,7 +27,7 @@ FontCache &cache()
     return *instance;
 }
 
-QString installedFace(const QString &family)
+QString lookUpInstalledFace(const QString &family)
 {
     if (QFontDatabase::hasFamily(family))
         return family;
@@ -32,6 +35,15 @@ QString installedFace(const QString &family)
         if (QFontDatabase::hasFamily(substitute))
             return substitute;
     return family;
+}
+
+QString installedFace(const QString &family)
+{
+    QHash<QString, QString> &faces = cache().faces;
+    auto it = faces.find(family);
+    if (it == faces.end())
+        it = faces.insert(family, lookUpInstalledFace(family));
+    return *it;
 }
 
 QFont shared(const QString &family, int size, bool pixels, bool bold)

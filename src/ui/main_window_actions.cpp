@@ -7,12 +7,14 @@
 #include "app/translate.h"
 #include "device/device_capabilities.h"
 #include "device/device_settings.h"
+#include "ui/device_arrival.h"
 #include "ui/firmware_coordinator.h"
 #include "ui/info_window.h"
 
 #include <QAction>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QTimer>
 #include <QUrl>
 
 void MainWindow::openWebsite()
@@ -37,6 +39,13 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     // A shortcut of one of the window's actions while another window is active is swallowed.
     if (event->type() == QEvent::Shortcut && qobject_cast<QAction *>(watched) && !isShortCut())
         return true;
+    // The client area's first paint belongs to the window's first frame, which Qt paints
+    // in one go: the bus is watched once that frame is done.
+    if (event->type() == QEvent::Paint && watched == centralWidget() && m_watchAfterFirstFrame) {
+        m_watchAfterFirstFrame = false;
+        centralWidget()->removeEventFilter(this);
+        QTimer::singleShot(0, m_arrival.get(), &DeviceArrival::watch);
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -25,7 +25,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QTimer>
 
 namespace
 {
@@ -118,17 +117,6 @@ void MainWindow::showEvent(QShowEvent *event)
         applyStoredPlacement(*this, *m_config);
     }
     QMainWindow::showEvent(event);
-}
-
-bool MainWindow::event(QEvent *event)
-{
-    const bool handled = QMainWindow::event(event);
-    // The window's first frame has been painted: now the bus is watched.
-    if (event->type() == QEvent::UpdateRequest && m_watchAfterFirstFrame) {
-        m_watchAfterFirstFrame = false;
-        QTimer::singleShot(0, m_arrival.get(), &DeviceArrival::watch);
-    }
-    return handled;
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
