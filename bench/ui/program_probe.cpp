@@ -15,12 +15,14 @@ int main(int argc, char **argv)
     TkApplication app(argc, argv);
     phases.mark("application");
     SingleInstance instance(QCoreApplication::applicationFilePath());
-    if (!instance.claim())
+    if (!instance.claim(SingleInstance::Listen::Later))
         return 1;
     phases.mark("single instance");
     MainWindowSetup setup;
     setup.watchAfterFirstFrame = true; // as runProgram
     MainWindow mainWindow(std::move(setup));
+    QObject::connect(&mainWindow, &MainWindow::firstFramePainted, &instance,
+                     &SingleInstance::listen);
     phases.mark("main window");
     ProgramWindows windows(mainWindow);
     phases.mark("other windows");

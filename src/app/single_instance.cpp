@@ -39,14 +39,15 @@ SingleInstance::SingleInstance(const QString &programPath, QObject *parent)
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::claim()
+bool SingleInstance::claim(Listen when)
 {
     m_lock = std::make_unique<QLockFile>(QDir(m_folder).filePath(m_key + ".lock"));
     // Never stale by age: the first copy may run for days. A crashed copy is still
     // recognised, because the process named in the lock file is gone.
     m_lock->setStaleLockTime(0);
     if (m_lock->tryLock(0)) {
-        listen();
+        if (when == Listen::Now)
+            listen();
         return true;
     }
     if (m_lock->error() != QLockFile::LockFailedError) {
@@ -60,6 +61,8 @@ bool SingleInstance::claim()
 
 void SingleInstance::listen()
 {
+    if (m_server || !m_lock || !m_lock->isLocked())
+        return;
     const QString name = QDir(m_folder).filePath(m_key + ".socket");
     // Holding the lock, any socket file left is a crashed copy's.
     QLocalServer::removeServer(name);

@@ -5,7 +5,8 @@
 //
 // A starting copy:
 //   1. tries the lock (a lock left by a crashed copy is taken over: its process is gone);
-//   2. got it: removes a socket the crashed copy may have left, listens, and is the first;
+//   2. got it: removes a socket the crashed copy may have left, listens (at once, or when
+//      the caller says, for example once its window is on screen), and is the first;
 //   3. else asks the first copy over the socket to raise its window ("raise\n"; a few
 //      tries for up to kConnectTimeoutMs while that copy may still be starting) and is not
 //      the first, whatever the answer: it must then end with exit code 0 at once.
@@ -29,9 +30,13 @@ public:
     explicit SingleInstance(const QString &programPath, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // True when this is the first copy (it then listens for raise requests); false when
-    // another copy runs, which has been asked to raise itself.
-    bool claim();
+    enum class Listen { Now, Later };
+    // True when this is the first copy (it then listens for raise requests: at once, or
+    // with Later once listen() is called); false when another copy runs, which has been
+    // asked to raise itself. A copy started meanwhile keeps asking for kConnectTimeoutMs.
+    bool claim(Listen when = Listen::Now);
+    // Listens for raise requests; once only, and only after a successful claim.
+    void listen();
 
     // The name both copies derive from the program path (exposed for tests).
     QString key() const { return m_key; }
@@ -42,7 +47,6 @@ Q_SIGNALS:
     void raiseRequested();
 
 private:
-    void listen();
     void askFirstCopyToRaise();
 
     QString m_key;

@@ -95,7 +95,8 @@ bool TkApplication::notify(QObject *receiver, QEvent *event)
 int runProgram(TkApplication &app)
 {
     SingleInstance instance(QCoreApplication::applicationFilePath());
-    if (!instance.claim()) {
+    // Other copies are listened for once the window is on screen; they keep asking till then.
+    if (!instance.claim(SingleInstance::Listen::Later)) {
         qCInfo(lcShell) << "another copy runs from this program file; it was asked to come forward";
         return 0;
     }
@@ -109,6 +110,8 @@ int runProgram(TkApplication &app)
         qCInfo(lcShell) << "a second copy asked this one to come forward";
         mainWindow.bringToFront();
     });
+    QObject::connect(&mainWindow, &MainWindow::firstFramePainted, &instance,
+                     &SingleInstance::listen);
     ProgramWindows windows(mainWindow);
     mainWindow.show();
     return app.exec();

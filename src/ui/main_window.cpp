@@ -64,8 +64,7 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget *parent)
     client->setPalette(white);
     setCentralWidget(client);
     resize(kClientWidth, kClientHeight);
-    if (m_watchAfterFirstFrame)
-        client->installEventFilter(this);
+    client->installEventFilter(this);
 
     // The lamp follows the port before the connection identifies a newly opened device.
     auto showLamp = [this] {

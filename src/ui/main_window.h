@@ -114,6 +114,8 @@ public:
 Q_SIGNALS:
     // The window has closed; the program ends.
     void closed();
+    // The window's first frame is on screen; sent once, after that frame.
+    void firstFramePainted();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -162,7 +164,7 @@ private:
     std::unique_ptr<Diagnostics> m_diagnostics; // its trace listens to m_port: it goes first
 
     QMetaObject::Connection m_idleHook;
-    bool m_watchAfterFirstFrame = false;
+    bool m_watchAfterFirstFrame = false; // as set up; see MainWindowSetup
     bool m_placementApplied = false;
     bool m_placementSaved = false;
     QPointer<InfoWindow> m_infoWindow;

@@ -7,7 +7,6 @@
 #include "app/translate.h"
 #include "device/device_capabilities.h"
 #include "device/device_settings.h"
-#include "ui/device_arrival.h"
 #include "ui/firmware_coordinator.h"
 #include "ui/info_window.h"
 
@@ -40,11 +39,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Shortcut && qobject_cast<QAction *>(watched) && !isShortCut())
         return true;
     // The client area's first paint belongs to the window's first frame, which Qt paints
-    // in one go: the bus is watched once that frame is done.
-    if (event->type() == QEvent::Paint && watched == centralWidget() && m_watchAfterFirstFrame) {
-        m_watchAfterFirstFrame = false;
+    // in one go: what waits for the window is done once that frame is.
+    if (event->type() == QEvent::Paint && watched == centralWidget()) {
         centralWidget()->removeEventFilter(this);
-        QTimer::singleShot(0, m_arrival.get(), &DeviceArrival::watch);
+        QTimer::singleShot(0, this, &MainWindow::firstFramePainted);
     }
     return QMainWindow::eventFilter(watched, event);
 }

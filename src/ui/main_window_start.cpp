@@ -40,10 +40,12 @@ void MainWindow::initialiseWindow()
     showWindowCaption();
     m_connection->deviceKind = deNone;
     // The port's line settings and timeouts are those of ComPort; it is opened later.
-    if (m_watchAfterFirstFrame)
+    if (m_watchAfterFirstFrame) {
         m_arrival->startWithoutWatching();
-    else
+        connect(this, &MainWindow::firstFramePainted, m_arrival.get(), &DeviceArrival::watch);
+    } else {
         m_arrival->start();
+    }
     // An empty list changes nothing, yet says that no port was found.
     m_ribbon->connectionGroup->portChooser->showPorts();
     m_idleHook = connect(QAbstractEventDispatcher::instance(),

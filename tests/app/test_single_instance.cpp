@@ -30,12 +30,12 @@ protected:
         }
     }
 
-    QProcess *start(const QString &program)
+    QProcess *start(const QString &program, const QStringList &arguments = {})
     {
         processes.push_back(std::make_unique<QProcess>());
         QProcess *p = processes.back().get();
         p->setProcessEnvironment(env);
-        p->start(program, {});
+        p->start(program, arguments);
         return p;
     }
 
@@ -82,6 +82,19 @@ TEST_F(SingleInstanceTest, SecondCopyFromSamePath_RaisesFirstAndExitsZero)
         EXPECT_EQ(second->readAllStandardOutput().trimmed(), "second");
         EXPECT_EQ(nextLine(first), "raised");
     }
+}
+
+// The program listens only once its window is on screen: a copy started before then keeps
+// asking, and still raises the first and ends.
+TEST_F(SingleInstanceTest, SecondCopyBeforeTheFirstListens_StillRaisesIt)
+{
+    QProcess *first = start(TK_PROBE, {"--listen-after", "600"});
+    ASSERT_EQ(nextLine(first), "first");
+    QProcess *second = start(TK_PROBE);
+    ASSERT_TRUE(second->waitForFinished(10000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(second->readAllStandardOutput().trimmed(), "second");
+    EXPECT_EQ(nextLine(first), "raised");
 }
 
 TEST_F(SingleInstanceTest, CopiesFromTwoPaths_BothRun)
