@@ -4,7 +4,7 @@
 #include "app/mo_catalogue.h"
 
 #include <QDir>
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace tk
 {
@@ -15,12 +15,19 @@ QString normalizedLanguageCode(const QString &code)
     return normalized.isEmpty() ? QStringLiteral("de") : normalized;
 }
 
+bool isPlainLanguageCode(const QString &code)
+{
+    // A plain loop: a regular expression would cost the start its compilation.
+    return !code.isEmpty() && std::all_of(code.begin(), code.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
+    });
+}
+
 QString bindLanguage(const QString &programFolder, const QString &code)
 {
     QString language = normalizedLanguageCode(code);
-    static const QRegularExpression plainName(QStringLiteral("^[a-z0-9_-]+$"));
     std::shared_ptr<const MoCatalogue> catalogue;
-    if (plainName.match(language).hasMatch()) {
+    if (isPlainLanguageCode(language)) {
         const QString path = QDir(programFolder).filePath(language + ".locale");
         catalogue = MoCatalogue::load(path);
         qCInfo(lcApp) << "language" << language << (catalogue ? "from" : "in English, no") << path;

@@ -11,6 +11,9 @@ namespace tk
 // Lower case without surrounding blanks; empty becomes "de".
 QString normalizedLanguageCode(const QString &code);
 
+// A code that can name a file: not empty, and only lower-case letters, digits, '_' and '-'.
+bool isPlainLanguageCode(const QString &code);
+
 // Installs the catalogue <programFolder>/<code>.locale for tk::tr() (English when it is
 // missing or unusable) and returns the normalised code. Codes that are not plain names
 // (letters, digits, '_', '-') never reach the file system.

@@ -1,9 +1,10 @@
 #include "ui/qt_catalogue.h"
 
+#include "app/language.h"
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
-#include <QRegularExpression>
 #include <QTranslator>
 
 namespace
@@ -31,8 +32,7 @@ bool QtCatalogue::setLanguage(const QString &code)
         m_translator.reset();
     }
     // Qt's texts are English already; a code that is no plain name never reaches the disk.
-    static const QRegularExpression plainName(QStringLiteral("^[a-z0-9_-]+$"));
-    if (code == QLatin1String("en") || !plainName.match(code).hasMatch())
+    if (code == QLatin1String("en") || !tk::isPlainLanguageCode(code))
         return false;
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(QStringLiteral("qtbase_") + code, folder())) {
