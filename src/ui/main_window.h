@@ -1,7 +1,8 @@
-// The main window MainWindow: the ribbon with the port list and the commands, the device
-// picture, and one page per device kind (transmitter, receiver, repeater, none) that
-// showDeviceView chooses from the connection state. It owns the serial port, the device
-// connection and the configuration store, and arranges the classes that do the work:
+// The main window MainWindow: the ribbon (MainRibbon) with the port list and the commands,
+// the device picture (DevicePictureArea), and the information panel (InformationPanel)
+// with one page per device kind that showDeviceView chooses from the connection state. It
+// owns the serial port, the device connection and the configuration store, and arranges
+// the classes that do the work:
 //   DeviceArrival       USB notifier, port discovery, the port list, the start-up search
 //   FirmwareCoordinator the firmware catalogue's answers, the flashing and news windows,
 //                       a device left waiting in its boot loader
@@ -15,7 +16,8 @@
 //   main_window.cpp          construction, layout and the wiring of the parts
 //   main_window_start.cpp    initialiseWindow, language, placement, closing
 //   main_window_device.cpp   the connection on screen and showDeviceView
-//   main_window_actions.cpp  actions, their enable rules, shortcut gate, manual, info window
+//   main_window_actions.cpp  the actions' enable rules, the shortcut gate, the first frame,
+//                            the website and the info window
 #pragma once
 
 #include "app/config_store.h"
