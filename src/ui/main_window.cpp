@@ -13,15 +13,18 @@
 #include "ui/device_pages.h"
 #include "ui/device_picture_area.h"
 #include "ui/diagnostics.h"
+#include "ui/firmware_chooser.h"
 #include "ui/firmware_coordinator.h"
 #include "ui/information_panel.h"
+#include "ui/language_choice.h"
 #include "ui/list_coordinator.h"
 #include "ui/main_ribbon.h"
 #include "ui/manual.h"
 #include "ui/message_boxes.h"
 #include "ui/port_chooser.h"
-#include "ui/qt_catalogue.h"
+#include "ui/receiver_list_window.h"
 #include "ui/self_update_window.h"
+#include "ui/transfer_window.h"
 #include "ui/widget_kit.h"
 
 #include <QAction>
@@ -48,7 +51,6 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget *parent)
       m_port(setup.port ? std::move(setup.port) : std::make_unique<QtComPort>()),
       m_programFolder(setup.programFolder.isEmpty() ? tk::programResourceFolder()
                                                     : setup.programFolder),
-      m_qtCatalogue(std::make_unique<QtCatalogue>()),
       m_watchAfterFirstFrame(setup.watchAfterFirstFrame)
 {
     initResources();
@@ -119,6 +121,11 @@ void MainWindow::createParts(std::function<void(const QString &)> errorReport,
                              const PortList &ports = m_arrival->portList();
                              return ports.currentIndex() >= 0 ? ports.currentText() : QString();
                          }});
+    m_language = std::make_unique<LanguageChoice>(*m_config, m_programFolder, [this] {
+        return QList<QWidget *>{
+            this, m_lists->builtReceiverListWindow(), m_windows.builtFirmwareChooser.data(),
+            m_windows.builtTransferWindow.data(), m_windows.builtSelfUpdateWindow.data()};
+    });
 }
 
 // What the parts say goes to the window's controls, and the controls' requests to the parts.
@@ -139,7 +146,7 @@ void MainWindow::wireParts()
     connect(m_ribbon->updateDeviceAction, &QAction::triggered, m_firmware.get(),
             &FirmwareCoordinator::openFlashingWindow);
     connect(m_ribbon->firmwareNewsAction, &QAction::triggered, m_firmware.get(),
-            [this] { m_firmware->showNews(Language); });
+            [this] { m_firmware->showNews(language()); });
     connect(m_firmware.get(), &FirmwareCoordinator::bootloaderOffered, this,
             &MainWindow::showBootloaderOffer);
     connect(m_firmware.get(), &FirmwareCoordinator::bootloaderOfferWithdrawn,
@@ -149,7 +156,7 @@ void MainWindow::wireParts()
 
     connect(m_ribbon, &Ribbon::infoClicked, this, &MainWindow::showInformationWindow);
     connect(m_ribbon->manualAction, &QAction::triggered, this,
-            [this] { openManual(m_programFolder, Language, *m_dialogs); });
+            [this] { openManual(m_programFolder, language(), *m_dialogs); });
     connect(m_ribbon->websiteAction, &QAction::triggered, this, &MainWindow::openWebsite);
     connect(m_ribbon->germanAction, &QAction::triggered, this, &MainWindow::chooseGerman);
     connect(m_ribbon->englishAction, &QAction::triggered, this, &MainWindow::chooseEnglish);

@@ -9,12 +9,13 @@
 //   ListCoordinator     the receiver's list, its grids and the list editor
 //   DeviceSettings      the infrared code, settings reset and clock
 //   Diagnostics         protocol trace, connection check, support information
+//   LanguageChoice      the language, its catalogues, translating the windows
 // The windows after this one (flashing, transfer, self-update, ...) are in its WindowSet,
 // built by the program's ProgramWindows when first needed.
 //
 // The class is spread over a few files:
 //   main_window.cpp          construction, layout and the wiring of the parts
-//   main_window_start.cpp    initialiseWindow, language, placement, closing
+//   main_window_start.cpp    initialiseWindow, what the language composes, placement, closing
 //   main_window_device.cpp   the connection on screen and showDeviceView
 //   main_window_actions.cpp  the actions' enable rules, the shortcut gate, the first frame,
 //                            the website and the info window
@@ -41,8 +42,8 @@ class Diagnostics;
 class FirmwareCoordinator;
 class InformationPanel;
 class InfoWindow;
+class LanguageChoice;
 class ListCoordinator;
-class QtCatalogue;
 class MainRibbon;
 class StatusBadge;
 struct PageActions;
@@ -92,8 +93,8 @@ public:
     ListCoordinator &lists() const { return *m_lists; }
     Diagnostics &diagnostics() const { return *m_diagnostics; }
 
-    // Lower-case language code of the user interface.
-    QString Language;
+    // Lower-case code of the user interface's language.
+    const QString &language() const;
 
     // What the connection asks of the window.
     void readTransmitterIRCode() override;
@@ -103,7 +104,6 @@ public:
 
     // Page, titles and firmware texts from the connection state.
     void showDeviceView();
-    void setLanguage(const QString &code, bool firstTime);
     void chooseGerman();
     void chooseEnglish();
     // Restores the window when minimised and brings it to the front.
@@ -134,6 +134,9 @@ private:
     // main_window_start.cpp
     void initialiseWindow();
     void showWindowCaption();
+    // What the window composes in the language: the caption, the ribbon's language
+    // entries, the port list and lamp, the device view.
+    void showLanguage();
 
     // main_window_device.cpp
     void bindConnection();
@@ -155,7 +158,6 @@ private:
     std::unique_ptr<ComPort> m_port;
     std::unique_ptr<DeviceConnection> m_connection;
     QString m_programFolder;
-    std::unique_ptr<QtCatalogue> m_qtCatalogue;
     WindowSet m_windows;
 
     // The parts
@@ -164,6 +166,7 @@ private:
     std::unique_ptr<DeviceArrival> m_arrival;
     std::unique_ptr<ListCoordinator> m_lists;
     std::unique_ptr<Diagnostics> m_diagnostics; // its trace listens to m_port: it goes first
+    std::unique_ptr<LanguageChoice> m_language;
 
     QMetaObject::Connection m_idleHook;
     bool m_watchAfterFirstFrame = false; // as set up; see MainWindowSetup

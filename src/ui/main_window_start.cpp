@@ -3,41 +3,31 @@
 
 #include "ui/main_ribbon.h"
 
-#include "app/language.h"
 #include "app/translate.h"
 #include "device/device_settings.h"
 #include "tk_version.h"
 #include "ui/connection_group.h"
 #include "ui/device_arrival.h"
 #include "ui/diagnostics.h"
-#include "ui/firmware_chooser.h"
 #include "ui/firmware_coordinator.h"
+#include "ui/language_choice.h"
 #include "ui/list_coordinator.h"
 #include "ui/placed_window.h"
 #include "ui/port_chooser.h"
-#include "ui/qt_catalogue.h"
-#include "ui/receiver_list_window.h"
-#include "ui/self_update_window.h"
-#include "ui/transfer_window.h"
-#include "ui/window_translator.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 
-namespace
-{
-const QString kDefaultLanguage = QStringLiteral("de");
-} // namespace
-
 void MainWindow::initialiseWindow()
 {
-    QString language = m_config->readString(QStringLiteral("Language"), QString());
-    if (language.isEmpty())
-        language = kDefaultLanguage;
-    setLanguage(language, true);
-    showWindowCaption();
+    m_language->applyStored();
+    showLanguage();
+    connect(m_language.get(), &LanguageChoice::switched, this, [this] {
+        showLanguage();
+        m_lists->fillTransmitterGrids(true, false); // the number beside "Count:"
+    });
     m_connection->deviceKind = deNone;
     // The port's line settings and timeouts are those of ComPort; it is opened later.
     if (m_watchAfterFirstFrame) {
@@ -59,48 +49,30 @@ void MainWindow::showWindowCaption()
     setWindowTitle(tk::tr("Tarvesk Mobil Rarevavuzuve") + QStringLiteral(" (" TK_FILE_VERSION ")"));
 }
 
-void MainWindow::setLanguage(const QString &code, bool firstTime)
+const QString &MainWindow::language() const
 {
-    Language = tk::bindLanguage(m_programFolder, code);
-    m_qtCatalogue->setLanguage(Language);
-    m_ribbon->germanAction->setChecked(Language == kDefaultLanguage);
-    m_ribbon->englishAction->setChecked(Language != kDefaultLanguage);
-    // Windows not created yet translate themselves when they are.
-    const QList<QWidget *> others{
-        m_lists->builtReceiverListWindow(), m_windows.builtFirmwareChooser.data(),
-        m_windows.builtTransferWindow.data(), m_windows.builtSelfUpdateWindow.data()};
-    if (firstTime) {
-        translateWindow(this);
-        for (QWidget *window : others)
-            if (window)
-                translateWindow(window);
-    } else {
-        retranslateWindow(this);
-        for (QWidget *window : others)
-            if (window)
-                retranslateWindow(window);
-        // Retranslation puts back the plain texts; keep the version beside the title and
-        // the number beside "Count:".
-        showWindowCaption();
-        m_lists->fillTransmitterGrids(true, false);
-    }
-    // The port list's placeholder and the lamp's name, in the language of now.
+    return m_language->code();
+}
+
+void MainWindow::showLanguage()
+{
+    m_ribbon->germanAction->setChecked(language() == QLatin1String(LanguageChoice::kDefault));
+    m_ribbon->englishAction->setChecked(language() != QLatin1String(LanguageChoice::kDefault));
+    // Translation puts back the plain texts: the version beside the title, the port list's
+    // placeholder and the lamp's name, and the device view are composed again.
+    showWindowCaption();
     m_ribbon->connectionGroup->retranslate();
     showDeviceView();
 }
 
 void MainWindow::chooseGerman()
 {
-    m_config->writeString(QStringLiteral("Language"), QStringLiteral("de"));
-    setLanguage(QStringLiteral("de"), false);
-    showDeviceView();
+    m_language->choose(QStringLiteral("de"));
 }
 
 void MainWindow::chooseEnglish()
 {
-    m_config->writeString(QStringLiteral("Language"), QStringLiteral("en"));
-    setLanguage(QStringLiteral("en"), false);
-    showDeviceView();
+    m_language->choose(QStringLiteral("en"));
 }
 
 void MainWindow::bringToFront()

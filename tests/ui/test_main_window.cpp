@@ -233,7 +233,7 @@ TEST_F(LanguageTest, StoredLanguage_BindsItsCatalogueAndChecksItsMenuItem)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "(missing)");
         open(c.stored ? QString::fromLatin1(c.stored) : QString());
-        EXPECT_EQ(m_form->Language, c.language);
+        EXPECT_EQ(m_form->language(), c.language);
         EXPECT_EQ(find<QAction>("germanAction")->isChecked(), c.germanChecked);
         EXPECT_EQ(find<QAction>("englishAction")->isChecked(), !c.germanChecked);
         EXPECT_EQ(germanTexts(), c.germanTexts);

@@ -102,7 +102,7 @@ TEST(WindowTexts, BuiltAfterALanguageChange_ShowWhatTheProgramStartedWithWouldSh
     MainWindow main(MainWindowSetup{dir.filePath("Config.ini"), qEnvironmentVariable("TK_BIN_DIR"),
                                     &dialogs, std::make_unique<MemoryComPort>()});
     ProgramWindows windows(main);
-    ASSERT_EQ(main.Language, "de");
+    ASSERT_EQ(main.language(), "de");
     main.chooseEnglish();
 
     const auto on = [&main](DeviceKind device, const char *name) {
