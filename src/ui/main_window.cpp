@@ -50,8 +50,7 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget *parent)
       m_dialogs(setup.dialogs ? setup.dialogs : m_ownDialogs.get()),
       m_port(setup.port ? std::move(setup.port) : std::make_unique<QtComPort>()),
       m_programFolder(setup.programFolder.isEmpty() ? tk::programResourceFolder()
-                                                    : setup.programFolder),
-      m_watchAfterFirstFrame(setup.watchAfterFirstFrame)
+                                                    : setup.programFolder)
 {
     initResources();
     setObjectName(QStringLiteral("MainWindow"));
@@ -96,7 +95,7 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget *parent)
 
     bindConnection();
     wireParts();
-    initialiseWindow();
+    initialiseWindow(setup.watchAfterFirstFrame);
 }
 
 void MainWindow::createParts(std::function<void(const QString &)> errorReport,
@@ -115,12 +114,9 @@ void MainWindow::createParts(std::function<void(const QString &)> errorReport,
             return SystemFacts::live(firmwareUpdatesFolder(), m_config.get(),
                                      &m_arrival->notifier());
         };
-    m_diagnostics = std::make_unique<Diagnostics>(
-        DiagnosticsSetup{*m_config, *m_port, *m_connection, *m_dialogs, *m_arrival, this,
-                         std::move(systemFacts), [this] {
-                             const PortList &ports = m_arrival->portList();
-                             return ports.currentIndex() >= 0 ? ports.currentText() : QString();
-                         }});
+    m_diagnostics = std::make_unique<Diagnostics>(DiagnosticsSetup{
+        *m_config, *m_port, *m_connection, *m_dialogs, *m_arrival, this, std::move(systemFacts),
+        [this] { return m_arrival->portList().currentText(); }});
     m_language = std::make_unique<LanguageChoice>(*m_config, m_programFolder, [this] {
         return QList<QWidget *>{
             this, m_lists->builtReceiverListWindow(), m_windows.builtFirmwareChooser.data(),

@@ -132,7 +132,7 @@ private:
     void wireParts();
 
     // main_window_start.cpp
-    void initialiseWindow();
+    void initialiseWindow(bool watchAfterFirstFrame);
     void showWindowCaption();
     // What the window composes in the language: the caption, the ribbon's language
     // entries, the port list and lamp, the device view.
@@ -169,7 +169,6 @@ private:
     std::unique_ptr<LanguageChoice> m_language;
 
     QMetaObject::Connection m_idleHook;
-    bool m_watchAfterFirstFrame = false; // as set up; see MainWindowSetup
     bool m_placementApplied = false;
     bool m_placementSaved = false;
     QPointer<InfoWindow> m_infoWindow;

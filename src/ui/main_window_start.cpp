@@ -13,14 +13,13 @@
 #include "ui/language_choice.h"
 #include "ui/list_coordinator.h"
 #include "ui/placed_window.h"
-#include "ui/port_chooser.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 
-void MainWindow::initialiseWindow()
+void MainWindow::initialiseWindow(bool watchAfterFirstFrame)
 {
     m_language->applyStored();
     showLanguage();
@@ -30,14 +29,12 @@ void MainWindow::initialiseWindow()
     });
     m_connection->deviceKind = deNone;
     // The port's line settings and timeouts are those of ComPort; it is opened later.
-    if (m_watchAfterFirstFrame) {
+    if (watchAfterFirstFrame) {
         m_arrival->startWithoutWatching();
         connect(this, &MainWindow::firstFramePainted, m_arrival.get(), &DeviceArrival::watch);
     } else {
         m_arrival->start();
     }
-    // An empty list changes nothing, yet says that no port was found.
-    m_ribbon->connectionGroup->portChooser->showPorts();
     m_idleHook = connect(QAbstractEventDispatcher::instance(),
                          &QAbstractEventDispatcher::aboutToBlock, this, &MainWindow::updateActions);
     updateActions();
