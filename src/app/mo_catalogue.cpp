@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QtEndian>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -42,9 +43,10 @@ public:
         return true;
     }
 
-    // The string described by the (length, offset) pair at descriptor; it must lie inside
-    // the file and be followed by its NUL.
-    std::optional<QByteArray> string(quint64 descriptor) const
+    // Where the string described by the (length, offset) pair at descriptor lies; it must
+    // lie inside the file and be followed by its NUL. Plural entries end at their first
+    // form (the text up to the first NUL inside it).
+    std::optional<std::pair<quint32, quint32>> string(quint64 descriptor) const
     {
         const auto length = word(descriptor);
         const auto offset = word(descriptor + 4);
@@ -54,20 +56,15 @@ public:
         const quint64 end = quint64(*offset) + *length;
         if (end >= quint64(m_bytes.size()) || m_bytes.at(qsizetype(end)) != '\0')
             return std::nullopt;
-        return QByteArray(m_bytes.constData() + *offset, qsizetype(*length));
+        const char *text = m_bytes.constData() + *offset;
+        const auto first = quint32(qstrnlen(text, *length));
+        return std::make_pair(*offset, first);
     }
 
 private:
     const QByteArray &m_bytes;
     bool m_bigEndian = false;
 };
-
-// First form of a plural entry: the text up to the first NUL inside it.
-QByteArray firstForm(const QByteArray &text)
-{
-    const qsizetype nul = text.indexOf('\0');
-    return nul < 0 ? text : text.left(nul);
-}
 
 QByteArray charsetOf(const QByteArray &header)
 {
@@ -90,7 +87,9 @@ std::shared_ptr<const MoCatalogue> MoCatalogue::load(const QString &filePath)
         qCDebug(lcApp) << "no catalogue" << filePath;
         return nullptr;
     }
-    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    // Room for one byte more than the file says it has tells a file that grew too large;
+    // the catalogue keeps what is read.
+    const QByteArray bytes = file.read(qMin(file.size(), kMaxFileBytes) + 1);
     if (bytes.size() > kMaxFileBytes) {
         qCWarning(lcApp) << "catalogue too large:" << filePath;
         return nullptr;
@@ -119,36 +118,59 @@ std::shared_ptr<const MoCatalogue> MoCatalogue::fromBytes(const QByteArray &byte
         *translations + tableBytes > quint64(bytes.size()))
         return nullptr;
 
-    std::vector<std::pair<QByteArray, QByteArray>> entries;
+    auto catalogue = std::make_shared<MoCatalogue>();
+    catalogue->m_bytes = bytes;
+    catalogue->m_charset = "UTF-8";
+    std::vector<Entry> &entries = catalogue->m_entries;
     entries.reserve(*count);
     for (quint64 i = 0; i < *count; ++i) {
-        auto id = reader.string(*originals + i * 8);
-        auto text = reader.string(*translations + i * 8);
+        const auto id = reader.string(*originals + i * 8);
+        const auto text = reader.string(*translations + i * 8);
         if (!id || !text)
             return nullptr;
-        entries.emplace_back(firstForm(*id), firstForm(*text));
+        const Entry entry{id->first, id->second, text->first, text->second};
+        if (entry.idLength == 0) {
+            // The header has the empty id.
+            const QByteArray charset =
+                charsetOf(QByteArray(bytes.constData() + entry.textOffset, entry.textLength));
+            if (!charset.isEmpty())
+                catalogue->m_charset = charset;
+        } else if (entry.textLength > 0) {
+            // An empty translation means "not translated".
+            entries.push_back(entry);
+        }
     }
-
-    QByteArray charset = "UTF-8";
-    for (const auto &[id, text] : entries) {
-        if (id.isEmpty() && !charsetOf(text).isEmpty())
-            charset = charsetOf(text);
-    }
-    QStringDecoder decoder(charset.constData(), QStringDecoder::Flag::Stateless);
-    if (!decoder.isValid())
+    if (!QStringDecoder(catalogue->m_charset.constData()).isValid())
         return nullptr;
 
-    auto catalogue = std::make_shared<MoCatalogue>();
-    for (const auto &[id, text] : entries) {
-        // The header has the empty id; an empty translation means "not translated".
-        if (id.isEmpty() || text.isEmpty() || catalogue->m_translations.contains(id))
-            continue;
-        catalogue->m_translations.insert(id, decoder.decode(text));
-    }
+    // By id; of entries with the same id the first in the file counts.
+    const auto byId = [&catalogue](const Entry &a, const Entry &b) {
+        return catalogue->id(a) < catalogue->id(b);
+    };
+    std::stable_sort(entries.begin(), entries.end(), byId);
+    const auto sameId = [&catalogue](const Entry &a, const Entry &b) {
+        return catalogue->id(a) == catalogue->id(b);
+    };
+    entries.erase(std::unique(entries.begin(), entries.end(), sameId), entries.end());
     return catalogue;
+}
+
+QByteArrayView MoCatalogue::id(const Entry &entry) const
+{
+    return {m_bytes.constData() + entry.idOffset, qsizetype(entry.idLength)};
 }
 
 QString MoCatalogue::lookup(const QByteArray &msgid) const
 {
-    return m_translations.value(msgid);
+    const auto found = std::lower_bound(
+        m_entries.begin(), m_entries.end(), QByteArrayView(msgid),
+        [this](const Entry &entry, QByteArrayView wanted) { return id(entry) < wanted; });
+    if (found == m_entries.end() || id(*found) != QByteArrayView(msgid))
+        return {};
+    const char *text = m_bytes.constData() + found->textOffset;
+    const auto length = qsizetype(found->textLength);
+    if (m_charset.compare("UTF-8", Qt::CaseInsensitive) == 0)
+        return QString::fromUtf8(text, length);
+    QStringDecoder decoder(m_charset.constData(), QStringDecoder::Flag::Stateless);
+    return decoder.decode(QByteArrayView(text, length));
 }

@@ -1,4 +1,6 @@
-// GNU gettext MO catalogues (as msgfmt writes them) read into a hash map at load.
+// GNU gettext MO catalogues (as msgfmt writes them): checked whole at load, then kept as
+// the file's bytes with an index of its entries sorted by id. A translation is decoded
+// when it is looked up, so loading costs no more than the check and the sort.
 //
 // The reader trusts nothing in the file: both byte orders are accepted, every offset and
 // length is checked against the file's size, every string must end in its NUL, and a file
@@ -12,9 +14,10 @@
 
 #include "app/translate.h"
 
-#include <QHash>
+#include <QByteArray>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class MoCatalogue : public tk::Catalogue
 {
@@ -26,8 +29,20 @@ public:
     static std::shared_ptr<const MoCatalogue> fromBytes(const QByteArray &bytes);
 
     QString lookup(const QByteArray &msgid) const override;
-    qsizetype size() const { return m_translations.size(); }
+    qsizetype size() const { return qsizetype(m_entries.size()); }
+
+    // Where an entry's id and (first form of its) translation lie in the file.
+    struct Entry {
+        quint32 idOffset;
+        quint32 idLength;
+        quint32 textOffset;
+        quint32 textLength;
+    };
 
 private:
-    QHash<QByteArray, QString> m_translations;
+    QByteArrayView id(const Entry &entry) const;
+
+    QByteArray m_bytes;
+    QByteArray m_charset;
+    std::vector<Entry> m_entries; // one per id, sorted by id
 };
