@@ -1,12 +1,20 @@
 #include "ui/svg_icon.h"
 
+#include "ui/svg_raster.h"
+
+#include <QApplication>
+#include <QHash>
 #include <QIconEngine>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 
 namespace
 {
 
-// Stands for QIcon(path) and makes it at the first question that needs the file.
+// Stands for QIcon(path) and makes it at the first question that needs the file. Sizes
+// drawn at build time come from their raster, as Qt's SVG icon engine would draw them: the
+// raster in the normal mode, the style's version of it in the others.
 class LazySvgIconEngine : public QIconEngine
 {
 public:
@@ -14,15 +22,27 @@ public:
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
     {
-        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+        const QSize pixels = rect.size() * painter->device()->devicePixelRatio();
+        if (raster(pixels).isNull())
+            icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+        else
+            painter->drawPixmap(rect, pixmap(pixels, mode, state));
     }
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
-        return icon().pixmap(size, 1.0, mode, state);
+        const QPixmap &drawn = raster(size);
+        auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
+        if (drawn.isNull() || (mode != QIcon::Normal && !application))
+            return icon().pixmap(size, 1.0, mode, state);
+        if (mode == QIcon::Normal)
+            return drawn;
+        QStyleOption option(0);
+        option.palette = QGuiApplication::palette();
+        return QApplication::style()->generatedIconPixmap(mode, drawn, &option);
     }
     QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
-        return icon().actualSize(size, mode, state);
+        return raster(size).isNull() ? icon().actualSize(size, mode, state) : size;
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {
@@ -42,9 +62,19 @@ private:
             m_icon = QIcon(m_path);
         return m_icon;
     }
+    // The raster drawn at build time for size in pixels, read once; null when there is none.
+    const QPixmap &raster(const QSize &size)
+    {
+        const quint64 key = (quint64(quint32(size.width())) << 32) | quint32(size.height());
+        auto it = m_rasters.find(key);
+        if (it == m_rasters.end())
+            it = m_rasters.insert(key, QPixmap::fromImage(svgRaster(m_path, size)));
+        return *it;
+    }
 
     QString m_path;
     QIcon m_icon;
+    QHash<quint64, QPixmap> m_rasters;
 };
 
 } // namespace
