@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QStackedWidget>
-#include <QTextEdit>
 
 namespace
 {
@@ -95,15 +94,17 @@ QWidget *InformationPanel::buildPageFrame()
 void InformationPanel::buildNoDevicePage()
 {
     noDevicePage = named(new QWidget, "noDevicePage");
-    infoText = named(new QTextEdit(noDevicePage), "infoText");
-    infoText->setReadOnly(true);
-    infoText->setFrameShape(QFrame::NoFrame);
-    infoText->setFocusPolicy(Qt::NoFocus);
-    infoText->setTextInteractionFlags(Qt::NoTextInteraction);
+    // Text to read, not to edit or select: a label, which starts much sooner than a text
+    // view, at the place a text view's margin would put it. A screen reader reads the text.
+    infoText = named(new QLabel(noDevicePage), "infoText");
+    infoText->setTextFormat(Qt::PlainText);
+    infoText->setWordWrap(true);
+    infoText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    infoText->setMargin(4);
     infoText->setFont(widget_kit::designFont(16, false));
-    infoText->setAccessibleName(QStringLiteral("Instructions"));
+    infoText->setAutoFillBackground(true);
     QPalette grey = infoText->palette();
-    grey.setColor(QPalette::Base, kPanelGrey);
+    grey.setColor(QPalette::Window, kPanelGrey);
     infoText->setPalette(grey);
     // Over the request to connect a device, which a device in its boot loader does not need.
     bootloaderPanel = new BootloaderPanel(noDevicePage);
@@ -161,7 +162,7 @@ void InformationPanel::showNoDevice()
     pages->setCurrentWidget(noDevicePage);
     // The heading's visibility stays: hidden at start, shown once a device has been.
     headingLabel->setText(tk::tr("No device connected"));
-    infoText->setPlainText(
+    infoText->setText(
         tk::tr("Please connect the Tarvesk Mobil device with the USB port of the computer.") +
         QStringLiteral("\n\n") +
         tk::tr("If the Tarvesk Mobil device is switched off, you have to switch the device on "

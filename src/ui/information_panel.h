@@ -14,7 +14,6 @@ class BusyIndicator;
 class DeviceSettings;
 class QLabel;
 class QStackedWidget;
-class QTextEdit;
 
 class InformationPanel : public QWidget
 {
@@ -39,7 +38,7 @@ public:
     QLabel *headingLabel = nullptr;
     QStackedWidget *pages = nullptr;
     QWidget *noDevicePage = nullptr;
-    QTextEdit *infoText = nullptr;
+    QLabel *infoText = nullptr;
     BootloaderPanel *bootloaderPanel = nullptr;
 
 Q_SIGNALS:

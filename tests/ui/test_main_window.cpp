@@ -20,7 +20,6 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextEdit>
 #include <gtest/gtest.h>
 
 namespace
@@ -94,7 +93,7 @@ TEST_F(MainWindowTest, Start_ShowsInstructionsWithTitleHidden)
 {
     open();
     EXPECT_EQ(currentPage(), "noDevicePage");
-    EXPECT_EQ(find<QTextEdit>("infoText")->toPlainText(), kInstructions);
+    EXPECT_EQ(find<QLabel>("infoText")->text(), kInstructions);
     EXPECT_TRUE(find<QLabel>("deviceHeadingLabel")->isHidden());
     EXPECT_TRUE(find<QWidget>("busyIndicator")->isHidden());
     EXPECT_FALSE(find<QWidget>("noDevicePicture")->isHidden());
@@ -132,7 +131,7 @@ TEST_F(MainWindowTest, DeviceKinds_ChooseTheirPageTitleAndVersion)
     EXPECT_EQ(currentPage(), "noDevicePage");
     EXPECT_EQ(find<QLabel>("deviceHeadingLabel")->text(), "No device connected");
     EXPECT_FALSE(find<QLabel>("deviceHeadingLabel")->isHidden());
-    EXPECT_EQ(find<QTextEdit>("infoText")->toPlainText(), kInstructions);
+    EXPECT_EQ(find<QLabel>("infoText")->text(), kInstructions);
 }
 
 TEST_F(MainWindowTest, SettingsControls_FollowMinorVersion)
@@ -214,7 +213,7 @@ protected:
     void TearDown() override { tk::setCatalogue(nullptr); }
     bool germanTexts() const
     {
-        return find<QTextEdit>("infoText")->toPlainText().startsWith("Bitte verbinden");
+        return find<QLabel>("infoText")->text().startsWith("Bitte verbinden");
     }
 };
 
