@@ -1,6 +1,6 @@
 #include "ui/svg_icon.h"
 
-#include "ui/svg_raster.h"
+#include "ui/prepared_svg.h"
 
 #include <QApplication>
 #include <QHash>
@@ -13,7 +13,7 @@ namespace
 {
 
 // Stands for QIcon(path) and makes it at the first question that needs the file. Sizes
-// drawn at build time come from their raster, as Qt's SVG icon engine would draw them: the
+// prepared at build time come from their raster, as Qt's SVG icon engine would draw them: the
 // raster in the normal mode, the style's version of it in the others.
 class LazySvgIconEngine : public QIconEngine
 {
@@ -62,13 +62,13 @@ private:
             m_icon = QIcon(m_path);
         return m_icon;
     }
-    // The raster drawn at build time for size in pixels, read once; null when there is none.
+    // The raster prepared for size in pixels, read once; null when there is none.
     const QPixmap &raster(const QSize &size)
     {
         const quint64 key = (quint64(quint32(size.width())) << 32) | quint32(size.height());
         auto it = m_rasters.find(key);
         if (it == m_rasters.end())
-            it = m_rasters.insert(key, QPixmap::fromImage(svgRaster(m_path, size)));
+            it = m_rasters.insert(key, QPixmap::fromImage(preparedRaster(m_path, size)));
         return *it;
     }
 

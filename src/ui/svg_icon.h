@@ -2,7 +2,7 @@
 // engine reads and parses the file once when the icon is made, only to check it, and again
 // when it is drawn; most of the program's icons sit on pages and windows that are not
 // shown at start, so they would be parsed for nothing while the program starts. The sizes
-// the main window shows at start are drawn from rasters made at build time (svg_raster.h).
+// the main window shows at start are drawn from rasters made at build time (prepared_svg.h).
 #pragma once
 
 #include <QIcon>

@@ -1,5 +1,7 @@
 #include "ui/svg_picture.h"
 
+#include "ui/prepared_svg.h"
+
 #include <QPainter>
 
 SvgPicture::SvgPicture(const QString &file, QWidget *parent) : QWidget(parent), m_file(file)
@@ -18,7 +20,14 @@ QSvgRenderer &SvgPicture::renderer() const
 
 void SvgPicture::paintEvent(QPaintEvent *)
 {
+    if (m_recordedSize != size()) {
+        m_recording = preparedRecording(m_file, size());
+        m_recordedSize = size();
+    }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    renderer().render(&p, rect());
+    if (m_recording.isNull())
+        renderer().render(&p, rect());
+    else
+        m_recording.play(&p);
 }

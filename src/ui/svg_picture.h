@@ -1,7 +1,10 @@
 // A picture drawn from an SVG file, scaled to the widget (the device pictures and logos).
 // The file is read at the first painting: of the five device pictures only one is shown.
+// At a size prepared at build time the picture is replayed from its recording instead, and
+// the file is not read at all (prepared_svg.h).
 #pragma once
 
+#include <QPicture>
 #include <QSvgRenderer>
 #include <QWidget>
 #include <memory>
@@ -23,4 +26,6 @@ private:
 
     QString m_file;
     mutable std::unique_ptr<QSvgRenderer> m_renderer;
+    QPicture m_recording; // for m_recordedSize; null when none was prepared
+    QSize m_recordedSize;
 };

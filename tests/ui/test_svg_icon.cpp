@@ -1,14 +1,18 @@
 // Icons that read their SVG file when first drawn must draw as Qt's own SVG icons do, in
-// every size, mode and pixel ratio the windows ask for, and so must the rasters drawn at
-// build time for the sizes the main window shows at start.
+// every size, mode and pixel ratio the windows ask for, and what was prepared at build time
+// for the main window's start must draw as its SVG file does.
+#include "ui/prepared_svg.h"
 #include "ui/svg_icon.h"
-#include "ui/svg_raster.h"
 
 #include <QDirIterator>
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QSvgRenderer>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 static void initResources()
@@ -71,19 +75,35 @@ TEST_F(SvgIconTest, PaintedAndCopied_AsQtsOwnSvgIcon)
     EXPECT_TRUE(svgIcon(QString()).isNull());
 }
 
-TEST_F(SvgIconTest, EveryRaster_DrawsAsQtsOwnSvgIcon)
+// What was prepared at build time: ":/prepared/24x24/icons/manual.rgba" stands for
+// ":/icons/manual.svg" at 24 x 24.
+struct Prepared {
+    QString svg;
+    QSize size;
+};
+
+QList<Prepared> preparedFiles(const QString &suffix)
 {
-    // ":/rasters/24x24/icons/manual.rgba" stands for ":/icons/manual.svg" at 24 x 24.
-    const QRegularExpression rasterName(QStringLiteral("^:/rasters/(\\d+)x(\\d+)/(.+)\\.rgba$"));
-    int rasters = 0;
-    QDirIterator it(QStringLiteral(":/rasters"), QDir::Files, QDirIterator::Subdirectories);
+    const QRegularExpression form(QStringLiteral("^:/prepared/(\\d+)x(\\d+)/(.+)\\.") + suffix +
+                                  QStringLiteral("$"));
+    QList<Prepared> found;
+    QDirIterator it(QStringLiteral(":/prepared"), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        const QRegularExpressionMatch parts = rasterName.match(it.next());
-        ASSERT_TRUE(parts.hasMatch()) << it.filePath().toStdString();
-        const QSize size(parts.captured(1).toInt(), parts.captured(2).toInt());
-        const QString svg = QStringLiteral(":/%1.svg").arg(parts.captured(3));
-        SCOPED_TRACE(svg.toStdString() + " at " + parts.captured(1).toStdString());
-        ASSERT_FALSE(svgRaster(svg, size).isNull());
+        const QRegularExpressionMatch parts = form.match(it.next());
+        if (parts.hasMatch())
+            found.append({QStringLiteral(":/%1.svg").arg(parts.captured(3)),
+                          QSize(parts.captured(1).toInt(), parts.captured(2).toInt())});
+    }
+    return found;
+}
+
+TEST_F(SvgIconTest, EveryPreparedRaster_DrawsAsQtsOwnSvgIcon)
+{
+    const QList<Prepared> rasters = preparedFiles(QStringLiteral("rgba"));
+    ASSERT_FALSE(rasters.isEmpty()) << "no raster was built into the program";
+    for (const auto &[svg, size] : rasters) {
+        SCOPED_TRACE(svg.toStdString() + " at " + std::to_string(size.width()));
+        ASSERT_FALSE(preparedRaster(svg, size).isNull());
         const QIcon lazy = svgIcon(svg);
         const QIcon own(svg);
         for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
@@ -93,18 +113,67 @@ TEST_F(SvgIconTest, EveryRaster_DrawsAsQtsOwnSvgIcon)
                       own.pixmap(size / 2, 2.0, mode).toImage());
         }
         EXPECT_EQ(lazy.actualSize(size), own.actualSize(size));
-        ++rasters;
     }
-    EXPECT_GT(rasters, 0) << "no raster was built into the program";
 }
 
-TEST(SvgRasterTest, NoRaster_ForOtherSizesOrFiles)
+// The largest difference in any colour channel between two images of one size.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)),
+                                std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
+}
+
+// What draw paints over a white image of size at the pixel ratio.
+QImage drawnOnWhite(const QSize &size, qreal ratio, const std::function<void(QPainter &)> &draw)
+{
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter);
+    return image;
+}
+
+TEST_F(SvgIconTest, EveryPreparedRecording_DrawsAsItsSvg)
+{
+    const QList<Prepared> recordings = preparedFiles(QStringLiteral("picture"));
+    ASSERT_FALSE(recordings.isEmpty()) << "no recording was built into the program";
+    for (const Prepared &prepared : recordings) {
+        QPicture recording = preparedRecording(prepared.svg, prepared.size);
+        ASSERT_FALSE(recording.isNull());
+        QSvgRenderer svg(prepared.svg);
+        for (const qreal ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(prepared.svg.toStdString() + " at ratio " + std::to_string(ratio));
+            const QImage replayed = drawnOnWhite(
+                prepared.size, ratio, [&](QPainter &painter) { recording.play(&painter); });
+            const QImage direct = drawnOnWhite(prepared.size, ratio, [&](QPainter &painter) {
+                svg.render(&painter, QRectF(QPointF(0, 0), prepared.size));
+            });
+            // Rounding in the recording's coordinates moves an edge's shade by a step or two.
+            EXPECT_LE(largestDifference(replayed, direct), 2);
+        }
+    }
+}
+
+TEST(PreparedSvgTest, NothingPrepared_ForOtherSizesOrFiles)
 {
     initResources();
-    EXPECT_TRUE(svgRaster(QStringLiteral(":/icons/manual.svg"), {23, 23}).isNull());
-    EXPECT_TRUE(svgRaster(QStringLiteral(":/icons/none.svg"), {24, 24}).isNull());
-    EXPECT_TRUE(svgRaster(QStringLiteral("/usr/share/icons/manual.svg"), {24, 24}).isNull());
-    EXPECT_TRUE(svgRaster(QStringLiteral(":/icons/manual.svg"), {0, 0}).isNull());
+    const QString icon = QStringLiteral(":/icons/manual.svg");
+    EXPECT_TRUE(preparedRaster(icon, {23, 23}).isNull());
+    EXPECT_TRUE(preparedRaster(icon, {0, 0}).isNull());
+    EXPECT_TRUE(preparedRaster(QStringLiteral(":/icons/none.svg"), {24, 24}).isNull());
+    EXPECT_TRUE(preparedRaster(QStringLiteral("/usr/share/icons/manual.svg"), {24, 24}).isNull());
+    EXPECT_TRUE(preparedRecording(QStringLiteral(":/devices/off.svg"), {294, 430}).isNull());
+    EXPECT_TRUE(preparedRecording(icon, {24, 24}).isNull());
 }
 
 } // namespace
