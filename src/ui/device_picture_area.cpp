@@ -21,7 +21,8 @@ SvgPicture *DevicePictureArea::picture(const char *name, const char *file)
 {
     auto *shown = widget_kit::named(
         new SvgPicture(QStringLiteral(":/devices/%1.svg").arg(QLatin1String(file)), this), name);
-    // 15,150 in the window's client area, below the ribbon of the design (137 high).
+    // 15,150 in the window's client area, below the ribbon of the design (137 high); the
+    // pictures are prepared at this size (CMakeLists.txt).
     shown->setGeometry(15, 150 - 137, 295, 430);
     shown->hide();
     return shown;

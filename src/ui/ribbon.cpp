@@ -36,7 +36,7 @@ Ribbon::Ribbon(QWidget *parent) : QWidget(parent)
     m_infoButton = new QToolButton(this);
     m_infoButton->setObjectName(QStringLiteral("RibbonInfoButton"));
     m_infoButton->setIcon(svgIcon(QStringLiteral(":/icons/info.svg")));
-    m_infoButton->setIconSize({20, 20});
+    m_infoButton->setIconSize({20, 20}); // prepared at this size too
     m_infoButton->setAutoRaise(true);
     m_infoButton->setFixedSize(32, 26);
     m_infoButton->setToolTip(QStringLiteral("Info"));
@@ -89,7 +89,7 @@ void Ribbon::makeLarge(QToolButton *button, QWidget *group, int minimumWidth)
 {
     button->setParent(group);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setIconSize({24, 24});
+    button->setIconSize({24, 24}); // the size their icons are prepared at (CMakeLists.txt)
     button->setAutoRaise(true);
     button->setMinimumWidth(minimumWidth);
     button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);

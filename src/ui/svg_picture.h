@@ -17,6 +17,7 @@ public:
     explicit SvgPicture(const QString &file, QWidget *parent = nullptr);
     ~SvgPicture() override;
     bool isValid() const { return renderer().isValid(); }
+    const QString &file() const { return m_file; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

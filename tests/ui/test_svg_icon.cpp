@@ -1,8 +1,10 @@
 // Icons that read their SVG file when first drawn must draw as Qt's own SVG icons do, in
 // every size, mode and pixel ratio the windows ask for, and what was prepared at build time
 // for the main window's start must draw as its SVG file does.
+#include "ui/device_picture_area.h"
 #include "ui/prepared_svg.h"
 #include "ui/svg_icon.h"
+#include "ui/svg_picture.h"
 
 #include <QDirIterator>
 #include <QImage>
@@ -162,6 +164,17 @@ TEST_F(SvgIconTest, EveryPreparedRecording_DrawsAsItsSvg)
             EXPECT_LE(largestDifference(replayed, direct), 2);
         }
     }
+}
+
+TEST(PreparedSvgTest, DevicePictures_ArePreparedAtTheSizeTheyAreShown)
+{
+    initResources();
+    const DevicePictureArea area(500);
+    const QList<SvgPicture *> pictures = area.findChildren<SvgPicture *>();
+    ASSERT_EQ(pictures.size(), 5);
+    for (const SvgPicture *picture : pictures)
+        EXPECT_FALSE(preparedRecording(picture->file(), picture->size()).isNull())
+            << picture->objectName().toStdString();
 }
 
 TEST(PreparedSvgTest, NothingPrepared_ForOtherSizesOrFiles)
