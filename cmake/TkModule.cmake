@@ -1,7 +1,7 @@
 # tk_module(NAME SOURCES... [DEPENDS targets...])
 # One static library of the core. Modules sit in src/<name> and are included as
-# <name>/header.h; they may depend on Qt Core, Network, SerialPort and libudev,
-# never on Qt Widgets.
+# <name>/header.h; they may depend on Qt Core, SerialPort and libudev, never on Qt Widgets
+# or Qt Network (sockets and HTTP go through app/network_access.h).
 function(tk_module name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(tk_${name} STATIC ${ARG_SOURCES})

@@ -1,13 +1,12 @@
 #include "app/single_instance.h"
 
 #include "app/app_log.h"
+#include "app/network_access.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QThread>
@@ -64,24 +63,19 @@ void SingleInstance::listen()
     if (m_server || !m_lock || !m_lock->isLocked())
         return;
     const QString name = QDir(m_folder).filePath(m_key + ".socket");
-    // Holding the lock, any socket file left is a crashed copy's.
-    QLocalServer::removeServer(name);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(name)) {
-        qCWarning(lcApp) << "cannot listen for other copies:" << m_server->errorString();
-        return;
-    }
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (socket->readAll().startsWith(kRaiseRequest.trimmed()))
-                    Q_EMIT raiseRequested();
-                socket->disconnectFromServer();
-            });
-        }
-    });
+    // Holding the lock, any socket file left is a crashed copy's; listening replaces it.
+    LocalServerEvents events;
+    events.connected = [this](QIODevice *socket) {
+        connect(socket, &QIODevice::readyRead, this, [this, socket] {
+            if (socket->readAll().startsWith(kRaiseRequest.trimmed()))
+                Q_EMIT raiseRequested();
+            socket->close();
+        });
+    };
+    QString error;
+    m_server = networkAccess().listenLocal(name, std::move(events), &error);
+    if (!m_server)
+        qCWarning(lcApp) << "cannot listen for other copies:" << error;
 }
 
 void SingleInstance::askFirstCopyToRaise()
@@ -90,12 +84,10 @@ void SingleInstance::askFirstCopyToRaise()
     // The first copy may hold the lock but not listen yet: try again for a while.
     const QDeadlineTimer deadline(kConnectTimeoutMs);
     while (!deadline.hasExpired()) {
-        QLocalSocket socket;
-        socket.connectToServer(name);
-        if (socket.waitForConnected(200)) {
-            socket.write(kRaiseRequest);
-            socket.waitForBytesWritten(500);
-            socket.disconnectFromServer();
+        if (const std::unique_ptr<QIODevice> socket = networkAccess().connectLocal(name, 200)) {
+            socket->write(kRaiseRequest);
+            socket->waitForBytesWritten(500);
+            socket->close();
             return;
         }
         QThread::msleep(50);

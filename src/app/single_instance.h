@@ -16,7 +16,6 @@
 #include <QString>
 #include <memory>
 
-class QLocalServer;
 class QLockFile;
 
 class SingleInstance : public QObject
@@ -52,5 +51,5 @@ private:
     QString m_key;
     QString m_folder;
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer *m_server = nullptr;
+    std::unique_ptr<QObject> m_server;
 };

@@ -1,5 +1,6 @@
 #include "cli/port_finder.h"
 
+#include "app/network_access.h"
 #include "app/translate.h"
 #include "cli/cli_failure.h"
 #include "cli/cli_output.h"
@@ -10,7 +11,6 @@
 #include "device/usb_hotplug.h"
 
 #include <QEventLoop>
-#include <QLocalSocket>
 #include <QTimer>
 
 namespace
@@ -18,9 +18,7 @@ namespace
 
 bool someoneListensAt(const QString &path)
 {
-    QLocalSocket probe;
-    probe.connectToServer(path);
-    return probe.waitForConnected(100);
+    return networkAccess().connectLocal(path, 100) != nullptr;
 }
 
 QString usbIds(const FoundPort &found)

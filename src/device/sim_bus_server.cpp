@@ -1,7 +1,8 @@
 #include "device/sim_bus_server.h"
 
-#include <QLocalServer>
-#include <QLocalSocket>
+#include "app/network_access.h"
+
+#include <QIODevice>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -26,26 +27,29 @@ QString instanceFor(const QString &port)
 
 } // namespace
 
-SimBusServer::SimBusServer(QObject *parent) : QObject(parent), m_server(new QLocalServer(this))
-{
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_server, &QLocalServer::newConnection, this, &SimBusServer::acceptClients);
-}
+SimBusServer::SimBusServer(QObject *parent) : QObject(parent) {}
+
+SimBusServer::~SimBusServer() = default;
 
 bool SimBusServer::listen(const QString &path)
 {
-    QLocalServer::removeServer(path);
-    if (!m_server->listen(path)) {
-        qCWarning(lcSimBus) << "cannot listen at" << path << ":" << m_server->errorString();
+    LocalServerEvents events;
+    events.connected = [this](QIODevice *client) { accept(client); };
+    events.disconnected = [this](QIODevice *client) { clientGone(client); };
+    QString error;
+    m_server = networkAccess().listenLocal(path, std::move(events), &error);
+    if (!m_server) {
+        qCWarning(lcSimBus) << "cannot listen at" << path << ":" << error;
         return false;
     }
-    qCInfo(lcSimBus) << "listening at" << m_server->fullServerName();
+    m_path = path;
+    qCInfo(lcSimBus) << "listening at" << path;
     return true;
 }
 
 QString SimBusServer::path() const
 {
-    return m_server->fullServerName();
+    return m_path;
 }
 
 QList<UsbDeviceInfo> SimBusServer::presentDevices() const
@@ -56,13 +60,10 @@ QList<UsbDeviceInfo> SimBusServer::presentDevices() const
     return devices;
 }
 
-void SimBusServer::acceptClients()
+void SimBusServer::accept(QIODevice *client)
 {
-    while (QLocalSocket *client = m_server->nextPendingConnection()) {
-        connect(client, &QLocalSocket::readyRead, this, [this, client] { readLines(client); });
-        connect(client, &QLocalSocket::disconnected, this, [this, client] { clientGone(client); });
-        readLines(client);
-    }
+    connect(client, &QIODevice::readyRead, this, [this, client] { readLines(client); });
+    readLines(client);
 }
 
 std::optional<BusAnnouncement> parseBusLine(const QByteArray &line)
@@ -83,19 +84,19 @@ std::optional<BusAnnouncement> parseBusLine(const QByteArray &line)
     return announcement;
 }
 
-void SimBusServer::readLines(QLocalSocket *client)
+void SimBusServer::readLines(QIODevice *client)
 {
     // A handler may run an event loop in which the client goes away.
-    QPointer<QLocalSocket> alive(client);
+    QPointer<QIODevice> alive(client);
     while (alive && client->canReadLine())
         handleLine(client, client->readLine(kMaxLineLength + 1).trimmed());
     if (alive && client->bytesAvailable() > kMaxLineLength) {
         qCWarning(lcSimBus) << "dropping a client that sends no line ends";
-        client->abort();
+        client->close();
     }
 }
 
-void SimBusServer::handleLine(QLocalSocket *client, const QByteArray &line)
+void SimBusServer::handleLine(QIODevice *client, const QByteArray &line)
 {
     const std::optional<BusAnnouncement> announcement = parseBusLine(line);
     if (!announcement) {
@@ -108,7 +109,7 @@ void SimBusServer::handleLine(QLocalSocket *client, const QByteArray &line)
         remove(announcement->device);
 }
 
-void SimBusServer::add(QLocalSocket *client, const UsbDeviceInfo &device)
+void SimBusServer::add(QIODevice *client, const UsbDeviceInfo &device)
 {
     for (const Announced &announced : std::as_const(m_present)) {
         if (sameDevice(announced.info, device)) {
@@ -132,7 +133,7 @@ void SimBusServer::remove(const UsbDeviceInfo &device)
     qCInfo(lcSimBus) << "not present, not removed:" << device.devicePath();
 }
 
-void SimBusServer::clientGone(QLocalSocket *client)
+void SimBusServer::clientGone(QIODevice *client)
 {
     QList<UsbDeviceInfo> orphans;
     for (const Announced &announced : std::as_const(m_present)) {
@@ -141,5 +142,4 @@ void SimBusServer::clientGone(QLocalSocket *client)
     }
     for (const UsbDeviceInfo &device : orphans)
         remove(device);
-    client->deleteLater();
 }

@@ -14,10 +14,10 @@
 
 #include <QList>
 #include <QObject>
+#include <memory>
 #include <optional>
 
-class QLocalServer;
-class QLocalSocket;
+class QIODevice;
 
 // One line of the bus, without its line end.
 struct BusAnnouncement {
@@ -37,6 +37,7 @@ public:
     static constexpr char kEnvironmentVariable[] = "TKMOBIL_SIM_BUS";
 
     explicit SimBusServer(QObject *parent = nullptr);
+    ~SimBusServer() override;
 
     // Listens at path (a stale socket file there is replaced); false when that fails.
     bool listen(const QString &path);
@@ -52,16 +53,18 @@ Q_SIGNALS:
 private:
     struct Announced {
         UsbDeviceInfo info;
-        QLocalSocket *client;
+        QIODevice *client;
     };
 
-    void acceptClients();
-    void readLines(QLocalSocket *client);
-    void handleLine(QLocalSocket *client, const QByteArray &line);
-    void clientGone(QLocalSocket *client);
-    void add(QLocalSocket *client, const UsbDeviceInfo &device);
+    void accept(QIODevice *client);
+    void readLines(QIODevice *client);
+    void handleLine(QIODevice *client, const QByteArray &line);
+    void clientGone(QIODevice *client);
+    void add(QIODevice *client, const UsbDeviceInfo &device);
     void remove(const UsbDeviceInfo &device);
 
-    QLocalServer *m_server;
+    QString m_path;
     QList<Announced> m_present;
+    // Declared last, so destroyed first: its clients go while what they announced is here.
+    std::unique_ptr<QObject> m_server;
 };

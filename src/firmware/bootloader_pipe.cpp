@@ -1,11 +1,12 @@
 #include "firmware/bootloader_pipe.h"
 
+#include "app/network_access.h"
 #include "app/translate.h"
 #include "firmware/bootloader/bootloader_error.h"
 #include "firmware/bootloader/libusb_control_pipe.h"
 #include "firmware/bootloader/usb_status_words.h"
 
-#include <QLocalSocket>
+#include <QIODevice>
 
 namespace
 {
@@ -33,9 +34,8 @@ std::unique_ptr<UsbControlPipe> openBootloaderPipe(const BootloaderTarget &targe
 std::unique_ptr<SimulatorControlPipe> SimulatorControlPipe::open(const QString &path,
                                                                  const BootloaderTarget &target)
 {
-    auto socket = std::make_unique<QLocalSocket>();
-    socket->connectToServer(path);
-    if (!socket->waitForConnected(kTransferTimeoutMs))
+    std::unique_ptr<QIODevice> socket = networkAccess().connectLocal(path, kTransferTimeoutMs);
+    if (!socket)
         notThere(target);
     std::unique_ptr<SimulatorControlPipe> pipe(new SimulatorControlPipe(std::move(socket)));
     // The simulator names the controller whose boot loader it plays, or "none".
@@ -44,7 +44,7 @@ std::unique_ptr<SimulatorControlPipe> SimulatorControlPipe::open(const QString &
     return pipe;
 }
 
-SimulatorControlPipe::SimulatorControlPipe(std::unique_ptr<QLocalSocket> socket)
+SimulatorControlPipe::SimulatorControlPipe(std::unique_ptr<QIODevice> socket)
     : m_socket(std::move(socket))
 {
 }

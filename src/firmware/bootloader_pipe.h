@@ -12,7 +12,7 @@
 
 #include <memory>
 
-class QLocalSocket;
+class QIODevice;
 
 // The boot loader at busPath (any one of target's when empty; the simulator has one).
 // Throws BootloaderError (step Open) when the boot loader is not there or cannot be opened.
@@ -34,9 +34,9 @@ public:
     UsbStatus controlIn(quint8 request, quint16 value, int length, QByteArray &received) override;
 
 private:
-    explicit SimulatorControlPipe(std::unique_ptr<QLocalSocket> socket);
+    explicit SimulatorControlPipe(std::unique_ptr<QIODevice> socket);
     // The reply line to one request; empty when the simulator has gone.
     QByteArray ask(const QByteArray &request);
 
-    std::unique_ptr<QLocalSocket> m_socket;
+    std::unique_ptr<QIODevice> m_socket;
 };

@@ -1,13 +1,11 @@
 #include "update/http_download.h"
 
+#include "app/network_access.h"
 #include "app/translate.h"
 #include "update/update_transport.h"
 
 #include <QIODevice>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
 Q_LOGGING_CATEGORY(lcDownload, "tk.update.http")
 
@@ -15,14 +13,10 @@ namespace
 {
 
 const QByteArray kUserAgent = QByteArrayLiteral("Tarvesk Mobil Rarevavuzuve");
-constexpr int kMaximumRedirects = 5;
 
 } // namespace
 
-HttpDownload::HttpDownload(QNetworkAccessManager &network, QObject *parent)
-    : QObject(parent), m_network(network)
-{
-}
+HttpDownload::HttpDownload(QObject *parent) : QObject(parent) {}
 
 HttpDownload::~HttpDownload()
 {
@@ -38,47 +32,32 @@ void HttpDownload::start(const QUrl &url, QIODevice *sink)
     m_received = 0;
     m_sink = sink;
 
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    // Proxies on the way must not hand out a stale version file either.
-    request.setRawHeader("Cache-Control", "no-cache");
-    request.setTransferTimeout(m_transferTimeoutMs);
-    // Every redirect is judged by onRedirected() before it is followed.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kMaximumRedirects);
-
     qCInfo(lcDownload) << "GET" << url.toString();
-    m_reply = m_network.get(request);
-    connect(m_reply, &QNetworkReply::readyRead, this, &HttpDownload::onReadyRead);
-    connect(m_reply, &QNetworkReply::downloadProgress, this, &HttpDownload::progress);
-    connect(m_reply, &QNetworkReply::redirected, this, &HttpDownload::onRedirected);
-    connect(m_reply, &QNetworkReply::finished, this, &HttpDownload::onFinished);
+    HttpGetEvents events;
+    events.received = [this](const QByteArray &bytes) { onReceived(bytes); };
+    events.progress = [this](qint64 received, qint64 total) { Q_EMIT progress(received, total); };
+    events.redirected = [this](const QUrl &target) { return onRedirected(target); };
+    events.finished = [this](const HttpAnswer &answer) { onFinished(answer); };
+    m_get = networkAccess().get(url, kUserAgent, m_transferTimeoutMs, std::move(events));
 }
 
 void HttpDownload::stop()
 {
-    if (!m_reply)
+    if (!m_get)
         return;
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
+    m_get.reset();
     m_sink = nullptr;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
     qCInfo(lcDownload) << "stopped";
 }
 
-void HttpDownload::onRedirected(const QUrl &target)
+bool HttpDownload::onRedirected(const QUrl &target)
 {
     if (!isAllowedRedirect(target)) {
         refuseRedirect(target);
-        return;
+        return false;
     }
     qCInfo(lcDownload) << "redirected to" << target.toString();
-    Q_EMIT m_reply->redirectAllowed();
+    return true;
 }
 
 void HttpDownload::refuseRedirect(const QUrl &target)
@@ -88,9 +67,8 @@ void HttpDownload::refuseRedirect(const QUrl &target)
             .arg(target.toDisplayString()));
 }
 
-void HttpDownload::onReadyRead()
+void HttpDownload::onReceived(const QByteArray &bytes)
 {
-    const QByteArray bytes = m_reply->readAll();
     if (m_maximumSize >= 0 && m_received + bytes.size() > m_maximumSize) {
         end(Outcome::TooLarge, tk::tr("The file is larger than %1 bytes.").arg(m_maximumSize));
         return;
@@ -109,24 +87,18 @@ bool HttpDownload::write(const QByteArray &bytes)
     return m_sink->write(bytes) == bytes.size();
 }
 
-void HttpDownload::onFinished()
+void HttpDownload::onFinished(const HttpAnswer &answer)
 {
-    onReadyRead();
-    if (!m_reply)
-        return; // onReadyRead() already ended it
-    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // Qt does not offer redirects to schemes it cannot fetch; they end here.
-    const QByteArray location = m_reply->rawHeader("Location");
-    if (status.toInt() >= 300 && status.toInt() <= 399 && !location.isEmpty()) {
-        refuseRedirect(m_reply->url().resolved(QUrl::fromEncoded(location)));
+    if (!answer.redirectTarget.isEmpty()) {
+        refuseRedirect(answer.redirectTarget);
         return;
     }
-    const bool success = status.toInt() >= 200 && status.toInt() <= 299;
-    const QString statusText = tk::tr("The server answered with status %1.").arg(status.toInt());
-    if (status.isValid() && !success)
+    const bool success = answer.status >= 200 && answer.status <= 299;
+    const QString statusText = tk::tr("The server answered with status %1.").arg(answer.status);
+    if (answer.status != 0 && !success)
         end(Outcome::ErrorStatus, statusText);
-    else if (m_reply->error() != QNetworkReply::NoError)
-        end(Outcome::Failed, m_reply->errorString());
+    else if (!answer.failure.isEmpty())
+        end(Outcome::Failed, answer.failure);
     else if (!success)
         end(Outcome::Failed, statusText);
     else
@@ -135,12 +107,8 @@ void HttpDownload::onFinished()
 
 void HttpDownload::end(Outcome outcome, const QString &errorText)
 {
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
+    m_get.reset();
     m_sink = nullptr;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
     const qint64 size = outcome == Outcome::Complete ? m_received : 0;
     if (outcome != Outcome::Complete)
         m_data.clear();

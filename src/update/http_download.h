@@ -1,19 +1,20 @@
 // One HTTP GET in the background, into memory or into a file the caller has opened:
 // progress and the end of the transfer arrive as signals on the thread that started it.
 // The request carries the program's user agent, never takes a cached copy and goes through
-// the system's proxy settings. A redirect is followed only to https. A transfer ends as
-// Complete only with a 2xx status and every byte written; it ends as TooLarge as soon as
-// more bytes than the limit arrive, so an endless answer never fills the disk.
+// the system's proxy settings (app/network_access.h). A redirect is followed only to https. A
+// transfer ends as Complete only with a 2xx status and every byte written; it ends as TooLarge as
+// soon as more bytes than the limit arrive, so an endless answer never fills the disk.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <memory>
 #include <optional>
 
+class HttpGet;
+struct HttpAnswer;
 class QIODevice;
-class QNetworkAccessManager;
-class QNetworkReply;
 
 class HttpDownload : public QObject
 {
@@ -30,7 +31,7 @@ public:
 
     static constexpr int kDefaultTransferTimeoutMs = 30000;
 
-    HttpDownload(QNetworkAccessManager &network, QObject *parent = nullptr);
+    explicit HttpDownload(QObject *parent = nullptr);
     ~HttpDownload() override;
 
     // Bytes beyond which the transfer ends as TooLarge; -1 for no limit.
@@ -42,7 +43,7 @@ public:
     // must be open for writing and stay alive until the transfer has ended. What a failed
     // transfer wrote into the sink is the caller's to discard.
     void start(const QUrl &url, QIODevice *sink = nullptr);
-    bool busy() const { return m_reply != nullptr; }
+    bool busy() const { return m_get != nullptr; }
     // Ends a running transfer without a finished() signal.
     void stop();
 
@@ -59,15 +60,14 @@ Q_SIGNALS:
     void finished(HttpDownload::Outcome outcome);
 
 private:
-    void onReadyRead();
-    void onFinished();
-    void onRedirected(const QUrl &target);
+    void onReceived(const QByteArray &bytes);
+    void onFinished(const HttpAnswer &answer);
+    bool onRedirected(const QUrl &target);
     void refuseRedirect(const QUrl &target);
     void end(Outcome outcome, const QString &errorText);
     bool write(const QByteArray &bytes);
 
-    QNetworkAccessManager &m_network;
-    QNetworkReply *m_reply = nullptr;
+    std::unique_ptr<HttpGet> m_get;
     QIODevice *m_sink = nullptr;
     QByteArray m_data;
     qint64 m_received = 0;

@@ -11,8 +11,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -29,16 +27,6 @@ const QString kProgramTitle = QStringLiteral("Tarvesk Mobil Setup");
 // A nested loop quit with this code was woken by the check itself; any other end means the
 // application is quitting.
 constexpr int kWoken = 1;
-
-// The system's proxy settings for this manager only, without changing the application's.
-class SystemProxyFactory : public QNetworkProxyFactory
-{
-public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
-    {
-        return systemProxyForQuery(query);
-    }
-};
 
 QList<MinisignPublicKey> parseKeys(const QList<QByteArray> &lines)
 {
@@ -72,11 +60,9 @@ QString updateBaseUrl(std::initializer_list<QString> candidates)
 WebUpdateCheck::WebUpdateCheck(WebUpdateView &view, DialogService &dialogs,
                                WebUpdateSettings settings, QObject *parent)
     : QObject(parent), m_view(view), m_dialogs(dialogs), m_settings(std::move(settings)),
-      m_keys(parseKeys(m_settings.trustedKeys)), m_network(new QNetworkAccessManager(this)),
-      m_versionTransfer(new HttpDownload(*m_network, this)),
-      m_packageTransfer(new HttpDownload(*m_network, this)), m_installer(new PackageInstaller(this))
+      m_keys(parseKeys(m_settings.trustedKeys)), m_versionTransfer(new HttpDownload(this)),
+      m_packageTransfer(new HttpDownload(this)), m_installer(new PackageInstaller(this))
 {
-    m_network->setProxyFactory(new SystemProxyFactory);
     for (HttpDownload *transfer : {m_versionTransfer, m_packageTransfer}) {
         transfer->setTransferTimeout(m_settings.transferTimeoutMs);
         connect(transfer, &HttpDownload::progress, this,

@@ -52,7 +52,6 @@ class DialogService;
 class ConfigStore;
 class PackageInstaller;
 class QFileDevice;
-class QNetworkAccessManager;
 
 // The window as the check sees it.
 class WebUpdateView
@@ -153,7 +152,6 @@ private:
     DialogService &m_dialogs;
     WebUpdateSettings m_settings;
     QList<MinisignPublicKey> m_keys;
-    QNetworkAccessManager *m_network;
     HttpDownload *m_versionTransfer; // the version file, then its signature
     HttpDownload *m_packageTransfer;
     PackageInstaller *m_installer;

@@ -2,7 +2,8 @@
 # start_offscreen.sh PROGRAM RESOURCES VERSION
 # Starts PROGRAM offscreen with a home of its own and passes when it reports VERSION, took
 # its German catalogue from the folder RESOURCES, showed its German texts and was still up
-# after its start-up check, without an error report.
+# after its start-up check, without an error report, and loaded its network library (the
+# single-instance socket listens once the window is on screen).
 set -euo pipefail
 program=$1 resources=$2 version=$3
 
@@ -39,4 +40,6 @@ grep -qF "language \"de\" from \"$catalogue\"" "$home/log" || fail "not German f
 grep -qF "device view: Kein Gerät angeschlossen" "$home/log" || fail "no German page caption"
 grep -qF "this build has no update server" "$home/log" || fail "an update server was asked"
 ! grep -q "error report" "$home/log" || fail "an error was reported"
+grep -qF "network library" "$home/log" && ! grep -qF "network library could not be loaded" "$home/log" ||
+  fail "the network library was not loaded"
 echo "ok: $program, German from $catalogue"

@@ -24,6 +24,7 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -tf - | grep -x "./postinst" > /dev/null ||
 for file in usr/bin/tkmobil usr/bin/tkmobil-cli usr/share/tkmobil/de.locale usr/share/tkmobil/en.locale \
             usr/share/tkmobil/manual.de.html usr/share/tkmobil/manual.en.html \
             usr/share/tkmobil/tkmobil.ver usr/lib/udev/rules.d/60-tkmobil.rules \
+            usr/lib/tkmobil/libtkmobil-network.so \
             usr/share/applications/tkmobil.desktop \
             usr/share/icons/hicolor/scalable/apps/tkmobil.svg \
             usr/share/icons/hicolor/48x48/apps/tkmobil.png \

@@ -19,12 +19,16 @@ protected:
         ASSERT_TRUE(QFile::exists(m_program)) << "build the tkmobil target first";
     }
 
-    // A copy of the program in its own folder (the program file's path tells copies apart).
+    // A copy of the program in its own folder (the program file's path tells copies apart),
+    // with the network library it loads from beside itself.
     QString installCopy(const QString &folder)
     {
         QString target = m_dir.filePath(folder + "/tkmobil");
         QDir().mkpath(m_dir.filePath(folder));
         EXPECT_TRUE(QFile::copy(m_program, target));
+        const QString library = QStringLiteral("libtkmobil-network.so");
+        EXPECT_TRUE(QFile::copy(QFileInfo(m_program).dir().filePath(library),
+                                m_dir.filePath(folder + "/" + library)));
         return target;
     }
 

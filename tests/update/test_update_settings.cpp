@@ -30,6 +30,10 @@ TEST(UpdateBaseUrl, LocalServer_LoopbackOrLocalhostOnly)
     EXPECT_TRUE(isLocalServer("http://127.0.0.1:4711/"));
     EXPECT_TRUE(isLocalServer("http://LOCALHOST/downloads/"));
     EXPECT_TRUE(isLocalServer("http://[::1]:8000/"));
+    EXPECT_TRUE(isLocalServer("http://127.1.2.3/"));
+    EXPECT_TRUE(isLocalServer("http://[::ffff:127.0.0.1]/"));
+    EXPECT_FALSE(isLocalServer("http://[::2]/"));
+    EXPECT_FALSE(isLocalServer("http://[::ffff:10.0.0.1]/"));
     EXPECT_FALSE(isLocalServer("https://download.example/downloads/"));
     EXPECT_FALSE(isLocalServer("http://192.168.1.10/"));
     EXPECT_FALSE(isLocalServer("http://127.0.0.1.example/"));
