@@ -2,6 +2,7 @@
 
 #include "ui/prepared_svg.h"
 
+#include <QImageReader>
 #include <QPainter>
 
 SvgPicture::SvgPicture(const QString &file, QWidget *parent) : QWidget(parent), m_file(file)
@@ -9,13 +10,17 @@ SvgPicture::SvgPicture(const QString &file, QWidget *parent) : QWidget(parent), 
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-SvgPicture::~SvgPicture() = default;
-
-QSvgRenderer &SvgPicture::renderer() const
+const QImage &SvgPicture::drawn(qreal ratio)
 {
-    if (!m_renderer)
-        m_renderer = std::make_unique<QSvgRenderer>(m_file);
-    return *m_renderer;
+    const QSize pixels = size() * ratio;
+    if (m_drawn.size() != pixels || m_drawn.devicePixelRatio() != ratio) {
+        QImageReader reader(m_file);
+        // Stretched over the whole widget, as the device pictures are designed.
+        reader.setScaledSize(pixels);
+        m_drawn = reader.read();
+        m_drawn.setDevicePixelRatio(ratio);
+    }
+    return m_drawn;
 }
 
 void SvgPicture::paintEvent(QPaintEvent *)
@@ -27,7 +32,7 @@ void SvgPicture::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (m_recording.isNull())
-        renderer().render(&p, rect());
+        p.drawImage(rect(), drawn(devicePixelRatioF()));
     else
         m_recording.play(&p);
 }

@@ -177,6 +177,25 @@ TEST(PreparedSvgTest, DevicePictures_ArePreparedAtTheSizeTheyAreShown)
             << picture->objectName().toStdString();
 }
 
+TEST(PreparedSvgTest, PictureAtAnotherSize_IsDrawnFromItsFileStretched)
+{
+    initResources();
+    const QString file = QStringLiteral(":/icons/logo.svg");
+    const QSize size(150, 70);
+    ASSERT_TRUE(preparedRecording(file, size).isNull());
+    SvgPicture picture(file);
+    picture.resize(size);
+    const QImage painted = drawnOnWhite(size, 1.0, [&](QPainter &painter) {
+        picture.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    });
+    const QImage direct = drawnOnWhite(size, 1.0, [&](QPainter &painter) {
+        QSvgRenderer(file).render(&painter, QRectF(QPointF(0, 0), size));
+    });
+    EXPECT_LE(largestDifference(painted, direct), 2);
+    const QImage blank = drawnOnWhite(size, 1.0, [](QPainter &) {});
+    EXPECT_GT(largestDifference(painted, blank), 100) << "nothing was drawn";
+}
+
 TEST(PreparedSvgTest, NothingPrepared_ForOtherSizesOrFiles)
 {
     initResources();
