@@ -83,15 +83,20 @@ QByteArray charsetOf(const QByteArray &header)
 std::shared_ptr<const MoCatalogue> MoCatalogue::load(const QString &filePath)
 {
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         qCDebug(lcApp) << "no catalogue" << filePath;
         return nullptr;
     }
-    // Room for one byte more than the file says it has tells a file that grew too large;
-    // the catalogue keeps what is read.
-    const QByteArray bytes = file.read(qMin(file.size(), kMaxFileBytes) + 1);
-    if (bytes.size() > kMaxFileBytes) {
+    const qint64 size = file.size();
+    if (size > kMaxFileBytes) {
         qCWarning(lcApp) << "catalogue too large:" << filePath;
+        return nullptr;
+    }
+    // Read at its size into a buffer of that size, which the catalogue keeps; a file that
+    // is shorter than it says is no catalogue.
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    if (file.read(bytes.data(), size) != size) {
+        qCWarning(lcApp) << "catalogue unreadable:" << filePath;
         return nullptr;
     }
     auto catalogue = fromBytes(bytes);
