@@ -1,5 +1,6 @@
 #include "update/minisign_signature.h"
 
+#include <QLibrary>
 #include <algorithm>
 #include <sodium.h>
 
@@ -17,21 +18,49 @@ const QByteArray kTrustedPrefix = QByteArrayLiteral("trusted comment: ");
 const QByteArray kEd25519 = QByteArrayLiteral("Ed");
 const QByteArray kEd25519Prehashed = QByteArrayLiteral("ED");
 
-bool sodiumReady()
+// libsodium, loaded when a signature or key is first read rather than with the program:
+// the few functions used here, typed by its header. Debian 12 ships it as libsodium.so.23
+// (the package depends on libsodium23).
+struct Sodium {
+    decltype(&::sodium_base642bin) base642bin = nullptr;
+    decltype(&::crypto_sign_verify_detached) signVerifyDetached = nullptr;
+    decltype(&::crypto_generichash) generichash = nullptr;
+};
+
+template <typename Function> bool resolve(QLibrary &library, const char *name, Function &function)
 {
-    static const bool ready = sodium_init() >= 0;
-    return ready;
+    function = reinterpret_cast<Function>(library.resolve(name));
+    return function != nullptr;
+}
+
+// Null when the library cannot be loaded or initialised.
+const Sodium *sodium()
+{
+    static const std::optional<Sodium> loaded = []() -> std::optional<Sodium> {
+        QLibrary library(QStringLiteral("sodium"), 23);
+        Sodium functions;
+        decltype(&::sodium_init) init = nullptr;
+        if (!resolve(library, "sodium_init", init) ||
+            !resolve(library, "sodium_base642bin", functions.base642bin) ||
+            !resolve(library, "crypto_sign_verify_detached", functions.signVerifyDetached) ||
+            !resolve(library, "crypto_generichash", functions.generichash) || init() < 0)
+            return std::nullopt;
+        return functions;
+    }();
+    return loaded ? &*loaded : nullptr;
 }
 
 // Strict base64 of exactly `size` bytes: no spaces, no missing or extra characters.
 std::optional<QByteArray> decodeBase64(const QByteArray &text, std::size_t size)
 {
+    if (!sodium())
+        return std::nullopt;
     QByteArray bytes(qsizetype(size), '\0');
     std::size_t length = 0;
     const char *end = nullptr;
-    if (sodium_base642bin(reinterpret_cast<unsigned char *>(bytes.data()), size, text.constData(),
-                          std::size_t(text.size()), nullptr, &length, &end,
-                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
+    if (sodium()->base642bin(reinterpret_cast<unsigned char *>(bytes.data()), size,
+                             text.constData(), std::size_t(text.size()), nullptr, &length, &end,
+                             sodium_base64_VARIANT_ORIGINAL) != 0 ||
         length != size || end != text.constData() + text.size())
         return std::nullopt;
     return bytes;
@@ -45,15 +74,15 @@ const unsigned char *bytesOf(const QByteArray &bytes)
 bool ed25519Holds(const QByteArray &signature, const QByteArray &message,
                   const MinisignPublicKey &key)
 {
-    return crypto_sign_verify_detached(bytesOf(signature), bytesOf(message),
-                                       std::size_t(message.size()), key.key.data()) == 0;
+    return sodium()->signVerifyDetached(bytesOf(signature), bytesOf(message),
+                                        std::size_t(message.size()), key.key.data()) == 0;
 }
 
 QByteArray blake2b512(const QByteArray &message)
 {
     QByteArray hash(crypto_generichash_BYTES_MAX, '\0');
-    crypto_generichash(reinterpret_cast<unsigned char *>(hash.data()), std::size_t(hash.size()),
-                       bytesOf(message), std::size_t(message.size()), nullptr, 0);
+    sodium()->generichash(reinterpret_cast<unsigned char *>(hash.data()), std::size_t(hash.size()),
+                          bytesOf(message), std::size_t(message.size()), nullptr, 0);
     return hash;
 }
 
@@ -93,8 +122,9 @@ MinisignVerdict verifyMinisign(const QByteArray &message, const QByteArray &sign
                                const QList<MinisignPublicKey> &trustedKeys)
 {
     using Result = MinisignVerdict::Result;
-    if (!sodiumReady())
-        return verdict(Result::Malformed, QStringLiteral("libsodium cannot be initialised"));
+    if (!sodium())
+        return verdict(Result::Malformed,
+                       QStringLiteral("libsodium cannot be loaded or initialised"));
     if (signatureFile.size() > kMinisignSignatureMaxBytes)
         return verdict(Result::Malformed, QStringLiteral("the signature file is too large"));
 

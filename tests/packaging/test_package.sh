@@ -21,6 +21,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 dpkg-deb -f "$deb" Depends | grep "libqt6widgets6" > /dev/null || fail "Depends lacks the Qt libraries"
 dpkg-deb -f "$deb" Depends | grep "qt6-translations-l10n" > /dev/null || fail "Depends lacks Qt's catalogues"
 dpkg-deb -f "$deb" Depends | grep "libqt6svg6" > /dev/null || fail "Depends lacks the SVG plugins"
+dpkg-deb -f "$deb" Depends | grep "libsodium23" > /dev/null || fail "Depends lacks libsodium"
 dpkg-deb --ctrl-tarfile "$deb" | tar -tf - | grep -x "./postinst" > /dev/null || fail "no postinst"
 for file in usr/bin/tkmobil usr/bin/tkmobil-cli usr/share/tkmobil/de.locale usr/share/tkmobil/en.locale \
             usr/share/tkmobil/manual.de.html usr/share/tkmobil/manual.en.html \
