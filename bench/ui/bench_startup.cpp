@@ -25,7 +25,9 @@ long long monotonicNs()
     return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
-constexpr int kRuns = 15;
+// Each round starts the program, then the plain window; the machine's load drifts less
+// within a round than across the run, so the round's own ratio is the steadier figure.
+constexpr int kRuns = 31;
 
 struct Sample {
     double ms = 0;
@@ -138,7 +140,7 @@ int main(int argc, char **argv)
     const QString minimalProbe = bin.filePath("bench_ui_minimal_probe");
     QTemporaryDir home;
 
-    std::vector<double> programMs, minimalMs;
+    std::vector<double> programMs, minimalMs, roundRatios;
     std::vector<long> programKib, minimalKib;
     Steps programSteps, minimalSteps;
     runProbe(programProbe, home); // warm the file cache for both
@@ -152,14 +154,16 @@ int main(int argc, char **argv)
         minimalMs.push_back(m.ms);
         minimalKib.push_back(m.maxrssKib);
         minimalSteps.add(m);
+        roundRatios.push_back(p.ms / m.ms);
     }
     const double pMs = median(programMs), mMs = median(minimalMs);
     const long pKib = median(programKib), mKib = median(minimalKib);
     std::printf("start-up until the window is shown (offscreen), median of %d runs\n", kRuns);
     std::printf("  %-28s %8.1f ms  %8ld KiB peak\n", "tkmobil main window", pMs, pKib);
     std::printf("  %-28s %8.1f ms  %8ld KiB peak\n", "Qt window with text", mMs, mKib);
-    std::printf("  ratio (targets 1.5 and 1.15) %8.2f x   %8.2f x\n", pMs / mMs,
+    std::printf("  ratio (targets 1.5 and 1.15) %8.3f x   %8.3f x\n", pMs / mMs,
                 double(pKib) / double(mKib));
+    std::printf("  ratio within a round, median %8.3f x\n", median(roundRatios));
     printSteps(programSteps, minimalSteps);
     return 0;
 }
