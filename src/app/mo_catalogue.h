@@ -31,6 +31,7 @@ public:
     QString lookup(const QByteArray &msgid) const override;
     qsizetype size() const { return qsizetype(m_entries.size()); }
 
+private:
     // Where an entry's id and (first form of its) translation lie in the file.
     struct Entry {
         quint32 idOffset;
@@ -39,7 +40,6 @@ public:
         quint32 textLength;
     };
 
-private:
     QByteArrayView id(const Entry &entry) const;
 
     QByteArray m_bytes;

@@ -8,7 +8,9 @@
 // program's bin folder (an installation). Where it cannot be loaded, every call fails as
 // a network without a connection would, and the reason is logged once.
 //
-// All of it works on the calling thread; events arrive there.
+// A socket works on the thread that made it, and its events arrive there. HTTP requests
+// share one manager, which lives on the thread of the first request (the program's main
+// thread: the update check); their events arrive on that thread.
 #pragma once
 
 #include <QByteArray>
